@@ -1,0 +1,48 @@
+#include "app/batch_run.h"
+
+#include <chrono>
+
+#include "app/address_check.h"
+#include "codec/utf8.h"
+#include "net/connection.h"
+#include "net/interval_timer.h"
+#include "net/poll_loop.h"
+
+namespace {
+
+constexpr std::chrono::milliseconds kReplyTimeout{5000};
+
+std::string BytesToSend(const BatchRequest& request) {
+    std::string sBytes = UTF8_Encode(request.sText);
+    if (request.bAppendCrLf) sBytes += "\r\n";
+    return sBytes;
+}
+
+}  // namespace
+
+ExitStatus RunBatch(const BatchRequest& request) {
+    const auto sAddress = CheckAddress(request.sHost);
+    if (!sAddress) return kExitBadAddress;
+
+    PollLoop loop;
+    Connection connection(loop, nullptr);
+    RunState& state = connection.runState;
+    IntervalTimer TimeOutTimer(loop, kReplyTimeout, [&state] { state.bTimedOut = true; });
+
+    connection.sock.RemoteHost = *sAddress;
+    connection.sock.RemotePort = request.iPort;
+    connection.sock.Connect();
+    // The socket gives up on its own after its connect time-out, so this wait always ends.
+    while (connection.sock.State() != kStateConnected) {
+        if (connection.sock.State() == kStateError) return kExitNoConnection;
+        loop.RunOnce();
+    }
+
+    connection.sock.SendData(BytesToSend(request));
+    if (!TimeOutTimer.Enabled()) TimeOutTimer.SetEnabled(true);
+    // A remote close before the reply does not end this wait: only a block or the time-out do.
+    while (!state.bReplyReceived && !state.bTimedOut)
+        loop.RunOnce();
+    connection.sock.Close();
+    return state.bReplyReceived ? kExitReply : kExitNoReply;
+}

@@ -1,0 +1,82 @@
+#include "app/window_module.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/command_line.h"
+#include "app/exit_status.h"
+
+// The window's code and Qt are loaded with dlopen only when a window or the usage box is needed,
+// so batch mode starts like a small C program and works where no display, or not even Qt, is
+// installed. A module rather than a helper program keeps one process: the window sees the same
+// command line, and a failure to load comes back here to be reported.
+
+namespace {
+
+using WindowMain = int (*)(int, char**);
+using UsageBox = void (*)(int, char**, const char*);
+
+bool HasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return true;
+    }
+    return false;
+}
+
+// Next to the executable in the build tree; in the library folder once installed.
+void* OpenModule(std::string& error) {
+    std::error_code ignored;
+    const auto folder = std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path();
+    for (const auto& candidate :
+         {folder / KELVARO_INSTALLED_MODULE, folder / KELVARO_MODULE_NAME}) {
+        if (void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) return module;
+        const char* reason = dlerror();
+        if (std::filesystem::exists(candidate, ignored) && reason != nullptr) {
+            error = reason;
+            return nullptr;
+        }
+    }
+    error = std::string(KELVARO_MODULE_NAME) + " was not found next to " + folder.string();
+    return nullptr;
+}
+
+template <typename Entry>
+Entry FindEntry(const char* name, std::string& error) {
+    void* module = OpenModule(error);
+    if (module == nullptr) return nullptr;
+    auto entry = reinterpret_cast<Entry>(dlsym(module, name));
+    if (entry == nullptr) error = dlerror();
+    return entry;
+}
+
+}  // namespace
+
+int RunWindow(int argc, char** argv) {
+    // Qt picks its own platform when told to (the offscreen one in tests); otherwise a window
+    // needs a display, and without one Qt would abort rather than say so.
+    if (!HasDisplay() && std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        std::fputs("kelvaro: no display to open the window on (DISPLAY is not set)\n", stderr);
+        return kExitNoWindow;
+    }
+    std::string error;
+    const auto windowMain = FindEntry<WindowMain>("kelvaro_window_main", error);
+    if (windowMain == nullptr) {
+        std::fprintf(stderr, "kelvaro: cannot load the window: %s\n", error.c_str());
+        return kExitNoWindow;
+    }
+    return windowMain(argc, argv);
+}
+
+void ShowUsageBox(int argc, char** argv) {
+    if (!HasDisplay()) return;
+    std::string error;
+    // Without the window's libraries the text on standard error has to do.
+    if (const auto usageBox = FindEntry<UsageBox>("kelvaro_usage_box", error)) {
+        usageBox(argc, argv, kUsageText);
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "net/connection_view.h"
+#include "net/event_loop.h"
+#include "net/run_state.h"
+#include "net/tcp_socket.h"
+
+// Owns the socket component and the flags its handlers share, and handles its events: each
+// received block is shown decoded, a remote close resets the connect button, and a failed
+// connection says why.
+class Connection final : private SocketEvents {
+  public:
+    // view may be null: batch mode shows nothing.
+    Connection(EventLoop& loop, ConnectionView* view);
+
+    RunState runState;
+    TcpSocket sock;
+
+    // Asks for a connection and returns at once.
+    void Open(const std::string& sHost, std::int32_t iPort);
+    // Closes the connection and waits until the socket reports closed.
+    void Shutdown();
+
+  private:
+    void sock_DataArrival(std::size_t iBytesTotal) override;
+    void sock_Close() override;
+    void sock_Error(const SocketFailure& failure) override;
+
+    void ShowResult(std::u16string_view sText);
+    void ShowCaption(std::u16string_view sCaption);
+    void WaitUntilClosed();
+
+    EventLoop& loop_;
+    ConnectionView* view_;
+    // The first bytes of a character the network split between two reads, held for the next.
+    std::string sHeldBytes_;
+};

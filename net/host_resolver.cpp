@@ -1,0 +1,84 @@
+#include "net/host_resolver.h"
+
+#include <netdb.h>
+#include <sys/eventfd.h>
+
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "net/unique_fd.h"
+
+// Shared by the loop and the lookup thread, so that whichever lets go last closes the eventfd:
+// a cancelled lookup can still finish and signal without touching a closed or reused fd.
+struct HostResolver::Lookup {
+    UniqueFd ready{eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)};
+    std::mutex mutex;
+    Result result;
+};
+
+namespace {
+
+HostResolver::Result LookUp(const std::string& host, int port) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    HostResolver::Result result;
+    const int status = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
+    if (status != 0) {
+        result.error = status == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(status);
+        return result;
+    }
+    for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+        SocketAddress address;
+        std::memcpy(&address.storage, entry->ai_addr, entry->ai_addrlen);
+        address.length = entry->ai_addrlen;
+        result.addresses.push_back(address);
+    }
+    freeaddrinfo(found);
+    return result;
+}
+
+}  // namespace
+
+void HostResolver::Resolve(const std::string& host, int port, Callback callback) {
+    Cancel();
+    auto lookup = std::make_shared<Lookup>();
+    if (!lookup->ready.Valid()) {
+        throw std::system_error(errno, std::generic_category(), "eventfd");
+    }
+    lookup_ = lookup;
+    callback_ = std::move(callback);
+    loop_.Watch(lookup->ready.Get(), EventLoop::kReadable, [this](unsigned) { Finish(); });
+    std::thread([lookup, host, port] {
+        Result result = LookUp(host, port);
+        {
+            const std::lock_guard lock(lookup->mutex);
+            lookup->result = std::move(result);
+        }
+        const std::uint64_t one = 1;
+        (void)!write(lookup->ready.Get(), &one, sizeof one);
+    }).detach();
+}
+
+void HostResolver::Cancel() {
+    if (!lookup_) return;
+    loop_.Unwatch(lookup_->ready.Get());
+    lookup_.reset();
+    callback_ = nullptr;
+}
+
+void HostResolver::Finish() {
+    Result result;
+    {
+        const std::lock_guard lock(lookup_->mutex);
+        result = std::move(lookup_->result);
+    }
+    const Callback callback = std::move(callback_);
+    Cancel();
+    callback(std::move(result));
+}

@@ -1,0 +1,93 @@
+#include "net/poll_loop.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <vector>
+
+void PollLoop::Watch(int fd, unsigned interest, FdCallback callback) {
+    auto [it, inserted] = watchers_.try_emplace(fd);
+    if (inserted) it->second.registration = nextRegistration_++;
+    it->second.interest = interest;
+    it->second.callback = std::make_shared<FdCallback>(std::move(callback));
+}
+
+void PollLoop::Unwatch(int fd) {
+    watchers_.erase(fd);
+}
+
+EventLoop::TimerId PollLoop::AddTimer(std::chrono::milliseconds delay, TimerCallback callback) {
+    const TimerId id = nextTimerId_++;
+    timers_.emplace(id, PendingTimer{Clock::now() + delay, std::move(callback)});
+    return id;
+}
+
+void PollLoop::CancelTimer(TimerId id) {
+    timers_.erase(id);
+}
+
+int PollLoop::PollTimeoutMs() const {
+    if (timers_.empty()) return -1;
+    const auto earliest = std::min_element(timers_.begin(), timers_.end(), [](auto& a, auto& b) {
+        return a.second.due < b.second.due;
+    });
+    const auto wait = earliest->second.due - Clock::now();
+    if (wait <= Clock::duration::zero()) return 0;
+    // Rounded up: waking a little early would only find nothing due and poll again.
+    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count());
+}
+
+void PollLoop::DeliverDueTimers() {
+    const auto now = Clock::now();
+    std::vector<TimerId> due;
+    for (const auto& [id, timer] : timers_) {
+        if (timer.due <= now) due.push_back(id);
+    }
+    for (const TimerId id : due) {
+        const auto it = timers_.find(id);
+        if (it == timers_.end()) continue;  // cancelled by an earlier callback
+        const TimerCallback callback = std::move(it->second.callback);
+        timers_.erase(it);
+        callback();
+    }
+}
+
+namespace {
+
+unsigned ReadyBits(short revents) {
+    // An error or hang-up is reported both ways so that whoever watches finds it on its next call.
+    unsigned ready = 0;
+    if (revents & (POLLIN | POLLERR | POLLHUP)) ready |= EventLoop::kReadable;
+    if (revents & (POLLOUT | POLLERR | POLLHUP)) ready |= EventLoop::kWritable;
+    return ready;
+}
+
+}  // namespace
+
+void PollLoop::RunOnce() {
+    std::vector<pollfd> polled;
+    std::vector<std::uint64_t> registrations;
+    for (const auto& [fd, watcher] : watchers_) {
+        if (watcher.interest == 0) continue;
+        short events = 0;
+        if (watcher.interest & kReadable) events |= POLLIN;
+        if (watcher.interest & kWritable) events |= POLLOUT;
+        polled.push_back({fd, events, 0});
+        registrations.push_back(watcher.registration);
+    }
+    // A wait with nothing to wait for would never end; returning lets the caller's test see that.
+    if (polled.empty() && timers_.empty()) return;
+
+    const int count = poll(polled.data(), polled.size(), PollTimeoutMs());
+    DeliverDueTimers();
+    if (count <= 0) return;  // time-out, or EINTR: the caller tests its condition again
+    for (std::size_t i = 0; i < polled.size(); ++i) {
+        if (polled[i].revents == 0) continue;
+        const auto it = watchers_.find(polled[i].fd);
+        if (it == watchers_.end() || it->second.registration != registrations[i]) continue;
+        const unsigned ready = ReadyBits(polled[i].revents) & it->second.interest;
+        if (ready == 0) continue;
+        const auto callback = it->second.callback;
+        (*callback)(ready);
+    }
+}

@@ -1,0 +1,233 @@
+#include "net/tcp_socket.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// One read per readiness event, so that a peer that floods cannot keep the loop from
+// delivering anything else.
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+// Sent bytes are dropped from the front of the queue only once they are this many, so that a
+// slow reader costs an occasional move rather than one per write.
+constexpr std::size_t kCompactAfter = 64 * 1024;
+
+bool WouldBlock(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+}  // namespace
+
+TcpSocket::TcpSocket(EventLoop& loop, SocketEvents& events)
+    : loop_(loop), events_(events), resolver_(loop) {}
+
+TcpSocket::~TcpSocket() {
+    Close();
+}
+
+void TcpSocket::Connect() {
+    Close();
+    state_ = kStateConnecting;
+    // Even an outcome known at once, such as a bad port, is reported from the loop.
+    timer_ = loop_.AddTimer(std::chrono::milliseconds(0), [this] {
+        timer_ = 0;
+        StartConnecting();
+    });
+}
+
+void TcpSocket::StartConnecting() {
+    if (RemotePort < 1 || RemotePort > 65535) {
+        Fail("Invalid port " + std::to_string(RemotePort));
+        return;
+    }
+    lastError_ = 0;
+    nextAddress_ = 0;
+    if (auto numeric = ParseNumericAddress(RemoteHost, RemotePort)) {
+        addresses_ = {*numeric};
+        TryNextAddress();
+        return;
+    }
+    state_ = kStateResolving;
+    resolver_.Resolve(RemoteHost, RemotePort, [this](HostResolver::Result result) {
+        if (result.addresses.empty()) {
+            Fail("Cannot find " + RemoteHost + ": " + result.error);
+            return;
+        }
+        addresses_ = std::move(result.addresses);
+        TryNextAddress();
+    });
+}
+
+void TcpSocket::TryNextAddress() {
+    state_ = kStateConnecting;
+    while (nextAddress_ < addresses_.size()) {
+        const SocketAddress& address = addresses_[nextAddress_++];
+        UniqueFd fd(socket(address.Family(), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        if (!fd.Valid()) {
+            lastError_ = errno;
+            continue;
+        }
+        if (connect(fd.Get(), address.Get(), address.length) == 0) {
+            fd_ = std::move(fd);
+            OnConnected();
+            return;
+        }
+        // A non-blocking connect that a signal interrupts goes on in the background, just as
+        // one in progress does.
+        if (errno == EINPROGRESS || errno == EINTR) {
+            fd_ = std::move(fd);
+            loop_.Watch(fd_.Get(), EventLoop::kWritable, [this](unsigned) { OnConnectReady(); });
+            timer_ = loop_.AddTimer(kConnectTimeout, [this] {
+                timer_ = 0;
+                OnConnectTimeout();
+            });
+            return;
+        }
+        lastError_ = errno;
+    }
+    Fail(lastError_ != 0 ? lastError_ : EHOSTUNREACH);
+}
+
+void TcpSocket::OnConnectReady() {
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (getsockopt(fd_.Get(), SOL_SOCKET, SO_ERROR, &error, &length) < 0) error = errno;
+    CancelTimer();
+    if (error == 0) {
+        OnConnected();
+        return;
+    }
+    loop_.Unwatch(fd_.Get());
+    fd_.Reset();
+    lastError_ = error;
+    TryNextAddress();
+}
+
+void TcpSocket::OnConnectTimeout() {
+    loop_.Unwatch(fd_.Get());
+    fd_.Reset();
+    lastError_ = ETIMEDOUT;
+    TryNextAddress();
+}
+
+void TcpSocket::OnConnected() {
+    state_ = kStateConnected;
+    addresses_.clear();
+    // What the user sends is one message; holding it back to fill a segment only adds delay.
+    const int one = 1;
+    setsockopt(fd_.Get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    FlushOutput();
+}
+
+void TcpSocket::OnReady(unsigned ready) {
+    if (ready & EventLoop::kWritable) {
+        FlushOutput();
+        if (state_ != kStateConnected) return;
+    }
+    if (ready & EventLoop::kReadable) ReceiveAvailable();
+}
+
+bool TcpSocket::SendData(std::string_view bytes) {
+    if (state_ != kStateConnected && state_ != kStateConnecting && state_ != kStateResolving) {
+        return false;
+    }
+    output_.append(bytes);
+    if (state_ == kStateConnected) {
+        // A write error found here is left for the loop, which reports the socket writable
+        // with an error pending, so that sock_Error is raised from the loop as always.
+        WriteQueued();
+        UpdateInterest();
+    }
+    return true;
+}
+
+int TcpSocket::WriteQueued() {
+    while (outputSent_ < output_.size()) {
+        const ssize_t sent = send(fd_.Get(), output_.data() + outputSent_,
+                                  output_.size() - outputSent_, MSG_NOSIGNAL);
+        if (sent >= 0) {
+            outputSent_ += static_cast<std::size_t>(sent);
+        } else if (errno != EINTR) {
+            return WouldBlock(errno) ? 0 : errno;
+        }
+    }
+    output_.clear();
+    outputSent_ = 0;
+    return 0;
+}
+
+void TcpSocket::FlushOutput() {
+    if (const int error = WriteQueued(); error != 0) {
+        Fail(error);
+        return;
+    }
+    if (outputSent_ >= kCompactAfter) {
+        output_.erase(0, outputSent_);
+        outputSent_ = 0;
+    }
+    UpdateInterest();
+}
+
+void TcpSocket::ReceiveAvailable() {
+    const std::size_t held = input_.size();
+    input_.resize(held + kReadChunk);
+    ssize_t received;
+    do {
+        received = recv(fd_.Get(), input_.data() + held, kReadChunk, 0);
+    } while (received < 0 && errno == EINTR);
+    const int error = errno;
+    input_.resize(held + static_cast<std::size_t>(received > 0 ? received : 0));
+    if (received > 0) {
+        events_.sock_DataArrival(input_.size());
+    } else if (received == 0) {
+        state_ = kStateClosing;
+        loop_.Unwatch(fd_.Get());
+        events_.sock_Close();
+    } else if (!WouldBlock(error)) {
+        Fail(error);
+    }
+}
+
+void TcpSocket::UpdateInterest() {
+    const unsigned interest = EventLoop::kReadable | (output_.empty() ? 0u : EventLoop::kWritable);
+    loop_.Watch(fd_.Get(), interest, [this](unsigned ready) { OnReady(ready); });
+}
+
+std::string TcpSocket::GetData() {
+    return std::exchange(input_, {});
+}
+
+void TcpSocket::Close() {
+    resolver_.Cancel();
+    CancelTimer();
+    if (fd_.Valid()) loop_.Unwatch(fd_.Get());
+    fd_.Reset();
+    addresses_.clear();
+    input_.clear();
+    // Output the kernel has not taken yet is discarded: Close is immediate, and whoever closes
+    // has given up on the connection.
+    output_.clear();
+    outputSent_ = 0;
+    state_ = kStateClosed;
+}
+
+void TcpSocket::Fail(int error) {
+    Fail(std::string(std::strerror(error)));
+}
+
+void TcpSocket::Fail(std::string reason) {
+    const bool bWasConnected = state_ == kStateConnected || state_ == kStateClosing;
+    Close();
+    state_ = kStateError;
+    events_.sock_Error({bWasConnected, std::move(reason)});
+}
+
+void TcpSocket::CancelTimer() {
+    if (timer_ != 0) loop_.CancelTimer(timer_);
+    timer_ = 0;
+}

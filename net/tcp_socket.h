@@ -1,0 +1,95 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "net/event_loop.h"
+#include "net/host_resolver.h"
+#include "net/socket_address.h"
+#include "net/unique_fd.h"
+
+// Values of State. Only 0 and 7 carry a meaning for the program's logic; the others tell where
+// a connection that is neither closed nor connected stands.
+enum SocketState : int {
+    kStateClosed = 0,
+    kStateResolving = 4,
+    kStateConnecting = 6,
+    kStateConnected = 7,
+    kStateClosing = 8,  // the remote side has closed; Close finishes it
+    kStateError = 9,
+};
+
+// What went wrong, and whether the connection had been made before it did.
+struct SocketFailure {
+    bool bWasConnected = false;
+    std::string sReason;
+};
+
+// The events of the socket component. They are only ever raised from the event loop, never from
+// inside a call the program makes on the component.
+class SocketEvents {
+  public:
+    virtual ~SocketEvents() = default;
+    virtual void sock_DataArrival(std::size_t iBytesTotal) = 0;
+    virtual void sock_Close() = 0;
+    virtual void sock_Error(const SocketFailure& failure) = 0;
+};
+
+// A non-blocking TCP client socket driven by an EventLoop.
+class TcpSocket {
+  public:
+    static constexpr std::chrono::milliseconds kConnectTimeout{5000};
+
+    TcpSocket(EventLoop& loop, SocketEvents& events);
+    ~TcpSocket();
+    TcpSocket(const TcpSocket&) = delete;
+    TcpSocket& operator=(const TcpSocket&) = delete;
+
+    std::string RemoteHost;  // a name, an IPv4 or an IPv6 address, in UTF-8
+    std::int32_t RemotePort = 0;
+
+    // Returns at once; success shows later in State, failure as sock_Error. Each address the
+    // host resolves to is tried in turn, with kConnectTimeout for each.
+    void Connect();
+    int State() const { return state_; }
+    // Bytes are never lost, reordered or cut: what the kernel does not take at once is queued,
+    // also while the connection is still being made. False, and nothing sent, when no
+    // connection is open or being made.
+    bool SendData(std::string_view bytes);
+    // All bytes received and not yet taken.
+    std::string GetData();
+    // Immediate: State is 0 when it returns.
+    void Close();
+
+  private:
+    void StartConnecting();
+    void TryNextAddress();
+    void OnConnectReady();
+    void OnConnectTimeout();
+    void OnConnected();
+    void OnReady(unsigned ready);
+    void ReceiveAvailable();
+    int WriteQueued();
+    void FlushOutput();
+    void UpdateInterest();
+    void Fail(int error);
+    void Fail(std::string reason);
+    void CancelTimer();
+
+    EventLoop& loop_;
+    SocketEvents& events_;
+    HostResolver resolver_;
+    int state_ = kStateClosed;
+    UniqueFd fd_;
+    std::vector<SocketAddress> addresses_;
+    std::size_t nextAddress_ = 0;
+    int lastError_ = 0;
+    EventLoop::TimerId timer_ = 0;
+    std::string input_;
+    std::string output_;
+    std::size_t outputSent_ = 0;  // bytes at the front of output_ already written
+};
