@@ -44,46 +44,68 @@ bool secondByteFits(const Lead& lead, unsigned char b) {
     return b >= lead.secondLow && b <= lead.secondHigh;
 }
 
-// Copies the ASCII bytes at the front of [in, end) widened to code units. The caller guarantees
-// room for as many units as there are bytes left, which lets the SIMD path store a whole block
-// and keep only its ASCII prefix.
-void widenAsciiRun(const unsigned char*& in, const unsigned char* end, char16_t*& out) {
+// The SIMD paths handle 16 units at a time: they store the whole block converted as if it were
+// ASCII and return how many of its units, from the front, really are. Callers keep room for 16
+// more units than they have consumed, and take only the ASCII prefix.
+constexpr int kBlock = 16;
+
+// Returns a mask with a bit set for each byte of 0x80 or more.
+unsigned WidenAsciiBlock(const unsigned char* in, char16_t* out) {
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    while (end - in >= 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
-        const auto nonAscii = static_cast<unsigned>(_mm_movemask_epi8(bytes));
-        const int ascii = nonAscii == 0 ? 16 : std::countr_zero(nonAscii);
-        in += ascii;
-        out += ascii;
-        if (ascii < 16) return;
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
+    return static_cast<unsigned>(_mm_movemask_epi8(bytes));
+#else
+    unsigned nonAscii = 0;
+    for (int i = 0; i < kBlock; ++i) {
+        out[i] = in[i];
+        if (in[i] >= 0x80) nonAscii |= 1u << i;
     }
+    return nonAscii;
 #endif
-    while (in < end && *in < 0x80)
-        *out++ = *in++;
 }
 
-// The byte counterpart: copies the code units below 0x80 at the front of [in, end) as bytes, with
-// the same room guarantee.
-void narrowAsciiRun(const char16_t*& in, const char16_t* end, char*& out) {
+// Returns a mask with a bit set for each unit of 0x80 or more.
+unsigned NarrowAsciiBlock(const char16_t* in, char* out) {
 #if defined(__SSE2__)
-    while (end - in >= 16) {
-        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8));
-        // Saturation turns every unit above 0xFF into 0xFF, so the sign bits mark non-ASCII.
-        const __m128i bytes = _mm_packus_epi16(low, high);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-        const auto nonAscii = static_cast<unsigned>(_mm_movemask_epi8(bytes));
-        const int ascii = nonAscii == 0 ? 16 : std::countr_zero(nonAscii);
-        in += ascii;
-        out += ascii;
-        if (ascii < 16) return;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i aboveAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, high));
+    // All ones for each unit below 0x80, narrowed to one byte a unit with the sign kept.
+    const __m128i asciiLow = _mm_cmpeq_epi16(_mm_and_si128(low, aboveAscii), zero);
+    const __m128i asciiHigh = _mm_cmpeq_epi16(_mm_and_si128(high, aboveAscii), zero);
+    return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(asciiLow, asciiHigh))) &
+           0xFFFFu;
+#else
+    unsigned nonAscii = 0;
+    for (int i = 0; i < kBlock; ++i) {
+        out[i] = static_cast<char>(in[i]);
+        if (in[i] >= 0x80) nonAscii |= 1u << i;
     }
+    return nonAscii;
 #endif
-    while (in < end && *in < 0x80)
-        *out++ = static_cast<char>(*in++);
+}
+
+// Converts whole blocks while they are all ASCII and moves in and out past them. Returns the
+// non-ASCII mask of the block it stopped at (converted, but in and out stay at its start), or 0
+// when fewer than a block's units are left. Blocks are tried again only past the last wider unit
+// of that block: mixed text would otherwise try one at every short ASCII run.
+template <typename In, typename Out, typename Block>
+unsigned CopyAsciiBlocks(const In*& in, const In* end, Out*& out, Block block) {
+    while (end - in >= kBlock) {
+        if (const unsigned nonAscii = block(in, out)) return nonAscii;
+        in += kBlock;
+        out += kBlock;
+    }
+    return 0;
+}
+
+int LastBit(unsigned mask) {
+    return 31 - std::countl_zero(mask);
 }
 
 void appendCodePoint(char32_t cp, char16_t*& out) {
@@ -96,29 +118,14 @@ void appendCodePoint(char32_t cp, char16_t*& out) {
     *out++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
 }
 
-// Decodes the group at in, which starts with a byte of 0x80 or more. Whatever is ill-formed
-// becomes one U+FFFD and consumes only the bytes up to the first that cannot belong to it.
-void decodeGroup(const unsigned char*& in, const unsigned char* end, char16_t*& out) {
+// Past an ill-formed group: only the bytes up to the first that cannot belong to it.
+const unsigned char* skipIllFormedGroup(const unsigned char* in, const unsigned char* end) {
     const Lead& lead = kLeads[*in];
-    const auto available = end - in;
-    if (lead.length == 0 || available < 2 || !secondByteFits(lead, in[1])) {
-        *out++ = kReplacement;
+    if (lead.length == 0 || end - in < 2 || !secondByteFits(lead, in[1])) return in + 1;
+    in += 2;
+    while (in < end && isContinuation(*in))
         ++in;
-        return;
-    }
-    char32_t cp = static_cast<char32_t>(in[0] & (0xFF >> (lead.length + 1)));
-    cp = (cp << 6) | (in[1] & 0x3Fu);
-    int taken = 2;
-    while (taken < lead.length && taken < available && isContinuation(in[taken])) {
-        cp = (cp << 6) | (in[taken] & 0x3Fu);
-        ++taken;
-    }
-    in += taken;
-    if (taken < lead.length) {
-        *out++ = kReplacement;
-        return;
-    }
-    appendCodePoint(cp, out);
+    return in;
 }
 
 bool isHighSurrogate(char16_t u) {
@@ -165,9 +172,18 @@ std::string UTF8_Encode(std::u16string_view sStr) {
     char* out = bytes.data();
     const char16_t* in = sStr.data();
     const char16_t* const end = in + sStr.size();
+    const char16_t* nextBlock = in;
     while (in < end) {
         if (*in < 0x80) {
-            narrowAsciiRun(in, end, out);
+            if (in < nextBlock || end - in < kBlock) {
+                *out++ = static_cast<char>(*in++);
+                continue;
+            }
+            const unsigned nonAscii = CopyAsciiBlocks(in, end, out, NarrowAsciiBlock);
+            if (nonAscii == 0) continue;
+            nextBlock = in + LastBit(nonAscii) + 1;
+            in += std::countr_zero(nonAscii);
+            out += std::countr_zero(nonAscii);
             continue;
         }
         if (!sizedForWorstCase) {
@@ -182,17 +198,62 @@ std::string UTF8_Encode(std::u16string_view sStr) {
     return bytes;
 }
 
+namespace {
+
+// Decodes one well-formed group of two to four bytes at in, or returns nullptr if the group there
+// is ill-formed or cut off.
+const unsigned char* decodeGroup(const unsigned char* in, const unsigned char* end,
+                                 char16_t*& out) {
+    const unsigned b = *in;
+    const auto available = end - in;
+    if (b >= 0xC2 && b <= 0xDF) {
+        if (available < 2 || !isContinuation(in[1])) return nullptr;
+        *out++ = static_cast<char16_t>(((b & 0x1F) << 6) | (in[1] & 0x3F));
+        return in + 2;
+    }
+    const Lead& lead = kLeads[b];
+    if (lead.length < 3 || available < lead.length || !secondByteFits(lead, in[1]) ||
+        !isContinuation(in[2])) {
+        return nullptr;
+    }
+    if (lead.length == 3) {
+        *out++ = static_cast<char16_t>(((b & 0x0F) << 12) | ((in[1] & 0x3F) << 6) | (in[2] & 0x3F));
+        return in + 3;
+    }
+    if (!isContinuation(in[3])) return nullptr;
+    appendCodePoint(
+        ((b & 0x07u) << 18) | ((in[1] & 0x3Fu) << 12) | ((in[2] & 0x3Fu) << 6) | (in[3] & 0x3Fu),
+        out);
+    return in + 4;
+}
+
+}  // namespace
+
 std::u16string UTF8_Decode(std::string_view sStr) {
     // Every byte yields at most one code unit (a four-byte group yields two), so this is enough.
     std::u16string text(sStr.size(), u'\0');
     char16_t* out = text.data();
     const auto* in = reinterpret_cast<const unsigned char*>(sStr.data());
     const auto* const end = in + sStr.size();
+    const unsigned char* nextBlock = in;
     while (in < end) {
         if (*in < 0x80) {
-            widenAsciiRun(in, end, out);
+            if (in < nextBlock || end - in < kBlock) {
+                *out++ = *in++;
+                continue;
+            }
+            const unsigned nonAscii = CopyAsciiBlocks(in, end, out, WidenAsciiBlock);
+            if (nonAscii == 0) continue;
+            nextBlock = in + LastBit(nonAscii) + 1;
+            in += std::countr_zero(nonAscii);
+            out += std::countr_zero(nonAscii);
+            continue;
+        }
+        if (const unsigned char* next = decodeGroup(in, end, out)) {
+            in = next;
         } else {
-            decodeGroup(in, end, out);
+            in = skipIllFormedGroup(in, end);
+            *out++ = kReplacement;
         }
     }
     text.resize(static_cast<std::size_t>(out - text.data()));

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "codec/utf8.h"
+#include "tests/hex.h"
+
+namespace {
+
+struct CodecCase {
+    std::u16string text;
+    std::string bytes;
+};
+
+// Valid text and its UTF-8 form: both directions must agree.
+const std::vector<CodecCase> kValidCases = {
+    {u"", Bytes("")},
+    {u"Hi\r\n", Bytes("48 69 0D 0A")},
+    {Units({0x7F, 0x80}), Bytes("7F C2 80")},
+    {Units({0x00E9}), Bytes("C3 A9")},
+    {Units({0x07FF}), Bytes("DF BF")},
+    {Units({0x0800}), Bytes("E0 A0 80")},
+    {Units({0x20AC}), Bytes("E2 82 AC")},
+    {Units({0xFFFF}), Bytes("EF BF BF")},
+    {Units({0xD83D, 0xDE00}), Bytes("F0 9F 98 80")},
+    {Units({0xD800, 0xDC00}), Bytes("F0 90 80 80")},
+    {Units({0xDBFF, 0xDFFF}), Bytes("F4 8F BF BF")},
+};
+
+TEST(Utf8Codec, EncodesAndDecodesValidText) {
+    for (const auto& [text, bytes] : kValidCases) {
+        EXPECT_EQ(Hex(UTF8_Encode(text)), Hex(bytes)) << Hex(text);
+        EXPECT_EQ(Hex(UTF8_Decode(bytes)), Hex(text)) << Hex(bytes);
+    }
+}
+
+TEST(Utf8Codec, EncodesUnpairedSurrogatesAsReplacement) {
+    const std::vector<CodecCase> cases = {
+        {Units({0xD83D}), Bytes("EF BF BD")},
+        {Units({0xDE00}), Bytes("EF BF BD")},
+        {Units({0xD83D, u'A'}), Bytes("EF BF BD 41")},
+        {Units({0xDE00, 0xD83D}), Bytes("EF BF BD EF BF BD")},
+        {Units({0xD83D, 0xD83D, 0xDE00}), Bytes("EF BF BD F0 9F 98 80")},
+    };
+    for (const auto& [text, bytes] : cases)
+        EXPECT_EQ(Hex(UTF8_Encode(text)), Hex(bytes));
+}
+
+// Ill-formed input in the manner of the well-known UTF-8 stress tests; each bad subpart becomes
+// one U+FFFD and the byte that showed it was bad is decoded on its own.
+TEST(Utf8Codec, DecodesIllFormedInputByMaximalSubpart) {
+    constexpr char16_t R = 0xFFFD;
+    const std::vector<CodecCase> cases = {
+        // unexpected continuation bytes
+        {Units({R}), Bytes("80")},
+        {Units({R, u'A'}), Bytes("80 41")},
+        {Units({R, R, R}), Bytes("80 BF 80")},
+        // lone start bytes followed by something else
+        {Units({R, u'A'}), Bytes("C3 41")},
+        {Units({R, u'A', u'B'}), Bytes("C2 41 42")},
+        {Units({R, u'A'}), Bytes("E2 82 41")},
+        // sequences cut off by the end of the input
+        {Units({R}), Bytes("C3")},
+        {Units({R}), Bytes("E2 82")},
+        {Units({R}), Bytes("E0 A0")},
+        {Units({R}), Bytes("F0 9F 98")},
+        {Units({u'a', R}), Bytes("61 F1 80 80")},
+        {Units({R, R, R, R, u'A'}), Bytes("E1 80 E2 F0 91 92 F1 BF 41")},
+        // impossible bytes
+        {Units({R}), Bytes("FE")},
+        {Units({R, R, R, R}), Bytes("FE FE FF FF")},
+        {Units({R, R, R, R}), Bytes("F5 80 80 80")},
+        {Units({R, R, R, R, R}), Bytes("F8 88 80 80 80")},
+        // overlong forms
+        {Units({R, R}), Bytes("C0 AF")},
+        {Units({R, R}), Bytes("C1 BF")},
+        {Units({R, R, R}), Bytes("E0 80 AF")},
+        {Units({R, R, R}), Bytes("E0 9F BF")},
+        {Units({R, R, R, R}), Bytes("F0 8F BF BF")},
+        // beyond U+10FFFF
+        {Units({R, R, R, R}), Bytes("F4 90 80 80")},
+        // encoded surrogates, a pair among them
+        {Units({R, R, R}), Bytes("ED A0 80")},
+        {Units({R, R, R}), Bytes("ED BF BF")},
+        {Units({R, R, R, R, R, R}), Bytes("ED A0 BD ED B8 80")},
+    };
+    for (const auto& [text, bytes] : cases) {
+        EXPECT_EQ(Hex(UTF8_Decode(bytes)), Hex(text)) << Hex(bytes);
+    }
+}
+
+// The ASCII fast paths work on blocks; a wider character at any place around a block boundary
+// must come out the same as anywhere else.
+TEST(Utf8Codec, HandlesWideCharactersAtEveryOffsetAroundBlocks) {
+    for (std::size_t offset = 0; offset < 40; ++offset) {
+        for (const auto& [wide, bytes] :
+             {CodecCase{Units({0x00E9}), Bytes("C3 A9")},
+              CodecCase{Units({0x20AC}), Bytes("E2 82 AC")},
+              CodecCase{Units({0xD83D, 0xDE00}), Bytes("F0 9F 98 80")}}) {
+            const std::u16string text = std::u16string(offset, u'x') + wide + u"yz";
+            const std::string encoded = std::string(offset, 'x') + bytes + "yz";
+            EXPECT_EQ(UTF8_Encode(text), encoded) << offset;
+            EXPECT_EQ(UTF8_Decode(encoded), text) << offset;
+        }
+        const std::string bad = std::string(offset, 'x') + Bytes("FF") + std::string(20, 'y');
+        EXPECT_EQ(UTF8_Decode(bad),
+                  std::u16string(offset, u'x') + u'\xFFFD' + std::u16string(20, u'y'));
+    }
+}
+
+TEST(Utf8Codec, RoundTripsEveryScalarValue) {
+    std::u16string text;
+    std::size_t expectedBytes = 0;
+    for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+        if (cp < 0x10000) {
+            text += static_cast<char16_t>(cp);
+        } else {
+            text += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+            text += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        }
+        expectedBytes += cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+    }
+    const std::string bytes = UTF8_Encode(text);
+    EXPECT_EQ(bytes.size(), expectedBytes);
+    EXPECT_TRUE(UTF8_Decode(bytes) == text);
+}
+
+TEST(Utf8Codec, TellsHowManyTrailingBytesAreAnUnfinishedCharacter) {
+    const std::vector<std::pair<std::string, std::size_t>> cases = {
+        {Bytes(""), 0},
+        {Bytes("41"), 0},
+        {Bytes("C3 A9"), 0},
+        {Bytes("C3"), 1},
+        {Bytes("41 C3"), 1},
+        {Bytes("E2"), 1},
+        {Bytes("E2 82"), 2},
+        {Bytes("F0 9F"), 2},
+        {Bytes("F0 9F 98"), 3},
+        {Bytes("41 F0 9F 98"), 3},
+        {Bytes("F0 9F 98 80"), 0},
+        {Bytes("80"), 0},  // a stray continuation byte cannot be finished
+        {Bytes("80 80 80"), 0},
+        {Bytes("E0 80"), 0},  // would be overlong whatever follows
+        {Bytes("ED A0"), 0},  // would be a surrogate
+        {Bytes("F4 90"), 0},  // would be beyond U+10FFFF
+        {Bytes("F5"), 0},
+        {Bytes("C0"), 0},
+    };
+    for (const auto& [bytes, expected] : cases) {
+        EXPECT_EQ(UTF8_IncompleteTailLength(bytes), expected) << Hex(bytes);
+    }
+}
+
+}  // namespace
