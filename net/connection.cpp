@@ -1,7 +1,6 @@
 #include "net/connection.h"
 
 #include "codec/utf8.h"
-#include "net/result_text.h"
 
 namespace {
 
@@ -20,7 +19,7 @@ Connection::Connection(EventLoop& loop, ConnectionView* view)
     : sock(loop, *this), loop_(loop), view_(view) {}
 
 void Connection::Open(const std::string& sHost, std::int32_t iPort) {
-    sHeldBytes_.clear();
+    replyDecoder_.Reset();
     sock.RemoteHost = sHost;
     sock.RemotePort = iPort;
     sock.Connect();
@@ -30,7 +29,7 @@ void Connection::Open(const std::string& sHost, std::int32_t iPort) {
 
 void Connection::Shutdown() {
     sock.Close();
-    sHeldBytes_.clear();
+    replyDecoder_.Reset();
     runState.bConnected = false;
     ShowCaption(kConnectCaption);
     WaitUntilClosed();
@@ -39,22 +38,19 @@ void Connection::Shutdown() {
 void Connection::sock_DataArrival(std::size_t) {
     runState.bReplyReceived = true;
     ShowResult(u"");
-    std::string sBytes = std::exchange(sHeldBytes_, {}) + sock.GetData();
-    sHeldBytes_ = sBytes.substr(sBytes.size() - UTF8_IncompleteTailLength(sBytes));
-    sBytes.resize(sBytes.size() - sHeldBytes_.size());
-    ShowResult(ResultText(UTF8_Decode(sBytes)));
+    ShowResult(replyDecoder_.Decode(sock.GetData()));
 }
 
 void Connection::sock_Close() {
     if (sock.State() != kStateClosed) sock.Close();
-    sHeldBytes_.clear();
+    replyDecoder_.Reset();
     runState.bConnected = false;
     ShowCaption(kConnectCaption);
     WaitUntilClosed();
 }
 
 void Connection::sock_Error(const SocketFailure& failure) {
-    sHeldBytes_.clear();
+    replyDecoder_.Reset();
     runState.bConnected = false;
     ShowCaption(kConnectCaption);
     const std::u16string sWhere = HostAndPort(sock.RemoteHost, sock.RemotePort);

@@ -5,6 +5,7 @@
 
 #include "net/connection_view.h"
 #include "net/event_loop.h"
+#include "net/reply_decoder.h"
 #include "net/run_state.h"
 #include "net/tcp_socket.h"
 
@@ -35,6 +36,5 @@ class Connection final : private SocketEvents {
 
     EventLoop& loop_;
     ConnectionView* view_;
-    // The first bytes of a character the network split between two reads, held for the next.
-    std::string sHeldBytes_;
+    ReplyDecoder replyDecoder_;
 };

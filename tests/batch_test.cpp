@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/exit_status.h"
+#include "tests/hex.h"
+#include "tests/local_server.h"
+#include "tests/run_program.h"
+
+namespace {
+
+ProgramRun Kelvaro(std::vector<std::string> arguments) {
+    return RunProgram(KELVARO_BINARY, std::move(arguments));
+}
+
+// A local service that runs the given handler and keeps what the client sent until it closed.
+struct Peer {
+    enum Behaviour { kReplies, kStaysSilent, kClosesAtOnce };
+
+    explicit Peer(Behaviour behaviour)
+        : server([this, behaviour](int client) {
+              ++connections;
+              if (behaviour == kClosesAtOnce) return;
+              if (behaviour == kReplies) WriteAll(client, "reply\r\n");
+              received = ReadUntilClosed(client);
+          }) {}
+
+    std::vector<std::string> Address() const {
+        return {"-h", "127.0.0.1", "-p", std::to_string(server.Port())};
+    }
+    // What the client sent, once it has closed.
+    std::string Received() {
+        server.Stop();
+        return received;
+    }
+
+    std::atomic<int> connections = 0;
+    std::string received;
+    LocalServer server;
+};
+
+std::vector<std::string> Join(std::vector<std::string> first,
+                              const std::vector<std::string>& then) {
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
+}
+
+TEST(BatchRun, SendsTheTextOnceAndEndsOnTheFirstReply) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"-s", "hi"}, Bytes("68 69 0D 0A")},
+        {{"-c", "n", "-s", "hi"}, Bytes("68 69")},
+        {{"-s", "hi", "-c", "N"}, Bytes("68 69")},
+        {{"-c", "Y", "-S", "hi"}, Bytes("68 69 0D 0A")},
+        {{"-s", "\xC3\xA9"}, Bytes("C3 A9 0D 0A")},
+        {{"-s", "\xF0\x9F\x98\x80", "-c", "n"}, Bytes("F0 9F 98 80")},
+        {{"-s", "a  b", "c"}, "a  b c\r\n"},
+        {{"-c", "n"}, ""},
+        {{"-c", "y"}, "\r\n"},
+    };
+    for (const auto& [arguments, bytes] : cases) {
+        Peer peer(Peer::kReplies);
+        const ProgramRun run = Kelvaro(Join(peer.Address(), arguments));
+        const std::string context = testing::PrintToString(arguments);
+        EXPECT_EQ(run.status, kExitReply) << context;
+        EXPECT_EQ(run.out + run.err, "") << context;
+        EXPECT_EQ(Hex(peer.Received()), Hex(bytes)) << context;
+        EXPECT_EQ(peer.connections, 1) << context;
+    }
+}
+
+TEST(BatchRun, ConnectsToExactlyTheCheckedAddress) {
+    Peer peer(Peer::kReplies);
+    const ProgramRun run =
+        Kelvaro({"-h", "127.000.0.001", "-p", std::to_string(peer.server.Port()), "-s", "x"});
+    EXPECT_EQ(run.status, kExitReply);
+    EXPECT_EQ(peer.Received(), "x\r\n");
+}
+
+TEST(BatchRun, RefusesAnythingButFourNumbersWithoutConnecting) {
+    Peer peer(Peer::kReplies);
+    const std::string port = std::to_string(peer.server.Port());
+    for (const std::string host : {"256.1.1.1", "1.2.3", "1.2.3.4.5", "localhost", "1..2.3",
+                                   "127.0.0.1.", "0x7f.0.0.1", "::1"}) {
+        const ProgramRun run = Kelvaro({"-h", host, "-p", port, "-s", "x"});
+        EXPECT_EQ(run.status, kExitBadAddress) << host;
+        EXPECT_EQ(run.out + run.err, "") << host;
+    }
+    EXPECT_EQ(Kelvaro({"-p", port, "-s", "x"}).status, kExitBadAddress);
+    EXPECT_EQ(Kelvaro({"-s", "x", "y"}).status, kExitBadAddress);
+    EXPECT_EQ(peer.connections, 0);
+}
+
+TEST(BatchRun, EndsAtOnceWhenTheConnectionCannotBeMade) {
+    for (const std::string& port : {std::to_string(RefusingPort()), std::string("0")}) {
+        const ProgramRun run = Kelvaro({"-h", "127.0.0.1", "-p", port, "-s", "x"});
+        EXPECT_EQ(run.status, kExitNoConnection) << port;
+        EXPECT_EQ(run.out + run.err, "") << port;
+    }
+    // No -p at all leaves port 0.
+    EXPECT_EQ(Kelvaro({"-h", "127.0.0.1", "-s", "x"}).status, kExitNoConnection);
+}
+
+TEST(BatchRun, PrintsTheUsageForAMisplacedWord) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"foo", "bar"},
+                                                      {"-h", "127.0.0.1", "extra"},
+                                                      {"-p", "x", "-s"},
+                                                      {"-p", "70000", "-s", "x"},
+                                                      {"-s", "x", "-c"}}) {
+        const ProgramRun run = Kelvaro(arguments);
+        EXPECT_EQ(run.status, kExitUsage);
+        EXPECT_EQ(run.err, std::string(kUsageText) + "\n");
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+// The two runs that take the whole reply time-out.
+TEST(BatchRun, EndsAfterTheTimeOutWhenNoReplyComes) {
+    for (const auto behaviour : {Peer::kStaysSilent, Peer::kClosesAtOnce}) {
+        Peer peer(behaviour);
+        const auto started = std::chrono::steady_clock::now();
+        const ProgramRun run = Kelvaro(Join(peer.Address(), {"-s", "hi"}));
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_EQ(run.status, kExitNoReply);
+        EXPECT_EQ(run.out + run.err, "");
+        // A remote close before the reply does not end the wait.
+        EXPECT_GE(took, std::chrono::milliseconds(4900));
+        if (behaviour == Peer::kStaysSilent) {
+            EXPECT_EQ(peer.Received(), "hi\r\n");
+        }
+    }
+}
+
+}  // namespace

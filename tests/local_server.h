@@ -1,0 +1,101 @@
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+// A TCP server on 127.0.0.1 that a test starts: it accepts connections one after another on a
+// thread of its own and hands each to the test's handler, written as plain blocking socket code.
+class LocalServer {
+  public:
+    using Handler = std::function<void(int client)>;
+
+    explicit LocalServer(Handler handler) : handler_(std::move(handler)) {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            listen(listener_, 8) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("cannot listen on 127.0.0.1");
+        }
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+
+    ~LocalServer() {
+        Stop();
+        close(listener_);
+    }
+
+    // Accepts no more connections and waits until the handler has finished with the last.
+    void Stop() {
+        shutdown(listener_, SHUT_RDWR);  // wakes the accept
+        if (thread_.joinable()) thread_.join();
+    }
+
+    LocalServer(const LocalServer&) = delete;
+    LocalServer& operator=(const LocalServer&) = delete;
+
+    int Port() const { return port_; }
+
+  private:
+    void Serve() {
+        for (;;) {
+            const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) return;
+            handler_(client);
+            close(client);
+        }
+    }
+
+    Handler handler_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+// A port on 127.0.0.1 where nothing listens: connections to it are refused.
+inline int RefusingPort() {
+    const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(probe, reinterpret_cast<sockaddr*>(&address), length);
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    close(probe);
+    return ntohs(address.sin_port);
+}
+
+// Blocking helpers for handlers.
+inline std::string ReadAtLeast(int fd, std::size_t count) {
+    std::string bytes;
+    char buffer[65536];
+    while (bytes.size() < count) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got <= 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    return bytes;
+}
+
+inline std::string ReadUntilClosed(int fd) {
+    return ReadAtLeast(fd, std::string::npos);
+}
+
+inline void WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t sent = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent <= 0) return;
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+}
