@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The batch mode's figures against a local echo service:
+#   - round trip (start, connect, send "hi", first reply, exit) against nc -N and socat,
+#     median wall time over paired hyperfine runs;
+#   - peak RSS of a batch run (GNU time);
+#   - CPU time of a run that ends by the 5000 ms reply time-out.
+# Needs a built tree (./dev run once, or cmake --build build) and hyperfine, nc, socat, GNU time
+# and perf (Debian packages hyperfine netcat-openbsd socat time linux-perf).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD=${BUILD:-build}
+RUNS=${RUNS:-50}
+KELVARO=$BUILD/kelvaro
+work=$(mktemp -d)
+servers=()
+trap 'kill -9 "${servers[@]}" 2>/dev/null; rm -rf "$work"' EXIT
+
+"$BUILD/bench/echo_server" >"$work/port" &
+servers+=($!) && disown
+while [ ! -s "$work/port" ]; do sleep 0.05; done
+port=$(cat "$work/port")
+
+hyperfine --warmup 5 --runs "$RUNS" --export-json "$work/round_trip.json" \
+    -n kelvaro "$KELVARO -h 127.0.0.1 -p $port -s hi" \
+    -n nc "printf 'hi\r\n' | nc -N 127.0.0.1 $port" \
+    -n socat "printf 'hi\r\n' | socat - TCP:127.0.0.1:$port" >"$work/hyperfine.txt"
+
+python3 - "$work/round_trip.json" <<'PY'
+import json, statistics, sys
+results = {r["command"]: statistics.median(r["times"]) for r in json.load(open(sys.argv[1]))["results"]}
+own = results["kelvaro"]
+print("Batch round trip (median wall time)")
+for name, median in results.items():
+    print(f"  {name:8} {median * 1000:7.3f} ms   kelvaro/{name} = {own / median:5.2f}")
+PY
+
+/usr/bin/time -v "$KELVARO" -h 127.0.0.1 -p "$port" -s hi 2>"$work/time.txt" >/dev/null
+awk -F': ' '/Maximum resident set size/ { printf "Peak RSS of a batch run: %.2f MiB\n", $2 / 1024 }' "$work/time.txt"
+
+# A service that never answers: the run ends by its time-out.
+"$BUILD/bench/echo_server" >"$work/silent_port" &
+silent=$!
+servers+=($!) && disown
+while [ ! -s "$work/silent_port" ]; do sleep 0.05; done
+kill -STOP $silent  # connections still complete in the kernel's backlog; nothing is echoed
+# perf counts the task's CPU clock exactly; rusage here comes in whole scheduler ticks.
+perf stat -x, -e task-clock -o "$work/cpu.csv" \
+    "$KELVARO" -h 127.0.0.1 -p "$(cat "$work/silent_port")" -s hi || status=$?
+awk -F, -v status="${status:-0}" '/task-clock/ {
+    printf "Time-out run: %.2f ms CPU (task clock), exit status %s\n", $1, status }' "$work/cpu.csv"
+kill -CONT $silent
