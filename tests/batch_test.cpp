@@ -133,4 +133,37 @@ TEST(BatchRun, EndsAfterTheTimeOutWhenNoReplyComes) {
     }
 }
 
+// Without a display, or without the window's module, the window cannot open: the program says
+// why and ends; it never crashes or hangs.
+TEST(WindowLoading, SaysWhyTheWindowCannotOpen) {
+    const std::string noDisplay = "PATH=/usr/bin:/bin";
+    const std::string deadDisplay = "DISPLAY=:65000";
+    const ProgramRun withoutDisplay = RunProgram(KELVARO_BINARY, {}, {noDisplay});
+    EXPECT_EQ(withoutDisplay.status, kExitNoWindow);
+    EXPECT_EQ(withoutDisplay.err,
+              "kelvaro: no display to open the window on (DISPLAY is not set)\n");
+
+    const ProgramRun unreachable =
+        RunProgram(KELVARO_BINARY, {"one-word"}, {noDisplay, deadDisplay});
+    EXPECT_EQ(unreachable.status, kExitNoWindow);
+    // Qt's own warnings may come first.
+    EXPECT_NE(unreachable.err.find("\nkelvaro: cannot open the window: "), std::string::npos)
+        << unreachable.err;
+
+    // A copy of the executable with no module beside it.
+    const std::string folder = testing::TempDir() + "kelvaro-alone";
+    const std::string alone = folder + "/kelvaro";
+    ASSERT_EQ(RunProgram("/bin/mkdir", {"-p", folder}).status, 0);
+    ASSERT_EQ(RunProgram("/bin/cp", {KELVARO_BINARY, alone}).status, 0);
+    const ProgramRun moduleMissing = RunProgram(alone, {}, {noDisplay, deadDisplay});
+    EXPECT_EQ(moduleMissing.status, kExitNoWindow);
+    EXPECT_EQ(moduleMissing.err,
+              "kelvaro: cannot load the window: kelvaro-window.so was not found next to " + folder +
+                  "\n");
+    // The usage text still reaches standard error.
+    const ProgramRun usage = RunProgram(alone, {"foo", "bar"}, {noDisplay, deadDisplay});
+    EXPECT_EQ(usage.status, kExitUsage);
+    EXPECT_EQ(usage.err, std::string(kUsageText) + "\n");
+}
+
 }  // namespace

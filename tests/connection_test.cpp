@@ -85,7 +85,8 @@ TEST_F(ConnectionTest, AFailedConnectionSaysWhyAndResetsTheButton) {
 
 TEST_F(ConnectionTest, ALostConnectionSaysSo) {
     LocalServer server([](int client) {
-        const linger abort{1, 0};
+        ReadAtLeast(client, 1);
+        const linger abort{1, 0};  // close with RST
         setsockopt(client, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
     });
     connection.Open("::1", RefusingPort());  // also names an IPv6 host with brackets
@@ -93,6 +94,8 @@ TEST_F(ConnectionTest, ALostConnectionSaysSo) {
     EXPECT_EQ(view.resultText.rfind("Could not connect to [::1]:", 0), 0u) << view.resultText;
 
     connection.Open("127.0.0.1", server.Port());
+    ASSERT_TRUE(RunUntil(loop, [&] { return connection.sock.State() == kStateConnected; }));
+    connection.sock.SendData("x");
     ASSERT_TRUE(RunUntil(loop, [&] { return !state.bConnected; }));
     EXPECT_EQ(view.resultText, "Connection to 127.0.0.1:" + std::to_string(server.Port()) +
                                    " lost: Connection reset by peer");

@@ -52,6 +52,10 @@ class LocalServer {
         for (;;) {
             const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0) return;
+            // A handler waiting for a client that a failed test never lets go of gives up in
+            // the end, so that the failure is reported instead of hanging the test.
+            const timeval limit{10, 0};
+            setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
             handler_(client);
             close(client);
         }
