@@ -1,0 +1,76 @@
+// A local service streams 256 MiB into the window as fast as it can. Measures how late a 10 ms
+// timer fires on the window's event loop meanwhile (its p99 says whether the window stays
+// responsive) and how far the resident memory grows.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/local_server.h"
+#include "ui/main_window.h"
+
+namespace {
+
+constexpr std::size_t kFloodBytes = 256u * 1024 * 1024;
+
+long ResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    // Lines of text with CR LF, so that decoding and the CR rule do their full work.
+    std::string chunk;
+    while (chunk.size() < 64 * 1024) chunk += "The quick brown fox jumps over the lazy dog \xC3\xA9\r\n";
+    LocalServer server([&](int client) {
+        for (std::size_t sent = 0; sent < kFloodBytes; sent += chunk.size()) WriteAll(client, chunk);
+    });
+
+    MainWindow window;
+    window.show();
+    (void)QTest::qWaitForWindowExposed(&window);
+    window.RemoteHostIPTextBox->setText(QStringLiteral("127.0.0.1"));
+    window.RemotePortTextBox->setText(QString::number(server.Port()));
+    const long baseline = ResidentKiB();
+    long peak = baseline;
+    std::vector<double> lateness;
+    QElapsedTimer sinceTick;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        lateness.push_back(std::max(0.0, sinceTick.nsecsElapsed() / 1e6 - 10.0));
+        sinceTick.restart();
+        peak = std::max(peak, ResidentKiB());
+    });
+    QElapsedTimer took;
+    took.start();
+    window.ConnectButton->click();
+    sinceTick.start();
+    tick.start(10);
+    // The service closes once it has sent everything; the window then shows "Connect" again.
+    while (window.ConnectButton->text() != QStringLiteral("Connect")) window.loop().RunOnce();
+    tick.stop();
+
+    std::sort(lateness.begin(), lateness.end());
+    const auto percentile = [&](double p) {
+        return lateness.empty() ? 0.0 : lateness[static_cast<std::size_t>(p * (lateness.size() - 1))];
+    };
+    std::printf("Flood of 256 MiB into the window: %.1f s, %.0f MiB/s\n", took.elapsed() / 1e3,
+                256.0 / (took.elapsed() / 1e3));
+    std::printf("  10 ms timer lateness: p50 %.1f ms, p99 %.1f ms, max %.1f ms (%zu ticks)\n",
+                percentile(0.5), percentile(0.99), percentile(1.0), lateness.size());
+    std::printf("  RSS growth: %.1f MiB (from %.1f to a peak of %.1f MiB)\n",
+                (peak - baseline) / 1024.0, baseline / 1024.0, peak / 1024.0);
+    return 0;
+}
