@@ -23,13 +23,13 @@ struct Lead {
 
 constexpr std::array<Lead, 256> kLeads = [] {
     std::array<Lead, 256> leads{};
-    for (int b = 0xC2; b <= 0xDF; ++b)
+    for (std::size_t b = 0xC2; b <= 0xDF; ++b)
         leads[b] = {2, 0x80, 0xBF};
-    for (int b = 0xE0; b <= 0xEF; ++b)
+    for (std::size_t b = 0xE0; b <= 0xEF; ++b)
         leads[b] = {3, 0x80, 0xBF};
     leads[0xE0].secondLow = 0xA0;
     leads[0xED].secondHigh = 0x9F;
-    for (int b = 0xF0; b <= 0xF4; ++b)
+    for (std::size_t b = 0xF0; b <= 0xF4; ++b)
         leads[b] = {4, 0x80, 0xBF};
     leads[0xF0].secondLow = 0x90;
     leads[0xF4].secondHigh = 0x8F;
@@ -217,7 +217,8 @@ const unsigned char* decodeGroup(const unsigned char* in, const unsigned char* e
         return nullptr;
     }
     if (lead.length == 3) {
-        *out++ = static_cast<char16_t>(((b & 0x0F) << 12) | ((in[1] & 0x3F) << 6) | (in[2] & 0x3F));
+        *out++ =
+            static_cast<char16_t>(((b & 0x0Fu) << 12) | ((in[1] & 0x3Fu) << 6) | (in[2] & 0x3Fu));
         return in + 3;
     }
     if (!isContinuation(in[3])) return nullptr;

@@ -1,0 +1,243 @@
+// Peers that misbehave, met by the batch binary and by the connection inside the window. Each
+// must end in the documented way: no crash, no hang, bounded memory, the exit status or notice
+// the README gives, and every byte handed over for sending delivered in order to a peer that reads.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <atomic>
+#include <fstream>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/exit_status.h"
+#include "tests/local_server.h"
+#include "tests/run_program.h"
+#include "tests/run_until.h"
+#include "ui/main_window.h"
+
+void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+using namespace std::chrono_literals;
+
+int BatchRun(const LocalServer& server) {
+    return RunProgram(KELVARO_BINARY,
+                      {"-h", "127.0.0.1", "-p", std::to_string(server.Port()), "-s", "hi"})
+        .status;
+}
+
+void CloseWithReset(int client) {
+    const linger abort{1, 0};
+    setsockopt(client, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+}
+
+long ResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+// A payload whose every position is recognisable, so that a lost or reordered byte shows.
+std::string Pattern(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 131) ^ (i >> 11));
+    return bytes;
+}
+
+struct HostilePeer : testing::Test {
+    MainWindow window;
+
+    bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+        return ::RunUntil(window.loop(), done, limit);
+    }
+    QString Result() const { return window.ResultTextBox->toPlainText(); }
+    bool Connected() { return window.connection().runState.bConnected; }
+
+    void ConnectTo(const LocalServer& server) {
+        window.RemoteHostIPTextBox->setText(QStringLiteral("127.0.0.1"));
+        window.RemotePortTextBox->setText(QString::number(server.Port()));
+        QTest::mouseClick(window.ConnectButton, Qt::LeftButton);
+        ASSERT_TRUE(RunUntil([&] { return window.connection().sock.State() == kStateConnected; }));
+    }
+    void Send(const QString& text) {
+        window.TransmitTextBox->setText(text);
+        QTest::mouseClick(window.SendToRemoteButton, Qt::LeftButton);
+    }
+};
+
+TEST_F(HostilePeer, RefusesTheConnection) {
+    const int port = RefusingPort();
+    EXPECT_EQ(RunProgram(KELVARO_BINARY, {"-h", "127.0.0.1", "-p", std::to_string(port), "-s", "x"})
+                  .status,
+              kExitNoConnection);
+    window.RemotePortTextBox->setText(QString::number(port));
+    window.RemoteHostIPTextBox->setText(QStringLiteral("127.0.0.1"));
+    QTest::mouseClick(window.ConnectButton, Qt::LeftButton);
+    const QString notice =
+        QStringLiteral("Could not connect to 127.0.0.1:%1: Connection refused").arg(port);
+    EXPECT_TRUE(RunUntil([&] { return Result() == notice; })) << Result().toStdString();
+    EXPECT_EQ(window.ConnectButton->text(), "Connect");
+}
+
+TEST_F(HostilePeer, ResetsInTheMiddleOfAReply) {
+    LocalServer server([](int client) {
+        ReadAtLeast(client, 1);
+        WriteAll(client, "partial");
+        std::this_thread::sleep_for(200ms);
+        CloseWithReset(client);
+    });
+    EXPECT_EQ(BatchRun(server), kExitReply);
+
+    ConnectTo(server);
+    Send(QStringLiteral("go"));
+    ASSERT_TRUE(RunUntil([&] { return !Connected(); }));
+    const QString notice =
+        QStringLiteral("Connection to 127.0.0.1:%1 lost: Connection reset by peer")
+            .arg(server.Port());
+    EXPECT_TRUE(RunUntil([&] { return Result() == notice; })) << Result().toStdString();
+    EXPECT_EQ(window.ConnectButton->text(), "Connect");
+}
+
+TEST_F(HostilePeer, ClosesBeforeAnyReply) {
+    LocalServer server([](int) {});
+    EXPECT_EQ(BatchRun(server), kExitNoReply);  // the wait runs to its time-out
+
+    ConnectTo(server);
+    ASSERT_TRUE(RunUntil([&] { return window.ConnectButton->text() == "Connect"; }));
+    EXPECT_FALSE(Connected());
+    EXPECT_EQ(Result(), "");
+}
+
+// The peer reads the request, shuts its sending side and goes on reading.
+TEST_F(HostilePeer, HalfClosesAndKeepsReading) {
+    std::promise<std::string> batchReceived;
+    std::promise<std::string> windowReceived;
+    int connections = 0;
+    LocalServer server([&](int client) {
+        std::string bytes = ReadAtLeast(client, 4);
+        shutdown(client, SHUT_WR);
+        bytes += ReadUntilClosed(client);
+        (++connections == 1 ? batchReceived : windowReceived).set_value(bytes);
+    });
+    EXPECT_EQ(BatchRun(server), kExitNoReply);  // a close is no reply: the wait runs out
+    EXPECT_EQ(batchReceived.get_future().get(), "hi\r\n");
+
+    const std::string payload = Pattern(64 * 1024);
+    ConnectTo(server);
+    window.connection().sock.SendData(payload.substr(0, 4));
+    window.connection().sock.SendData(payload.substr(4));
+    ASSERT_TRUE(RunUntil([&] { return !Connected(); }));
+    EXPECT_EQ(window.ConnectButton->text(), "Connect");
+    auto received = windowReceived.get_future();
+    ASSERT_EQ(received.wait_for(10s), std::future_status::ready);
+    // What went out before the close reaches the peer in order; the rest goes with the close.
+    const std::string got = received.get();
+    EXPECT_GE(got.size(), 4u);
+    EXPECT_TRUE(got == payload.substr(0, got.size()));
+}
+
+TEST_F(HostilePeer, StaysSilent) {
+    LocalServer server([](int client) { ReadUntilClosed(client); });
+    EXPECT_EQ(BatchRun(server), kExitNoReply);
+
+    ConnectTo(server);
+    Send(QStringLiteral("anyone?"));
+    ::RunFor(window.loop(), 300ms);
+    EXPECT_TRUE(Connected());
+    EXPECT_EQ(Result(), "");
+    QTest::mouseClick(window.ConnectButton, Qt::LeftButton);
+    EXPECT_EQ(window.connection().sock.State(), kStateClosed);
+}
+
+TEST_F(HostilePeer, DripsOneByteEvery100Ms) {
+    const std::string drip = "abcdefghij";
+    LocalServer server([&](int client) {
+        for (const char c : drip) {
+            WriteAll(client, std::string(1, c));
+            std::this_thread::sleep_for(100ms);
+        }
+    });
+    EXPECT_EQ(BatchRun(server), kExitReply);
+
+    ConnectTo(server);
+    ASSERT_TRUE(RunUntil([&] { return window.ConnectButton->text() == "Connect"; }));
+    EXPECT_TRUE(RunUntil([&] { return Result() == "j\n"; }));  // the last byte, shown alone
+}
+
+TEST_F(HostilePeer, SplitsCharactersAcrossReadsAtEveryPosition) {
+    const std::string stream = "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // é € 😀
+    const std::vector<std::size_t> characterStarts = {0, 2, 5};
+    for (std::size_t split = 1; split < stream.size(); ++split) {
+        LocalServer server([&](int client) {
+            WriteAll(client, stream.substr(0, split));
+            std::this_thread::sleep_for(50ms);
+            WriteAll(client, stream.substr(split));
+            ReadUntilClosed(client);
+        });
+        EXPECT_EQ(BatchRun(server), kExitReply) << split;
+
+        ConnectTo(server);
+        std::size_t start = 0;
+        for (const std::size_t s : characterStarts)
+            start = s <= split ? s : start;
+        const QString expected = QString::fromUtf8(stream.substr(start)) + "\n";
+        EXPECT_TRUE(RunUntil([&] { return Result() == expected; }, 5s))
+            << split << ": " << Result().toStdString();
+        QTest::mouseClick(window.ConnectButton, Qt::LeftButton);
+    }
+}
+
+TEST_F(HostilePeer, Floods100MiB) {
+    const std::string chunk = Pattern(64 * 1024);
+    LocalServer server([&](int client) {
+        for (int i = 0; i < 1600; ++i)
+            WriteAll(client, chunk);
+        WriteAll(client, "END");
+    });
+    EXPECT_EQ(BatchRun(server), kExitReply);
+
+    window.show();
+    const long baseline = ResidentKiB();
+    long peak = baseline;
+    ConnectTo(server);
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            peak = std::max(peak, ResidentKiB());
+            return window.ConnectButton->text() == "Connect";
+        },
+        60s));
+    EXPECT_TRUE(RunUntil([&] { return Result().endsWith(QStringLiteral("END\n")); }));
+    EXPECT_LT(peak - baseline, 32 * 1024) << "KiB of growth";
+}
+
+// The peer takes nothing at first while the window sends 10 MiB, then reads it all.
+TEST_F(HostilePeer, ReadsNothingWhileTheWindowSends10MiB) {
+    const std::string payload = Pattern(10 * 1024 * 1024);
+    std::promise<std::string> received;
+    LocalServer server([&](int client) {
+        std::this_thread::sleep_for(500ms);
+        received.set_value(ReadAtLeast(client, payload.size()));
+        WriteAll(client, "done");
+    });
+    ConnectTo(server);
+    for (std::size_t at = 0; at < payload.size(); at += 1'000'000) {
+        ASSERT_TRUE(
+            window.connection().sock.SendData(std::string_view(payload).substr(at, 1'000'000)));
+    }
+    ASSERT_TRUE(RunUntil([&] { return Result() == "done\n"; }, 60s)) << Result().toStdString();
+    auto bytes = received.get_future();
+    ASSERT_EQ(bytes.wait_for(1s), std::future_status::ready);
+    const std::string got = bytes.get();
+    EXPECT_EQ(got.size(), payload.size());
+    EXPECT_TRUE(got == payload);
+}
+
+}  // namespace
