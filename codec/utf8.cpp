@@ -70,16 +70,14 @@ unsigned WidenAsciiBlock(const unsigned char* in, char16_t* out) {
 // Returns a mask with a bit set for each unit of 0x80 or more.
 unsigned NarrowAsciiBlock(const char16_t* in, char* out) {
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i aboveAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
     const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
     const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, high));
-    // All ones for each unit below 0x80, narrowed to one byte a unit with the sign kept.
-    const __m128i asciiLow = _mm_cmpeq_epi16(_mm_and_si128(low, aboveAscii), zero);
-    const __m128i asciiHigh = _mm_cmpeq_epi16(_mm_and_si128(high, aboveAscii), zero);
-    return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(asciiLow, asciiHigh))) &
-           0xFFFFu;
+    // Unsigned saturation turns units from 0x80 to 0x7FFF into 0xFF; signed saturation turns
+    // units from 0x8000 up into 0x80. Between them the sign bits mark every unit above ASCII.
+    const __m128i bytes = _mm_packus_epi16(low, high);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+    return static_cast<unsigned>(_mm_movemask_epi8(bytes) |
+                                 _mm_movemask_epi8(_mm_packs_epi16(low, high)));
 #else
     unsigned nonAscii = 0;
     for (int i = 0; i < kBlock; ++i) {

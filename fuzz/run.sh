@@ -12,6 +12,6 @@ for target in decode encode command_line reply; do
     cp -r "fuzz/corpus/$target" "$work/$target"
     build-fuzz/fuzz/${target}_fuzz "${limit[@]}" -print_final_stats=1 "$work/$target" \
         >"$work/$target.log" 2>&1 || { cat "$work/$target.log"; echo "$target: FAILED"; exit 1; }
-    runs=$(awk -F: '/stat::number_of_executed_units/ { gsub(/ /, "", $2); print $2 }' "$work/$target.log")
+    runs=$(awk '/stat::number_of_executed_units/ { print $2 }' "$work/$target.log")
     echo "fuzz $target: $runs executions, no finding"
 done

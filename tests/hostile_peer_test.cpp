@@ -215,7 +215,9 @@ TEST_F(HostilePeer, Floods100MiB) {
         },
         60s));
     EXPECT_TRUE(RunUntil([&] { return Result().endsWith(QStringLiteral("END\n")); }));
+#if !defined(__SANITIZE_ADDRESS__)  // AddressSanitizer holds freed memory back on purpose
     EXPECT_LT(peak - baseline, 32 * 1024) << "KiB of growth";
+#endif
 }
 
 // The peer takes nothing at first while the window sends 10 MiB, then reads it all.
