@@ -32,9 +32,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // Lines of text with CR LF, so that decoding and the CR rule do their full work.
     std::string chunk;
-    while (chunk.size() < 64 * 1024) chunk += "The quick brown fox jumps over the lazy dog \xC3\xA9\r\n";
+    while (chunk.size() < 64 * 1024)
+        chunk += "The quick brown fox jumps over the lazy dog \xC3\xA9\r\n";
     LocalServer server([&](int client) {
-        for (std::size_t sent = 0; sent < kFloodBytes; sent += chunk.size()) WriteAll(client, chunk);
+        for (std::size_t sent = 0; sent < kFloodBytes; sent += chunk.size())
+            WriteAll(client, chunk);
     });
 
     MainWindow window;
@@ -59,12 +61,14 @@ int main(int argc, char** argv) {
     sinceTick.start();
     tick.start(10);
     // The service closes once it has sent everything; the window then shows "Connect" again.
-    while (window.ConnectButton->text() != QStringLiteral("Connect")) window.loop().RunOnce();
+    while (window.ConnectButton->text() != QStringLiteral("Connect"))
+        window.loop().RunOnce();
     tick.stop();
 
     std::sort(lateness.begin(), lateness.end());
     const auto percentile = [&](double p) {
-        return lateness.empty() ? 0.0 : lateness[static_cast<std::size_t>(p * (lateness.size() - 1))];
+        return lateness.empty() ? 0.0
+                                : lateness[static_cast<std::size_t>(p * (lateness.size() - 1))];
     };
     std::printf("Flood of 256 MiB into the window: %.1f s, %.0f MiB/s\n", took.elapsed() / 1e3,
                 256.0 / (took.elapsed() / 1e3));
