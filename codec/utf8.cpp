@@ -36,17 +36,17 @@ constexpr std::array<Lead, 256> kLeads = [] {
     return leads;
 }();
 
-bool isContinuation(unsigned char b) {
+bool IsContinuation(unsigned char b) {
     return (b & 0xC0) == 0x80;
 }
 
-bool secondByteFits(const Lead& lead, unsigned char b) {
+bool SecondByteFits(const Lead& lead, unsigned char b) {
     return b >= lead.secondLow && b <= lead.secondHigh;
 }
 
-// The SIMD paths handle 16 units at a time: they store the whole block converted as if it were
-// ASCII and return how many of its units, from the front, really are. Callers keep room for 16
-// more units than they have consumed, and take only the ASCII prefix.
+// The SIMD paths take 16 units at a time: they store the whole block converted as if it were
+// ASCII and return a mask of the units that are not. Callers keep room for a block more than
+// they have consumed, and take only the ASCII prefix.
 constexpr int kBlock = 16;
 
 // Returns a mask with a bit set for each byte of 0x80 or more.
@@ -88,25 +88,33 @@ unsigned NarrowAsciiBlock(const char16_t* in, char* out) {
 #endif
 }
 
-// Converts whole blocks while they are all ASCII and moves in and out past them. Returns the
-// non-ASCII mask of the block it stopped at (converted, but in and out stay at its start), or 0
-// when fewer than a block's units are left. Blocks are tried again only past the last wider unit
-// of that block: mixed text would otherwise try one at every short ASCII run.
-template <typename In, typename Out, typename Block>
-unsigned CopyAsciiBlocks(const In*& in, const In* end, Out*& out, Block block) {
-    while (end - in >= kBlock) {
-        if (const unsigned nonAscii = block(in, out)) return nonAscii;
-        in += kBlock;
-        out += kBlock;
-    }
-    return 0;
-}
-
 int LastBit(unsigned mask) {
     return 31 - std::countl_zero(mask);
 }
 
-void appendCodePoint(char32_t cp, char16_t*& out) {
+// Copies the ASCII at in, which starts with at least one ASCII unit, and moves in and out past
+// it: whole blocks while they are all ASCII, then the ASCII prefix of the block that stopped
+// them. A block is tried again only past the last wider unit of the block that stopped the last
+// try (nextBlock); mixed text would otherwise try one at every short ASCII run.
+template <typename In, typename Out, typename Block>
+void CopyAscii(const In*& in, const In* end, Out*& out, const In*& nextBlock, Block block) {
+    if (in < nextBlock || end - in < kBlock) {
+        *out++ = static_cast<Out>(*in++);
+        return;
+    }
+    while (end - in >= kBlock) {
+        if (const unsigned nonAscii = block(in, out)) {
+            nextBlock = in + LastBit(nonAscii) + 1;
+            in += std::countr_zero(nonAscii);
+            out += std::countr_zero(nonAscii);
+            return;
+        }
+        in += kBlock;
+        out += kBlock;
+    }
+}
+
+void AppendCodePoint(char32_t cp, char16_t*& out) {
     if (cp < 0x10000) {
         *out++ = static_cast<char16_t>(cp);
         return;
@@ -117,47 +125,47 @@ void appendCodePoint(char32_t cp, char16_t*& out) {
 }
 
 // Past an ill-formed group: only the bytes up to the first that cannot belong to it.
-const unsigned char* skipIllFormedGroup(const unsigned char* in, const unsigned char* end) {
+const unsigned char* SkipIllFormedGroup(const unsigned char* in, const unsigned char* end) {
     const Lead& lead = kLeads[*in];
-    if (lead.length == 0 || end - in < 2 || !secondByteFits(lead, in[1])) return in + 1;
+    if (lead.length == 0 || end - in < 2 || !SecondByteFits(lead, in[1])) return in + 1;
     in += 2;
-    while (in < end && isContinuation(*in))
+    while (in < end && IsContinuation(*in))
         ++in;
     return in;
 }
 
-bool isHighSurrogate(char16_t u) {
+bool IsHighSurrogate(char16_t u) {
     return u >= 0xD800 && u <= 0xDBFF;
 }
-bool isLowSurrogate(char16_t u) {
+bool IsLowSurrogate(char16_t u) {
     return u >= 0xDC00 && u <= 0xDFFF;
 }
 
-char continuationByte(char32_t bits) {
+char ContinuationByte(char32_t bits) {
     return static_cast<char>(0x80 | (bits & 0x3F));
 }
 
 // Encodes the unit at in, which is 0x80 or more, together with its low surrogate if it opens a
 // valid pair.
-void encodeUnit(const char16_t*& in, const char16_t* end, char*& out) {
+void EncodeUnit(const char16_t*& in, const char16_t* end, char*& out) {
     char32_t cp = *in++;
     if (cp < 0x800) {
         *out++ = static_cast<char>(0xC0 | (cp >> 6));
-        *out++ = continuationByte(cp);
+        *out++ = ContinuationByte(cp);
         return;
     }
-    if (isHighSurrogate(static_cast<char16_t>(cp)) && in < end && isLowSurrogate(*in)) {
+    if (IsHighSurrogate(static_cast<char16_t>(cp)) && in < end && IsLowSurrogate(*in)) {
         cp = 0x10000 + ((cp - 0xD800) << 10) + (*in++ - 0xDC00u);
         *out++ = static_cast<char>(0xF0 | (cp >> 18));
-        *out++ = continuationByte(cp >> 12);
-        *out++ = continuationByte(cp >> 6);
-        *out++ = continuationByte(cp);
+        *out++ = ContinuationByte(cp >> 12);
+        *out++ = ContinuationByte(cp >> 6);
+        *out++ = ContinuationByte(cp);
         return;
     }
     if (cp >= 0xD800 && cp <= 0xDFFF) cp = kReplacement;
     *out++ = static_cast<char>(0xE0 | (cp >> 12));
-    *out++ = continuationByte(cp >> 6);
-    *out++ = continuationByte(cp);
+    *out++ = ContinuationByte(cp >> 6);
+    *out++ = ContinuationByte(cp);
 }
 
 }  // namespace
@@ -173,15 +181,7 @@ std::string UTF8_Encode(std::u16string_view sStr) {
     const char16_t* nextBlock = in;
     while (in < end) {
         if (*in < 0x80) {
-            if (in < nextBlock || end - in < kBlock) {
-                *out++ = static_cast<char>(*in++);
-                continue;
-            }
-            const unsigned nonAscii = CopyAsciiBlocks(in, end, out, NarrowAsciiBlock);
-            if (nonAscii == 0) continue;
-            nextBlock = in + LastBit(nonAscii) + 1;
-            in += std::countr_zero(nonAscii);
-            out += std::countr_zero(nonAscii);
+            CopyAscii(in, end, out, nextBlock, NarrowAsciiBlock);
             continue;
         }
         if (!sizedForWorstCase) {
@@ -190,7 +190,7 @@ std::string UTF8_Encode(std::u16string_view sStr) {
             out = bytes.data() + written;
             sizedForWorstCase = true;
         }
-        encodeUnit(in, end, out);
+        EncodeUnit(in, end, out);
     }
     bytes.resize(static_cast<std::size_t>(out - bytes.data()));
     return bytes;
@@ -200,18 +200,18 @@ namespace {
 
 // Decodes one well-formed group of two to four bytes at in, or returns nullptr if the group there
 // is ill-formed or cut off.
-const unsigned char* decodeGroup(const unsigned char* in, const unsigned char* end,
+const unsigned char* DecodeGroup(const unsigned char* in, const unsigned char* end,
                                  char16_t*& out) {
     const unsigned b = *in;
     const auto available = end - in;
     if (b >= 0xC2 && b <= 0xDF) {
-        if (available < 2 || !isContinuation(in[1])) return nullptr;
+        if (available < 2 || !IsContinuation(in[1])) return nullptr;
         *out++ = static_cast<char16_t>(((b & 0x1F) << 6) | (in[1] & 0x3F));
         return in + 2;
     }
     const Lead& lead = kLeads[b];
-    if (lead.length < 3 || available < lead.length || !secondByteFits(lead, in[1]) ||
-        !isContinuation(in[2])) {
+    if (lead.length < 3 || available < lead.length || !SecondByteFits(lead, in[1]) ||
+        !IsContinuation(in[2])) {
         return nullptr;
     }
     if (lead.length == 3) {
@@ -219,8 +219,8 @@ const unsigned char* decodeGroup(const unsigned char* in, const unsigned char* e
             static_cast<char16_t>(((b & 0x0Fu) << 12) | ((in[1] & 0x3Fu) << 6) | (in[2] & 0x3Fu));
         return in + 3;
     }
-    if (!isContinuation(in[3])) return nullptr;
-    appendCodePoint(
+    if (!IsContinuation(in[3])) return nullptr;
+    AppendCodePoint(
         ((b & 0x07u) << 18) | ((in[1] & 0x3Fu) << 12) | ((in[2] & 0x3Fu) << 6) | (in[3] & 0x3Fu),
         out);
     return in + 4;
@@ -237,21 +237,13 @@ std::u16string UTF8_Decode(std::string_view sStr) {
     const unsigned char* nextBlock = in;
     while (in < end) {
         if (*in < 0x80) {
-            if (in < nextBlock || end - in < kBlock) {
-                *out++ = *in++;
-                continue;
-            }
-            const unsigned nonAscii = CopyAsciiBlocks(in, end, out, WidenAsciiBlock);
-            if (nonAscii == 0) continue;
-            nextBlock = in + LastBit(nonAscii) + 1;
-            in += std::countr_zero(nonAscii);
-            out += std::countr_zero(nonAscii);
+            CopyAscii(in, end, out, nextBlock, WidenAsciiBlock);
             continue;
         }
-        if (const unsigned char* next = decodeGroup(in, end, out)) {
+        if (const unsigned char* next = DecodeGroup(in, end, out)) {
             in = next;
         } else {
-            in = skipIllFormedGroup(in, end);
+            in = SkipIllFormedGroup(in, end);
             *out++ = kReplacement;
         }
     }
@@ -264,9 +256,9 @@ std::size_t UTF8_IncompleteTailLength(std::string_view sStr) {
     const std::size_t size = sStr.size();
     for (std::size_t tail = 1; tail <= 3 && tail <= size; ++tail) {
         const unsigned char* start = bytes + size - tail;
-        if (isContinuation(*start)) continue;
+        if (IsContinuation(*start)) continue;
         const Lead& lead = kLeads[*start];
-        const bool fitsSoFar = tail < 2 || secondByteFits(lead, start[1]);
+        const bool fitsSoFar = tail < 2 || SecondByteFits(lead, start[1]);
         return lead.length > tail && fitsSoFar ? tail : 0;
     }
     return 0;
