@@ -18,20 +18,8 @@ echo
 bench/batch.sh 2>/dev/null | grep -v -i warning | grep -v '^ *$'
 echo
 build/bench/codec_bench --benchmark_min_time=0.5 --benchmark_repetitions=3 \
-    --benchmark_report_aggregates_only=true --benchmark_format=json 2>/dev/null | python3 -c '
-import json, sys
-rows = {}
-for b in json.load(sys.stdin)["benchmarks"]:
-    if b.get("aggregate_name") != "median": continue
-    name, kind = b["run_name"].split("/")
-    rows.setdefault(int(kind), {})[name] = b["real_time"] / 1000
-kinds = ["ascii", "latin", "cjk", "emoji"]
-print("UTF-8 codec on 64 KiB (median, microseconds; ratio below 1 is faster than Qt)")
-print(f"  {\"input\":6} {\"decode\":>8} {\"Qt\":>8} {\"ratio\":>6}   {\"encode\":>8} {\"Qt\":>8} {\"ratio\":>6}")
-for kind, r in sorted(rows.items()):
-    print(f"  {kinds[kind]:6} {r[\"DecodeOwn\"]:8.1f} {r[\"DecodeQt\"]:8.1f} {r[\"DecodeOwn\"] / r[\"DecodeQt\"]:6.2f}"
-          f"   {r[\"EncodeOwn\"]:8.1f} {r[\"EncodeQt\"]:8.1f} {r[\"EncodeOwn\"] / r[\"EncodeQt\"]:6.2f}")
-'
+    --benchmark_report_aggregates_only=true --benchmark_format=json 2>/dev/null |
+    python3 bench/codec_table.py
 echo
 bench/window_start.sh
 echo

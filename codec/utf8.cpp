@@ -102,6 +102,10 @@ void CopyAscii(const In*& in, const In* end, Out*& out, const In*& nextBlock, Bl
         *out++ = static_cast<Out>(*in++);
         return;
     }
+    while (end - in >= 2 * kBlock && (block(in, out) | block(in + kBlock, out + kBlock)) == 0) {
+        in += 2 * kBlock;
+        out += 2 * kBlock;
+    }
     while (end - in >= kBlock) {
         if (const unsigned nonAscii = block(in, out)) {
             nextBlock = in + LastBit(nonAscii) + 1;
