@@ -31,7 +31,8 @@ results = {r["command"]: statistics.median(r["times"]) for r in json.load(open(s
 own = results["kelvaro"]
 print("Batch round trip (median wall time)")
 for name, median in results.items():
-    print(f"  {name:8} {median * 1000:7.3f} ms   kelvaro/{name} = {own / median:5.2f}")
+    ratio = "" if name == "kelvaro" else f"   kelvaro/{name} = {own / median:4.2f}"
+    print(f"  {name:8} {median * 1000:7.3f} ms{ratio}")
 PY
 
 /usr/bin/time -v "$KELVARO" -h 127.0.0.1 -p "$port" -s hi 2>"$work/time.txt" >/dev/null
