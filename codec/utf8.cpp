@@ -102,10 +102,9 @@ void CopyAscii(const In*& in, const In* end, Out*& out, const In*& nextBlock, Bl
         *out++ = static_cast<Out>(*in++);
         return;
     }
-    while (end - in >= 2 * kBlock && (block(in, out) | block(in + kBlock, out + kBlock)) == 0) {
-        in += 2 * kBlock;
-        out += 2 * kBlock;
-    }
+    // One block first, as mixed text mostly ends its ASCII within it; a long run goes on two
+    // blocks a step, and its last blocks one at a time.
+    bool longRun = false;
     while (end - in >= kBlock) {
         if (const unsigned nonAscii = block(in, out)) {
             nextBlock = in + LastBit(nonAscii) + 1;
@@ -115,6 +114,12 @@ void CopyAscii(const In*& in, const In* end, Out*& out, const In*& nextBlock, Bl
         }
         in += kBlock;
         out += kBlock;
+        if (longRun) continue;
+        longRun = true;
+        while (end - in >= 2 * kBlock && (block(in, out) | block(in + kBlock, out + kBlock)) == 0) {
+            in += 2 * kBlock;
+            out += 2 * kBlock;
+        }
     }
 }
 
