@@ -29,9 +29,7 @@ void Connection::Open(const std::string& sHost, std::int32_t iPort) {
 
 void Connection::Shutdown() {
     sock.Close();
-    replyDecoder_.Reset();
-    runState.bConnected = false;
-    ShowCaption(kConnectCaption);
+    MarkDisconnected();
     WaitUntilClosed();
 }
 
@@ -43,20 +41,23 @@ void Connection::sock_DataArrival(std::size_t) {
 
 void Connection::sock_Close() {
     if (sock.State() != kStateClosed) sock.Close();
-    replyDecoder_.Reset();
-    runState.bConnected = false;
-    ShowCaption(kConnectCaption);
+    MarkDisconnected();
     WaitUntilClosed();
 }
 
 void Connection::sock_Error(const SocketFailure& failure) {
-    replyDecoder_.Reset();
-    runState.bConnected = false;
-    ShowCaption(kConnectCaption);
+    MarkDisconnected();
     const std::u16string sWhere = HostAndPort(sock.RemoteHost, sock.RemotePort);
     const std::u16string sWhat = failure.bWasConnected ? u"Connection to " + sWhere + u" lost: "
                                                        : u"Could not connect to " + sWhere + u": ";
     ShowResult(sWhat + UTF8_Decode(failure.sReason));
+}
+
+// Bytes held for a split character belong to the connection that has ended.
+void Connection::MarkDisconnected() {
+    replyDecoder_.Reset();
+    runState.bConnected = false;
+    ShowCaption(kConnectCaption);
 }
 
 void Connection::ShowResult(std::u16string_view sText) {

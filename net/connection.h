@@ -30,6 +30,7 @@ class Connection final : private SocketEvents {
     void sock_Close() override;
     void sock_Error(const SocketFailure& failure) override;
 
+    void MarkDisconnected();
     void ShowResult(std::u16string_view sText);
     void ShowCaption(std::u16string_view sCaption);
     void WaitUntilClosed();
