@@ -28,6 +28,7 @@ class EventLoop {
     virtual void CancelTimer(TimerId id) = 0;
 
     // Blocks until at least one watched fd or timer is ready, then delivers what is ready. Every
-    // wait of the program is `while (!condition) loop.RunOnce();`.
+    // wait of the program is `while (!condition) loop.RunOnce();`. Calling it with no fd watched
+    // and no timer pending is a programming error: the process stops with a message.
     virtual void RunOnce() = 0;
 };

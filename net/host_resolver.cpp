@@ -12,22 +12,20 @@
 
 // Shared by the loop and the lookup thread, so that whichever lets go last closes the eventfd:
 // a cancelled lookup can still finish and signal without touching a closed or reused fd.
-struct HostResolver::Lookup {
+struct HostResolver::Pending {
     UniqueFd ready{eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)};
     std::mutex mutex;
     Result result;
 };
 
-namespace {
-
-HostResolver::Result LookUp(const std::string& host, int port) {
+HostResolver::Result HostResolver::SystemLookup(const std::string& host, int port) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
     hints.ai_flags = AI_NUMERICSERV;
     addrinfo* found = nullptr;
-    HostResolver::Result result;
+    Result result;
     const int status = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
     if (status != 0) {
         result.error = status == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(status);
@@ -43,40 +41,42 @@ HostResolver::Result LookUp(const std::string& host, int port) {
     return result;
 }
 
-}  // namespace
-
-void HostResolver::Resolve(const std::string& host, int port, Callback callback) {
+std::optional<std::string> HostResolver::Resolve(const std::string& host, int port,
+                                                 Callback callback) {
     Cancel();
-    auto lookup = std::make_shared<Lookup>();
-    if (!lookup->ready.Valid()) {
-        throw std::system_error(errno, std::generic_category(), "eventfd");
+    auto pending = std::make_shared<Pending>();
+    if (!pending->ready.Valid()) return std::strerror(errno);
+    try {
+        std::thread([pending, lookup = lookup_, host, port] {
+            Result result = lookup(host, port);
+            {
+                const std::lock_guard lock(pending->mutex);
+                pending->result = std::move(result);
+            }
+            const std::uint64_t one = 1;
+            (void)!write(pending->ready.Get(), &one, sizeof one);
+        }).detach();
+    } catch (const std::system_error& error) {
+        return error.code().message();
     }
-    lookup_ = lookup;
+    pending_ = pending;
     callback_ = std::move(callback);
-    loop_.Watch(lookup->ready.Get(), EventLoop::kReadable, [this](unsigned) { Finish(); });
-    std::thread([lookup, host, port] {
-        Result result = LookUp(host, port);
-        {
-            const std::lock_guard lock(lookup->mutex);
-            lookup->result = std::move(result);
-        }
-        const std::uint64_t one = 1;
-        (void)!write(lookup->ready.Get(), &one, sizeof one);
-    }).detach();
+    loop_.Watch(pending->ready.Get(), EventLoop::kReadable, [this](unsigned) { Finish(); });
+    return std::nullopt;
 }
 
 void HostResolver::Cancel() {
-    if (!lookup_) return;
-    loop_.Unwatch(lookup_->ready.Get());
-    lookup_.reset();
+    if (!pending_) return;
+    loop_.Unwatch(pending_->ready.Get());
+    pending_.reset();
     callback_ = nullptr;
 }
 
 void HostResolver::Finish() {
     Result result;
     {
-        const std::lock_guard lock(lookup_->mutex);
-        result = std::move(lookup_->result);
+        const std::lock_guard lock(pending_->mutex);
+        result = std::move(pending_->result);
     }
     const Callback callback = std::move(callback_);
     Cancel();

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,22 +19,32 @@ class HostResolver {
         std::string error;                     // set when there are no addresses
     };
     using Callback = std::function<void(Result)>;
+    // Runs on the lookup thread and may block for as long as it likes: a lookup that is
+    // cancelled or given up on is simply never heard of again.
+    using LookupFunction = std::function<Result(const std::string& host, int port)>;
 
-    explicit HostResolver(EventLoop& loop) : loop_(loop) {}
+    // The system's resolver, getaddrinfo(3).
+    static Result SystemLookup(const std::string& host, int port);
+
+    explicit HostResolver(EventLoop& loop, LookupFunction lookup = SystemLookup)
+        : loop_(loop), lookup_(std::move(lookup)) {}
     ~HostResolver() { Cancel(); }
     HostResolver(const HostResolver&) = delete;
     HostResolver& operator=(const HostResolver&) = delete;
 
-    // Starts a lookup; the callback runs later from the loop, unless Cancel comes first.
-    void Resolve(const std::string& host, int port, Callback callback);
+    // Starts a lookup; the callback runs later from the loop, unless Cancel comes first. When the
+    // lookup cannot even be started (no eventfd or thread to be had), returns why and the
+    // callback never runs.
+    std::optional<std::string> Resolve(const std::string& host, int port, Callback callback);
     void Cancel();
 
   private:
-    struct Lookup;
+    struct Pending;
 
     void Finish();
 
     EventLoop& loop_;
-    std::shared_ptr<Lookup> lookup_;
+    LookupFunction lookup_;
+    std::shared_ptr<Pending> pending_;
     Callback callback_;
 };

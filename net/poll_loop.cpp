@@ -3,6 +3,9 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 void PollLoop::Watch(int fd, unsigned interest, FdCallback callback) {
@@ -37,13 +40,16 @@ int PollLoop::PollTimeoutMs() const {
     return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count());
 }
 
+// Timers that fell due while the loop was busy fire in the order they fell due; timers due at
+// the same moment fire in the order they were added, which their ids give.
 void PollLoop::DeliverDueTimers() {
     const auto now = Clock::now();
-    std::vector<TimerId> due;
+    std::vector<std::pair<Clock::time_point, TimerId>> due;
     for (const auto& [id, timer] : timers_) {
-        if (timer.due <= now) due.push_back(id);
+        if (timer.due <= now) due.emplace_back(timer.due, id);
     }
-    for (const TimerId id : due) {
+    std::sort(due.begin(), due.end());
+    for (const auto& [when, id] : due) {
         const auto it = timers_.find(id);
         if (it == timers_.end()) continue;  // cancelled by an earlier callback
         const TimerCallback callback = std::move(it->second.callback);
@@ -75,8 +81,12 @@ void PollLoop::RunOnce() {
         polled.push_back({fd, events, 0});
         registrations.push_back(watcher.registration);
     }
-    // A wait with nothing to wait for would never end; returning lets the caller's test see that.
-    if (polled.empty() && timers_.empty()) return;
+    // Every caller waits in `while (!condition) loop.RunOnce();`: with nothing that could ever
+    // change the condition, returning would spin a core and blocking would hang for good.
+    if (polled.empty() && timers_.empty()) {
+        std::fputs("kelvaro: internal error: waiting with nothing to wait for\n", stderr);
+        std::abort();
+    }
 
     const int count = poll(polled.data(), polled.size(), PollTimeoutMs());
     DeliverDueTimers();

@@ -23,8 +23,8 @@ bool WouldBlock(int error) {
 
 }  // namespace
 
-TcpSocket::TcpSocket(EventLoop& loop, SocketEvents& events)
-    : loop_(loop), events_(events), resolver_(loop) {}
+TcpSocket::TcpSocket(EventLoop& loop, SocketEvents& events, HostResolver::LookupFunction lookup)
+    : loop_(loop), events_(events), resolver_(loop, std::move(lookup)) {}
 
 TcpSocket::~TcpSocket() {
     Close();
@@ -53,14 +53,33 @@ void TcpSocket::StartConnecting() {
         return;
     }
     state_ = kStateResolving;
-    resolver_.Resolve(RemoteHost, RemotePort, [this](HostResolver::Result result) {
-        if (result.addresses.empty()) {
-            Fail("Cannot find " + RemoteHost + ": " + result.error);
-            return;
-        }
-        addresses_ = std::move(result.addresses);
-        TryNextAddress();
+    const auto notStarted =
+        resolver_.Resolve(RemoteHost, RemotePort,
+                          [this](HostResolver::Result result) { OnResolved(std::move(result)); });
+    if (notStarted) {
+        Fail("Cannot look up the host name: " + *notStarted);
+        return;
+    }
+    // The system's resolver may wait far longer on a server that never answers.
+    timer_ = loop_.AddTimer(kConnectTimeout, [this] {
+        timer_ = 0;
+        OnLookupTimeout();
     });
+}
+
+void TcpSocket::OnResolved(HostResolver::Result result) {
+    CancelTimer();
+    if (result.addresses.empty()) {
+        Fail("Host name lookup failed: " + result.error);
+        return;
+    }
+    addresses_ = std::move(result.addresses);
+    TryNextAddress();
+}
+
+void TcpSocket::OnLookupTimeout() {
+    resolver_.Cancel();
+    Fail("Looking up " + RemoteHost + " timed out");
 }
 
 void TcpSocket::TryNextAddress() {
@@ -138,9 +157,12 @@ bool TcpSocket::SendData(std::string_view bytes) {
     }
     output_.append(bytes);
     if (state_ == kStateConnected) {
-        // A write error found here is left for the loop, which reports the socket writable
-        // with an error pending, so that sock_Error is raised from the loop as always.
-        WriteQueued();
+        // A write error found here is kept for the loop, which reports the socket writable with
+        // an error pending, so that sock_Error is raised from the loop as always. It is the one
+        // to report: a retry after a reset only finds "Broken pipe".
+        if (const int error = WriteQueued(); error != 0 && pendingError_ == 0) {
+            pendingError_ = error;
+        }
         UpdateInterest();
     }
     return true;
@@ -213,11 +235,12 @@ void TcpSocket::Close() {
     // has given up on the connection.
     output_.clear();
     outputSent_ = 0;
+    pendingError_ = 0;
     state_ = kStateClosed;
 }
 
 void TcpSocket::Fail(int error) {
-    Fail(std::string(std::strerror(error)));
+    Fail(std::string(std::strerror(pendingError_ != 0 ? pendingError_ : error)));
 }
 
 void TcpSocket::Fail(std::string reason) {

@@ -44,7 +44,9 @@ class TcpSocket {
   public:
     static constexpr std::chrono::milliseconds kConnectTimeout{5000};
 
-    TcpSocket(EventLoop& loop, SocketEvents& events);
+    // lookup answers for host names; tests put their own in place of the system's resolver.
+    TcpSocket(EventLoop& loop, SocketEvents& events,
+              HostResolver::LookupFunction lookup = HostResolver::SystemLookup);
     ~TcpSocket();
     TcpSocket(const TcpSocket&) = delete;
     TcpSocket& operator=(const TcpSocket&) = delete;
@@ -52,13 +54,14 @@ class TcpSocket {
     std::string RemoteHost;  // a name, an IPv4 or an IPv6 address, in UTF-8
     std::int32_t RemotePort = 0;
 
-    // Returns at once; success shows later in State, failure as sock_Error. Each address the
-    // host resolves to is tried in turn, with kConnectTimeout for each.
+    // Returns at once; success shows later in State, failure as sock_Error. A host name has
+    // kConnectTimeout to be looked up; each address it resolves to is then tried in turn, with
+    // kConnectTimeout for each.
     void Connect();
     int State() const { return state_; }
-    // Bytes are never lost, reordered or cut: what the kernel does not take at once is queued,
-    // also while the connection is still being made. False, and nothing sent, when no
-    // connection is open or being made.
+    // Every byte handed over goes out in order and unchanged, unless the connection is closed or
+    // fails first: what the kernel does not take at once is queued, also while the connection is
+    // still being made. False, and nothing sent, when no connection is open or being made.
     bool SendData(std::string_view bytes);
     // All bytes received and not yet taken.
     std::string GetData();
@@ -70,6 +73,8 @@ class TcpSocket {
     void TryNextAddress();
     void OnConnectReady();
     void OnConnectTimeout();
+    void OnResolved(HostResolver::Result result);
+    void OnLookupTimeout();
     void OnConnected();
     void OnReady(unsigned ready);
     void ReceiveAvailable();
@@ -87,7 +92,8 @@ class TcpSocket {
     UniqueFd fd_;
     std::vector<SocketAddress> addresses_;
     std::size_t nextAddress_ = 0;
-    int lastError_ = 0;
+    int lastError_ = 0;     // of the last address tried
+    int pendingError_ = 0;  // the first write error of the connection, reported from the loop
     EventLoop::TimerId timer_ = 0;
     std::string input_;
     std::string output_;

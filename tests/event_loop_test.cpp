@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/interval_timer.h"
@@ -34,6 +35,26 @@ TEST(PollLoop, DeliversTimersInOrderAndNotAfterCancel) {
     loop.AddTimer(0ms, [&] { fired += "posted "; });
     RunFor(loop, 60ms);
     EXPECT_EQ(fired, "posted early late ");
+}
+
+// When the loop was busy past several due times, the timers fire in the order they fell due,
+// and those due at the same moment in the order they were added.
+TEST(PollLoop, TimersDueInOneDeliveryFireByDueTime) {
+    PollLoop loop;
+    std::string fired;
+    loop.AddTimer(20ms, [&] { fired += "20 "; });
+    loop.AddTimer(5ms, [&] { fired += "5a "; });
+    loop.AddTimer(10ms, [&] { fired += "10 "; });
+    loop.AddTimer(5ms, [&] { fired += "5b "; });
+    std::this_thread::sleep_for(30ms);  // all four are due before the loop looks
+    loop.RunOnce();
+    EXPECT_EQ(fired, "5a 5b 10 20 ");
+}
+
+// Every wait is `while (!condition) loop.RunOnce();`: with nothing to wait for that would spin.
+TEST(PollLoopDeathTest, WaitingWithNothingToWaitForStopsLoudly) {
+    PollLoop loop;
+    EXPECT_DEATH(loop.RunOnce(), "waiting with nothing to wait for");
 }
 
 // Callbacks may take back what the same delivery would still call.

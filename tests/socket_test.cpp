@@ -5,6 +5,8 @@
 #include <string>
 #include <thread>
 
+#include <sys/resource.h>
+
 #include "net/poll_loop.h"
 #include "net/tcp_socket.h"
 #include "tests/local_server.h"
@@ -177,6 +179,97 @@ TEST_F(SocketTest, ReportsAResetAfterConnectingAsALostConnection) {
     EXPECT_TRUE(events.failure.bWasConnected);
     EXPECT_EQ(events.failure.sReason, "Connection reset by peer");
     EXPECT_EQ(sock.State(), kStateError);
+}
+
+// A send that meets the reset keeps its error; the loop's retry would only find "Broken pipe".
+TEST_F(SocketTest, ReportsAResetMetBySendAsAReset) {
+    std::promise<void> connected;
+    LocalServer server([&](int client) {
+        connected.get_future().wait();
+        const linger abort{1, 0};  // the server's close after this handler sends RST
+        setsockopt(client, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    });
+    Connect("127.0.0.1", server.Port());
+    ASSERT_TRUE(RunUntil(loop, [&] { return sock.State() == kStateConnected; }));
+    connected.set_value();
+    server.Stop();  // the handler has returned and the server's socket is closed
+    std::this_thread::sleep_for(20ms);  // lets the RST reach our socket before the send
+    EXPECT_TRUE(sock.SendData("after the reset"));
+    ASSERT_TRUE(RunUntil(loop, [&] { return events.errors == 1; }));
+    EXPECT_TRUE(events.failure.bWasConnected);
+    EXPECT_EQ(events.failure.sReason, "Connection reset by peer");
+}
+
+// Host names in these tests are answered by the test, so that no query leaves the machine.
+struct LookupTest : testing::Test {
+    PollLoop loop;
+    RecordingEvents events;
+
+    void Connect(TcpSocket& sock, const std::string& host, int port) {
+        events.sock = &sock;
+        sock.RemoteHost = host;
+        sock.RemotePort = port;
+        sock.Connect();
+    }
+};
+
+TEST_F(LookupTest, ConnectsToWhatTheLookupAnswers) {
+    LocalServer server([](int client) { WriteAll(client, "hello"); });
+    std::string asked;
+    TcpSocket sock(loop, events, [&](const std::string& host, int port) {
+        asked = host + ":" + std::to_string(port);
+        return HostResolver::Result{{*ParseNumericAddress("127.0.0.1", port)}, {}};
+    });
+    Connect(sock, "service.test", server.Port());
+    ASSERT_TRUE(RunUntil(loop, [&] { return events.received == "hello"; }));
+    EXPECT_EQ(asked, "service.test:" + std::to_string(server.Port()));
+}
+
+TEST_F(LookupTest, AFailedLookupSaysWhyWithoutRepeatingTheName) {
+    TcpSocket sock(loop, events, [](const std::string&, int) {
+        return HostResolver::Result{{}, "Name or service not known"};
+    });
+    Connect(sock, "nowhere.test", 80);
+    ASSERT_TRUE(RunUntil(loop, [&] { return events.errors == 1; }));
+    EXPECT_FALSE(events.failure.bWasConnected);
+    EXPECT_EQ(events.failure.sReason, "Host name lookup failed: Name or service not known");
+    EXPECT_EQ(sock.State(), kStateError);
+}
+
+// A resolver whose server never answers: the lookup is given up after the connect time-out.
+TEST_F(LookupTest, ALookupThatNeverAnswersTimesOut) {
+    auto release = std::make_shared<std::promise<void>>();
+    TcpSocket sock(loop, events, [gate = release->get_future().share()](const std::string&, int) {
+        gate.wait();
+        return HostResolver::Result{{}, "released"};
+    });
+    const auto started = std::chrono::steady_clock::now();
+    Connect(sock, "silent.test", 80);
+    ASSERT_TRUE(RunUntil(
+        loop, [&] { return events.errors == 1; }, 20s));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, TcpSocket::kConnectTimeout);
+    EXPECT_EQ(events.failure.sReason, "Looking up silent.test timed out");
+    release->set_value();
+    RunFor(loop, 50ms);  // the late answer is never heard of
+    EXPECT_EQ(events.Events(), 1);
+}
+
+// Without a descriptor for the lookup's answer, the connect fails with the reason.
+TEST_F(LookupTest, ALookupThatCannotStartIsAConnectFailure) {
+    TcpSocket sock(loop, events, [](const std::string&, int) { return HostResolver::Result{}; });
+    Connect(sock, "service.test", 80);
+    rlimit saved{};
+    getrlimit(RLIMIT_NOFILE, &saved);
+    const int lowest = dup(0);
+    close(lowest);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(lowest);
+    setrlimit(RLIMIT_NOFILE, &tight);
+    RunUntil(
+        loop, [&] { return events.errors == 1; }, 2s);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    ASSERT_EQ(events.errors, 1);
+    EXPECT_EQ(events.failure.sReason, "Cannot look up the host name: Too many open files");
 }
 
 }  // namespace
