@@ -9,6 +9,7 @@
 
 #include "app/command_line.h"
 #include "app/exit_status.h"
+#include "app/module_location.h"
 
 // The window's code and Qt are loaded with dlopen only when a window or the usage box is needed,
 // so batch mode starts like a small C program and works where no display, or not even Qt, is
@@ -28,12 +29,15 @@ bool HasDisplay() {
     return false;
 }
 
-// Next to the executable in the build tree; in the library folder once installed.
 void* OpenModule(std::string& error) {
     std::error_code ignored;
-    const auto folder = std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path();
-    for (const auto& candidate :
-         {folder / KELVARO_INSTALLED_MODULE, folder / KELVARO_MODULE_NAME}) {
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", ignored);
+    const auto candidates = WindowModuleCandidates(executable);
+    if (candidates.empty()) {
+        error = "the program's own folder is unknown (/proc/self/exe cannot be read)";
+        return nullptr;
+    }
+    for (const auto& candidate : candidates) {
         if (void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) return module;
         const char* reason = dlerror();
         if (std::filesystem::exists(candidate, ignored) && reason != nullptr) {
@@ -41,7 +45,8 @@ void* OpenModule(std::string& error) {
             return nullptr;
         }
     }
-    error = std::string(KELVARO_MODULE_NAME) + " was not found next to " + folder.string();
+    error = std::string(KELVARO_MODULE_NAME) + " was not found next to " +
+            executable.parent_path().string();
     return nullptr;
 }
 

@@ -146,12 +146,18 @@ TEST(WindowLoading, SaysWhyTheWindowCannotOpen) {
     const ProgramRun unreachable =
         RunProgram(KELVARO_BINARY, {"one-word"}, {noDisplay, deadDisplay});
     EXPECT_EQ(unreachable.status, kExitNoWindow);
-    // Qt's own warnings may come first.
-    EXPECT_NE(unreachable.err.find("\nkelvaro: cannot open the window: "), std::string::npos)
-        << unreachable.err;
+    // One line of the program's own, none of Qt's advice about plugins.
+    EXPECT_EQ(unreachable.err,
+              "kelvaro: cannot open the window: no window system could be reached "
+              "(DISPLAY=:65000)\n");
+    // A usage error stays one whatever the display: the text alone and the usage status.
+    const ProgramRun usageUnshown =
+        RunProgram(KELVARO_BINARY, {"foo", "bar"}, {noDisplay, deadDisplay});
+    EXPECT_EQ(usageUnshown.status, kExitUsage);
+    EXPECT_EQ(usageUnshown.err, std::string(kUsageText) + "\n");
 
     // A copy of the executable with no module beside it.
-    const std::string folder = testing::TempDir() + "kelvaro-alone";
+    const std::string folder = testing::TempDir() + "kelvaro-alone/bin";
     const std::string alone = folder + "/kelvaro";
     ASSERT_EQ(RunProgram("/bin/mkdir", {"-p", folder}).status, 0);
     ASSERT_EQ(RunProgram("/bin/cp", {KELVARO_BINARY, alone}).status, 0);

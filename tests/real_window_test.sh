@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Under a real X server (xvfb-run): the window appears with its caption and closing it ends the
 # program; a misplaced word shows the usage box as well as the text on standard error, and
-# closing the box ends the run with the usage status.
+# closing the box ends the run with the usage status. With a display that is not there, or one
+# that nobody can see, the usage status and text stand alone.
 set -euo pipefail
 kelvaro=$1
 close_window=$2
@@ -34,4 +35,23 @@ wait $pid || status=$?
 [ $status -eq 2 ] || { echo "the usage box ended the program with status $status" >&2; exit 1; }
 grep -qxF 'Usage Kelvaro -h RemoteHostIP -p RemoteHostPort -c Y|N {Send CrLF} -s StringToSend' \
     "$work/stderr" || { echo "no usage text on standard error" >&2; exit 1; }
-echo "real window: 2 passed, 0 failed"
+usage_text='Usage Kelvaro -h RemoteHostIP -p RemoteHostPort -c Y|N {Send CrLF} -s StringToSend'
+# Runs kelvaro with a limit, so that a box nobody can see fails the test instead of hanging it.
+expect_run() {
+    local want_status=$1 want_stderr=$2
+    shift 2
+    local status=0
+    timeout 20 env "$@" >"$work/stdout" 2>"$work/stderr" || status=$?
+    if [ $status -ne "$want_status" ] || [ "$(cat "$work/stderr")" != "$want_stderr" ] ||
+        [ -s "$work/stdout" ]; then
+        echo "$*: status $status (want $want_status), standard error:" >&2
+        cat "$work/stderr" >&2
+        exit 1
+    fi
+}
+expect_run 2 "$usage_text" DISPLAY=:55 "$kelvaro" foo bar
+expect_run 2 "$usage_text" DISPLAY=:55 QT_QPA_PLATFORM=offscreen "$kelvaro" foo bar
+expect_run 2 "$usage_text" QT_QPA_PLATFORM=minimal "$kelvaro" foo bar
+expect_run 5 "kelvaro: cannot open the window: no window system could be reached (DISPLAY=:55)" \
+    DISPLAY=:55 "$kelvaro"
+echo "real window: 6 passed, 0 failed"

@@ -5,6 +5,7 @@
 
 #include "app/port_number.h"
 #include "codec/utf8.h"
+#include "ui/app_icon.h"
 #include "ui/twips.h"
 
 namespace {
@@ -68,7 +69,7 @@ MainWindow::MainWindow()
       ResultTextBox(Named(new QPlainTextEdit(this), "ResultTextBox")),
       connection_(loop_, this) {
     setWindowTitle(QStringLiteral("Kelvaro Interface"));
-    setWindowIcon(QIcon(QStringLiteral(":/kelvaro/kelvaro.png")));
+    setWindowIcon(AppIcon());
     // Small enough that every caption and text fits the controls' sizes at any DPI.
     QFont font = this->font();
     font.setPointSize(8);

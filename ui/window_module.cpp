@@ -1,24 +1,70 @@
 // The entry points the kelvaro executable looks up after it has opened this module.
 #include <unistd.h>
+
 #include <QApplication>
-#include <QMessageBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "app/exit_status.h"
+#include "ui/app_icon.h"
 #include "ui/main_window.h"
 
 namespace {
 
-QtMessageHandler previousHandler = nullptr;
-
-// Qt aborts when it cannot reach the display or load a platform plugin; say so and exit instead.
-void ExitOnFatal(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type != QtFatalMsg) {
-        previousHandler(type, context, message);
-        return;
+// Qt reports a window system it cannot reach with several lines of its own and then a fatal
+// message, after which it would abort. While the platform starts, its messages are held back
+// and a fatal one ends the run the caller's way; later messages go where they always go.
+class PlatformStart {
+  public:
+    explicit PlatformStart(void (*onFailure)()) {
+        onFailure_ = onFailure;
+        starting_ = true;
+        previousHandler_ = qInstallMessageHandler(Handle);
     }
-    std::fprintf(stderr, "kelvaro: cannot open the window: %s\n", qPrintable(message));
+    void Done() { starting_ = false; }
+
+  private:
+    static inline void (*onFailure_)() = nullptr;
+    static inline bool starting_ = false;
+    static inline QtMessageHandler previousHandler_ = nullptr;
+
+    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (type == QtFatalMsg) {
+            if (starting_) onFailure_();
+            std::fprintf(stderr, "kelvaro: the window system failed: %s\n", qPrintable(message));
+            _exit(kExitNoWindow);
+        }
+        if (!starting_) previousHandler_(type, context, message);
+    }
+};
+
+// Which window system was asked for, as the environment says: the one line a user needs in
+// place of Qt's advice about plugins.
+std::string WindowSystemSettings() {
+    std::string settings;
+    for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value == nullptr || *value == '\0') continue;
+        settings += (settings.empty() ? "" : ", ") + std::string(name) + "=" + value;
+    }
+    return settings;
+}
+
+[[noreturn]] void WindowSystemUnreachable() {
+    std::fprintf(stderr,
+                 "kelvaro: cannot open the window: no window system could be reached (%s)\n",
+                 WindowSystemSettings().c_str());
     _exit(kExitNoWindow);
+}
+
+// The usage text is already on standard error; a box that cannot be shown adds nothing to it.
+[[noreturn]] void UsageBoxUnavailable() {
+    _exit(kExitUsage);
 }
 
 // Qt reads options such as -reverse from its command line; the program's own words are not
@@ -26,16 +72,43 @@ void ExitOnFatal(QtMsgType type, const QMessageLogContext& context, const QStrin
 struct Application {
     int argc = 1;
     char* argv[2];
+    PlatformStart start;
     QApplication app;
 
-    explicit Application(char* name) : argv{name, nullptr}, app(argc, argv) {}
+    Application(char* name, void (*onFailure)())
+        : argv{name, nullptr}, start(onFailure), app(argc, argv) {
+        start.Done();
+    }
 };
+
+// Platforms that draw into memory only: a modal box there would wait for a click that no one
+// can give.
+bool NobodyCanSee() {
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+// A message box would wrap the usage text into two lines; this one keeps it on one.
+void ShowUsage(const char* text) {
+    QDialog box;
+    box.setWindowTitle(QStringLiteral("Kelvaro"));
+    box.setWindowIcon(AppIcon());
+    auto* layout = new QVBoxLayout(&box);
+    auto* label = new QLabel(QString::fromUtf8(text), &box);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(label);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    box.exec();
+}
 
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int kelvaro_window_main(int, char** argv) {
-    previousHandler = qInstallMessageHandler(ExitOnFatal);
-    Application application(argv[0]);
+    Application application(argv[0], WindowSystemUnreachable);
     MainWindow window;
     window.show();
     return QApplication::exec();
@@ -43,9 +116,7 @@ extern "C" __attribute__((visibility("default"))) int kelvaro_window_main(int, c
 
 extern "C" __attribute__((visibility("default"))) void kelvaro_usage_box(int, char** argv,
                                                                          const char* text) {
-    previousHandler = qInstallMessageHandler(ExitOnFatal);
-    Application application(argv[0]);
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Kelvaro"), QString::fromUtf8(text),
-                    QMessageBox::Ok);
-    box.exec();
+    Application application(argv[0], UsageBoxUnavailable);
+    if (NobodyCanSee()) return;
+    ShowUsage(text);
 }
