@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every performance figure in one run, on this machine: the batch round trip against nc and
 # socat, peak RSS and the CPU of a time-out run, the codec against Qt's converters, the time to a
-# visible window against PacketSender, and the window under a 256 MiB flood. Installs what it
+# visible window against PacketSender, the window under a 256 MiB flood, and a soak of
+# 10,000 batch runs and 10,000 window cycles. Installs what it
 # needs from Debian's packages and builds first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,3 +25,5 @@ echo
 bench/window_start.sh
 echo
 bench/window_flood.sh 2>/dev/null
+echo
+bench/soak.sh

@@ -101,7 +101,6 @@ MainWindow::MainWindow()
             [this] { SendToRemoteButton_Click(); });
     resultRefresh_.setSingleShot(true);
     connect(&resultRefresh_, &QTimer::timeout, this, [this] { RefreshResult(); });
-    sinceRefresh_.start();
 }
 
 // With W and H the window's outer size, frame included: the send row and the result box follow
@@ -153,7 +152,7 @@ void MainWindow::SendToRemoteButton_Click() {
 void MainWindow::SetResultText(std::u16string_view sText) {
     pendingResult_ = ToQString(sText);
     if (resultRefresh_.isActive()) return;
-    const qint64 wait = kRefreshIntervalMs - sinceRefresh_.elapsed();
+    const qint64 wait = sinceRefresh_.isValid() ? kRefreshIntervalMs - sinceRefresh_.elapsed() : 0;
     resultRefresh_.start(static_cast<int>(std::max<qint64>(0, wait)));
 }
 
@@ -163,11 +162,13 @@ void MainWindow::RefreshResult() {
     sinceRefresh_.restart();
 }
 
-// What the buttons show replaces at once anything still waiting from the connection.
+// What the buttons show replaces at once anything still waiting from the connection, and the
+// first block after it shows at once too: only a stream of blocks waits for the refresh interval.
 void MainWindow::ShowResultNow(const QString& sText) {
     resultRefresh_.stop();
-    pendingResult_ = sText;
-    RefreshResult();
+    pendingResult_.clear();
+    ResultTextBox->setPlainText(sText);
+    sinceRefresh_.invalidate();
 }
 
 void MainWindow::SetConnectCaption(std::u16string_view sCaption) {

@@ -52,7 +52,8 @@ class MainWindow final : public QWidget, private ConnectionView {
     QtEventLoop loop_;
     Connection connection_;
     // Received blocks reach the box at most once per refresh interval, the latest winning, so
-    // that a service that floods the connection cannot keep the window from redrawing.
+    // that a service that floods the connection cannot keep the window from redrawing. Invalid
+    // until the first block, and again after each button's own text.
     QString pendingResult_;
     QTimer resultRefresh_;
     QElapsedTimer sinceRefresh_;
