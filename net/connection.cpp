@@ -1,5 +1,9 @@
 #include "net/connection.h"
 
+#include <arpa/inet.h>
+
+#include <cctype>
+
 #include "codec/utf8.h"
 
 namespace {
@@ -7,16 +11,32 @@ namespace {
 constexpr std::u16string_view kConnectCaption = u"Connect";
 constexpr std::u16string_view kDisconnectCaption = u"Disconnect";
 
+bool IsIpv6Literal(const std::string& sHost) {
+    in6_addr address{};
+    return inet_pton(AF_INET6, sHost.c_str(), &address) == 1;
+}
+
+bool HasSpaceAtAnEnd(const std::string& sHost) {
+    return !sHost.empty() && (std::isspace(static_cast<unsigned char>(sHost.front())) ||
+                              std::isspace(static_cast<unsigned char>(sHost.back())));
+}
+
+// The host as the user typed it, told apart from the port: an IPv6 literal in brackets, a text
+// with a stray space at an end in quotes so that the space shows, anything else as it is.
 std::u16string HostAndPort(const std::string& sHost, std::int32_t iPort) {
-    const bool bIpv6 = sHost.find(':') != std::string::npos;
-    const std::string sJoined = (bIpv6 ? "[" + sHost + "]" : sHost) + ":" + std::to_string(iPort);
-    return UTF8_Decode(sJoined);
+    std::string sShown = sHost;
+    if (IsIpv6Literal(sHost)) {
+        sShown = "[" + sHost + "]";
+    } else if (HasSpaceAtAnEnd(sHost)) {
+        sShown = "\"" + sHost + "\"";
+    }
+    return UTF8_Decode(sShown + ":" + std::to_string(iPort));
 }
 
 }  // namespace
 
-Connection::Connection(EventLoop& loop, ConnectionView* view)
-    : sock(loop, *this), loop_(loop), view_(view) {}
+Connection::Connection(EventLoop& loop, ConnectionView* view, HostResolver::LookupFunction lookup)
+    : sock(loop, *this, std::move(lookup)), loop_(loop), view_(view) {}
 
 void Connection::Open(const std::string& sHost, std::int32_t iPort) {
     replyDecoder_.Reset();
@@ -25,12 +45,17 @@ void Connection::Open(const std::string& sHost, std::int32_t iPort) {
     sock.Connect();
     runState.bConnected = true;
     ShowCaption(kDisconnectCaption);
+    if (view_ != nullptr) view_->ShowNotice(u"Connecting to " + Where() + u"\u2026");
 }
 
 void Connection::Shutdown() {
     sock.Close();
     MarkDisconnected();
     WaitUntilClosed();
+}
+
+void Connection::sock_Connect() {
+    if (view_ != nullptr) view_->UpdateNotice(u"Connected to " + Where());
 }
 
 void Connection::sock_DataArrival(std::size_t) {
@@ -45,19 +70,27 @@ void Connection::sock_Close() {
     WaitUntilClosed();
 }
 
+// What failed on the first line and why on the second, so that neither is cut off at the box's
+// width.
 void Connection::sock_Error(const SocketFailure& failure) {
     MarkDisconnected();
-    const std::u16string sWhere = HostAndPort(sock.RemoteHost, sock.RemotePort);
-    const std::u16string sWhat = failure.bWasConnected ? u"Connection to " + sWhere + u" lost: "
-                                                       : u"Could not connect to " + sWhere + u": ";
-    ShowResult(sWhat + UTF8_Decode(failure.sReason));
+    if (view_ == nullptr) return;
+    const std::u16string sWhat = failure.bWasConnected ? u"Connection to " + Where() + u" lost"
+                                                       : u"Could not connect to " + Where();
+    view_->ShowNotice(sWhat + u"\n" + UTF8_Decode(failure.sReason));
 }
 
-// Bytes held for a split character belong to the connection that has ended.
+// Bytes held for a split character belong to the connection that has ended, and so does a
+// notice that it is being made or has been made.
 void Connection::MarkDisconnected() {
     replyDecoder_.Reset();
     runState.bConnected = false;
     ShowCaption(kConnectCaption);
+    if (view_ != nullptr) view_->UpdateNotice(u"");
+}
+
+std::u16string Connection::Where() const {
+    return HostAndPort(sock.RemoteHost, sock.RemotePort);
 }
 
 void Connection::ShowResult(std::u16string_view sText) {

@@ -10,12 +10,13 @@
 #include "net/tcp_socket.h"
 
 // Owns the socket component and the flags its handlers share, and handles its events: each
-// received block is shown decoded, a remote close resets the connect button, and a failed
-// connection says why.
+// received block is shown decoded, a remote close resets the connect button, and notices say
+// that a connection is being made, has been made, could not be made or was lost.
 class Connection final : private SocketEvents {
   public:
-    // view may be null: batch mode shows nothing.
-    Connection(EventLoop& loop, ConnectionView* view);
+    // view may be null: batch mode shows nothing. lookup answers for host names.
+    Connection(EventLoop& loop, ConnectionView* view,
+               HostResolver::LookupFunction lookup = HostResolver::SystemLookup);
 
     RunState runState;
     TcpSocket sock;
@@ -26,11 +27,13 @@ class Connection final : private SocketEvents {
     void Shutdown();
 
   private:
+    void sock_Connect() override;
     void sock_DataArrival(std::size_t iBytesTotal) override;
     void sock_Close() override;
     void sock_Error(const SocketFailure& failure) override;
 
     void MarkDisconnected();
+    std::u16string Where() const;
     void ShowResult(std::u16string_view sText);
     void ShowCaption(std::u16string_view sCaption);
     void WaitUntilClosed();

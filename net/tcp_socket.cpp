@@ -141,6 +141,7 @@ void TcpSocket::OnConnected() {
     const int one = 1;
     setsockopt(fd_.Get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     FlushOutput();
+    if (state_ == kStateConnected) events_.sock_Connect();
 }
 
 void TcpSocket::OnReady(unsigned ready) {

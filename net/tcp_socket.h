@@ -34,6 +34,7 @@ struct SocketFailure {
 class SocketEvents {
   public:
     virtual ~SocketEvents() = default;
+    virtual void sock_Connect() = 0;  // State has become 7
     virtual void sock_DataArrival(std::size_t iBytesTotal) = 0;
     virtual void sock_Close() = 0;
     virtual void sock_Error(const SocketFailure& failure) = 0;

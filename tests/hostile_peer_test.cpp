@@ -3,7 +3,6 @@
 // the README gives, and every byte handed over for sending delivered in order to a peer that reads.
 #include <gtest/gtest.h>
 
-#include <QTest>
 #include <atomic>
 #include <fstream>
 #include <future>
@@ -14,12 +13,7 @@
 #include "app/exit_status.h"
 #include "tests/local_server.h"
 #include "tests/run_program.h"
-#include "tests/run_until.h"
-#include "ui/main_window.h"
-
-void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
+#include "tests/window_fixture.h"
 
 namespace {
 
@@ -52,26 +46,7 @@ std::string Pattern(std::size_t size) {
     return bytes;
 }
 
-struct HostilePeer : testing::Test {
-    MainWindow window;
-
-    bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-        return ::RunUntil(window.loop(), done, limit);
-    }
-    QString Result() const { return window.ResultTextBox->toPlainText(); }
-    bool Connected() { return window.connection().runState.bConnected; }
-
-    void ConnectTo(const LocalServer& server) {
-        window.RemoteHostIPTextBox->setText(QStringLiteral("127.0.0.1"));
-        window.RemotePortTextBox->setText(QString::number(server.Port()));
-        QTest::mouseClick(window.ConnectButton, Qt::LeftButton);
-        ASSERT_TRUE(RunUntil([&] { return window.connection().sock.State() == kStateConnected; }));
-    }
-    void Send(const QString& text) {
-        window.TransmitTextBox->setText(text);
-        QTest::mouseClick(window.SendToRemoteButton, Qt::LeftButton);
-    }
-};
+using HostilePeer = WindowFixture;
 
 TEST_F(HostilePeer, RefusesTheConnection) {
     const int port = RefusingPort();
@@ -80,11 +55,11 @@ TEST_F(HostilePeer, RefusesTheConnection) {
               kExitNoConnection);
     window.RemotePortTextBox->setText(QString::number(port));
     window.RemoteHostIPTextBox->setText(QStringLiteral("127.0.0.1"));
-    QTest::mouseClick(window.ConnectButton, Qt::LeftButton);
+    Click(window.ConnectButton);
     const QString notice =
-        QStringLiteral("Could not connect to 127.0.0.1:%1: Connection refused").arg(port);
+        QStringLiteral("Could not connect to 127.0.0.1:%1\nConnection refused").arg(port);
     EXPECT_TRUE(RunUntil([&] { return Result() == notice; })) << Result().toStdString();
-    EXPECT_EQ(window.ConnectButton->text(), "Connect");
+    EXPECT_EQ(Caption(window.ConnectButton), "Connect");
 }
 
 TEST_F(HostilePeer, ResetsInTheMiddleOfAReply) {
@@ -100,10 +75,10 @@ TEST_F(HostilePeer, ResetsInTheMiddleOfAReply) {
     Send(QStringLiteral("go"));
     ASSERT_TRUE(RunUntil([&] { return !Connected(); }));
     const QString notice =
-        QStringLiteral("Connection to 127.0.0.1:%1 lost: Connection reset by peer")
+        QStringLiteral("Connection to 127.0.0.1:%1 lost\nConnection reset by peer")
             .arg(server.Port());
     EXPECT_TRUE(RunUntil([&] { return Result() == notice; })) << Result().toStdString();
-    EXPECT_EQ(window.ConnectButton->text(), "Connect");
+    EXPECT_EQ(Caption(window.ConnectButton), "Connect");
 }
 
 TEST_F(HostilePeer, ClosesBeforeAnyReply) {
@@ -111,7 +86,7 @@ TEST_F(HostilePeer, ClosesBeforeAnyReply) {
     EXPECT_EQ(BatchRun(server), kExitNoReply);  // the wait runs to its time-out
 
     ConnectTo(server);
-    ASSERT_TRUE(RunUntil([&] { return window.ConnectButton->text() == "Connect"; }));
+    ASSERT_TRUE(RunUntil([&] { return Caption(window.ConnectButton) == "Connect"; }));
     EXPECT_FALSE(Connected());
     EXPECT_EQ(Result(), "");
 }
@@ -135,7 +110,7 @@ TEST_F(HostilePeer, HalfClosesAndKeepsReading) {
     window.connection().sock.SendData(payload.substr(0, 4));
     window.connection().sock.SendData(payload.substr(4));
     ASSERT_TRUE(RunUntil([&] { return !Connected(); }));
-    EXPECT_EQ(window.ConnectButton->text(), "Connect");
+    EXPECT_EQ(Caption(window.ConnectButton), "Connect");
     auto received = windowReceived.get_future();
     ASSERT_EQ(received.wait_for(10s), std::future_status::ready);
     // What went out before the close reaches the peer in order; the rest goes with the close.
@@ -153,7 +128,7 @@ TEST_F(HostilePeer, StaysSilent) {
     ::RunFor(window.loop(), 300ms);
     EXPECT_TRUE(Connected());
     EXPECT_EQ(Result(), "");
-    QTest::mouseClick(window.ConnectButton, Qt::LeftButton);
+    Click(window.ConnectButton);
     EXPECT_EQ(window.connection().sock.State(), kStateClosed);
 }
 
@@ -168,7 +143,7 @@ TEST_F(HostilePeer, DripsOneByteEvery100Ms) {
     EXPECT_EQ(BatchRun(server), kExitReply);
 
     ConnectTo(server);
-    ASSERT_TRUE(RunUntil([&] { return window.ConnectButton->text() == "Connect"; }));
+    ASSERT_TRUE(RunUntil([&] { return Caption(window.ConnectButton) == "Connect"; }));
     EXPECT_TRUE(RunUntil([&] { return Result() == "j\n"; }));  // the last byte, shown alone
 }
 
@@ -191,7 +166,7 @@ TEST_F(HostilePeer, SplitsCharactersAcrossReadsAtEveryPosition) {
         const QString expected = QString::fromUtf8(stream.substr(start)) + "\n";
         EXPECT_TRUE(RunUntil([&] { return Result() == expected; }, 5s))
             << split << ": " << Result().toStdString();
-        QTest::mouseClick(window.ConnectButton, Qt::LeftButton);
+        Click(window.ConnectButton);
     }
 }
 
@@ -211,7 +186,7 @@ TEST_F(HostilePeer, Floods100MiB) {
     ASSERT_TRUE(RunUntil(
         [&] {
             peak = std::max(peak, ResidentKiB());
-            return window.ConnectButton->text() == "Connect";
+            return Caption(window.ConnectButton) == "Connect";
         },
         60s));
     EXPECT_TRUE(RunUntil([&] { return Result().endsWith(QStringLiteral("END\n")); }));

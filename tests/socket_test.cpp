@@ -19,6 +19,7 @@ using namespace std::chrono_literals;
 // Counts the component's events and keeps what they carried.
 struct RecordingEvents : SocketEvents {
     TcpSocket* sock = nullptr;
+    int connects = 0;
     int dataArrivals = 0;
     int closes = 0;
     int errors = 0;
@@ -31,12 +32,13 @@ struct RecordingEvents : SocketEvents {
         EXPECT_EQ(data.size(), bytesTotal);
         received += data;
     }
+    void sock_Connect() override { ++connects; }
     void sock_Close() override { ++closes; }
     void sock_Error(const SocketFailure& f) override {
         ++errors;
         failure = f;
     }
-    int Events() const { return dataArrivals + closes + errors; }
+    int Events() const { return connects + dataArrivals + closes + errors; }
 };
 
 struct SocketTest : testing::Test {
@@ -67,6 +69,7 @@ TEST_F(SocketTest, ConnectsSendsReceivesAndSeesTheRemoteClose) {
     ASSERT_TRUE(RunUntil(loop, [&] { return sock.State() == kStateConnected; }));
     EXPECT_TRUE(sock.SendData("ping"));
     ASSERT_TRUE(RunUntil(loop, [&] { return events.closes == 1; }));
+    EXPECT_EQ(events.connects, 1);
     EXPECT_EQ(events.received, "pong");
     EXPECT_EQ(request, "ping");
     EXPECT_EQ(events.errors, 0);

@@ -1,19 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QClipboard>
+#include <QFontInfo>
 #include <QTest>
 #include <future>
 #include <string>
 #include <vector>
 
+#include "codec/utf8.h"
 #include "tests/hex.h"
 #include "tests/local_server.h"
-#include "tests/run_until.h"
-#include "ui/main_window.h"
+#include "tests/window_fixture.h"
 
-// Readable failure messages.
-void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 void PrintTo(const QPoint& p, std::ostream* out) {
     *out << '(' << p.x() << ", " << p.y() << ')';
 }
@@ -37,25 +36,7 @@ QString Shown(const std::u16string& text) {
     return shown;
 }
 
-struct WindowTest : testing::Test {
-    MainWindow window;
-
-    bool RunUntil(const std::function<bool()>& done) { return ::RunUntil(window.loop(), done); }
-    void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-    QString Result() const { return window.ResultTextBox->toPlainText(); }
-    // Received text and notices reach the box on its next refresh.
-    QString ResultOnceShown(const QString& expected) {
-        RunUntil([&] { return Result() == expected; });
-        return Result();
-    }
-
-    void ConnectTo(const LocalServer& server) {
-        window.RemoteHostIPTextBox->setText(QStringLiteral("127.0.0.1"));
-        window.RemotePortTextBox->setText(QString::number(server.Port()));
-        Click(window.ConnectButton);
-        ASSERT_TRUE(RunUntil([&] { return window.connection().sock.State() == kStateConnected; }));
-    }
-};
+using WindowTest = WindowFixture;
 
 struct Expected {
     QWidget* control;
@@ -65,7 +46,9 @@ struct Expected {
 };
 
 QString TextOf(QWidget* control) {
-    if (auto* button = qobject_cast<QAbstractButton*>(control)) return button->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        return WindowFixture::Caption(button);
+    }
     if (auto* label = qobject_cast<QLabel*>(control)) return label->text();
     if (auto* box = qobject_cast<QLineEdit*>(control)) return box->text();
     return qobject_cast<QPlainTextEdit*>(control)->toPlainText();
@@ -139,7 +122,7 @@ TEST_F(WindowTest, FollowsItsSizeOnlyWhenTallEnough) {
         // H = 3135: nothing changes from the case before
         {{300, 209}, 380, 6000, {380, 1}, 307},
         // narrower than the host and port boxes reach: they stay where they are
-        {{150, 400}, 130, 2250, {130, 191}, 57},
+        {{210, 400}, 190, 3150, {190, 191}, 117},
     };
     for (const auto& [size, transmitWidth, lineX2, resultSize, sendLeft] : cases) {
         window.resize(size - (window.frameGeometry().size() - window.size()));
@@ -161,12 +144,12 @@ TEST_F(WindowTest, FollowsItsSizeOnlyWhenTallEnough) {
 TEST_F(WindowTest, ConnectTogglesToDisconnectAndBack) {
     LocalServer server([](int client) { ReadUntilClosed(client); });
     ConnectTo(server);
-    EXPECT_EQ(window.ConnectButton->text(), "Disconnect");
+    EXPECT_EQ(Caption(window.ConnectButton), "Disconnect");
     EXPECT_TRUE(window.connection().runState.bConnected);
     Click(window.ConnectButton);
     // The click returns only once the socket is closed.
     EXPECT_EQ(window.connection().sock.State(), kStateClosed);
-    EXPECT_EQ(window.ConnectButton->text(), "Connect");
+    EXPECT_EQ(Caption(window.ConnectButton), "Connect");
     EXPECT_FALSE(window.connection().runState.bConnected);
 }
 
@@ -226,10 +209,10 @@ TEST_F(WindowTest, ARemoteCloseBringsBackConnectAndTheNextClickConnectsAgain) {
     std::atomic<int> accepted = 0;
     LocalServer server([&](int) { ++accepted; });
     ConnectTo(server);
-    ASSERT_TRUE(RunUntil([&] { return window.ConnectButton->text() == "Connect"; }));
+    ASSERT_TRUE(RunUntil([&] { return Caption(window.ConnectButton) == "Connect"; }));
     EXPECT_FALSE(window.connection().runState.bConnected);
     Click(window.ConnectButton);
-    EXPECT_EQ(window.ConnectButton->text(), "Disconnect");
+    EXPECT_EQ(Caption(window.ConnectButton), "Disconnect");
     ASSERT_TRUE(RunUntil([&] { return accepted == 2; }));
 }
 
@@ -238,26 +221,180 @@ TEST_F(WindowTest, AFailedConnectionSaysWhy) {
     window.RemoteHostIPTextBox->setText(QStringLiteral("127.0.0.1"));
     window.RemotePortTextBox->setText(QString::number(port));
     Click(window.ConnectButton);
-    EXPECT_EQ(window.ConnectButton->text(), "Disconnect");
-    ASSERT_TRUE(RunUntil([&] { return window.ConnectButton->text() == "Connect"; }));
+    EXPECT_EQ(Caption(window.ConnectButton), "Disconnect");
+    ASSERT_TRUE(RunUntil([&] { return Caption(window.ConnectButton) == "Connect"; }));
     const QString notice =
-        QStringLiteral("Could not connect to 127.0.0.1:%1: Connection refused").arg(port);
+        QStringLiteral("Could not connect to 127.0.0.1:%1\nConnection refused").arg(port);
     EXPECT_EQ(ResultOnceShown(notice), notice);
     EXPECT_FALSE(window.connection().runState.bConnected);
 }
 
-TEST_F(WindowTest, ABadPortIsNamedAndNothingElseHappens) {
-    for (const QString& port :
-         {QString(), QStringLiteral("abc"), QStringLiteral("70000"), QStringLiteral("-1"),
-          QStringLiteral("+80"), QStringLiteral(" 80")}) {
+TEST_F(WindowTest, ABadPortOrABlankHostIsNamedAndNothingElseHappens) {
+    const auto badPort = [](const QString& port) {
+        return QStringLiteral("\"%1\" is not a port number.\nEnter a whole number from 1 to 65535.")
+            .arg(port);
+    };
+    const QString noHost =
+        QStringLiteral("No remote host to connect to.\nEnter its name or address.");
+    const std::vector<std::pair<QString, QString>> cases = {
+        {QStringLiteral("localhost"), QString()},
+        {QStringLiteral("localhost"), "abc"},
+        {QStringLiteral("localhost"), "0"},
+        {QStringLiteral("localhost"), "70000"},
+        {QStringLiteral("localhost"), "-1"},
+        {QStringLiteral("localhost"), "+80"},
+        {QStringLiteral("localhost"), "8 0"},
+        {QString(), "80"},
+        {QStringLiteral("   "), "80"},
+    };
+    for (const auto& [host, port] : cases) {
+        window.RemoteHostIPTextBox->setText(host);
         window.RemotePortTextBox->setText(port);
         Click(window.ConnectButton);
-        EXPECT_EQ(Result(), QStringLiteral("\"%1\" is not a port number: enter a whole number from "
-                                           "1 to 65535.")
-                                .arg(port));
-        EXPECT_EQ(window.ConnectButton->text(), "Connect");
+        EXPECT_EQ(Result(), host == "localhost" ? badPort(port) : noHost) << port.toStdString();
+        EXPECT_EQ(Caption(window.ConnectButton), "Connect");
         EXPECT_EQ(window.connection().sock.State(), kStateClosed);
     }
+}
+
+// Spaces around the digits are what a person may well type, and mean the number.
+TEST_F(WindowTest, APortWithSpacesAroundItConnects) {
+    LocalServer server([](int client) { ReadUntilClosed(client); });
+    for (const QString& format : {QStringLiteral(" %1"), QStringLiteral("%1 ")}) {
+        window.RemoteHostIPTextBox->setText(QStringLiteral("127.0.0.1"));
+        window.RemotePortTextBox->setText(format.arg(server.Port()));
+        Click(window.ConnectButton);
+        EXPECT_TRUE(RunUntil([&] { return window.connection().sock.State() == kStateConnected; }));
+        Click(window.ConnectButton);
+    }
+}
+
+// A failure says so until the next Connect, which says what it is doing and then that it is done.
+TEST_F(WindowTest, NoticesSayWhatTheConnectionIsDoingAndNeverOutliveIt) {
+    LocalServer server([](int client) { ReadUntilClosed(client); });
+    window.RemoteHostIPTextBox->setText(QStringLiteral("127.0.0.1"));
+    window.RemotePortTextBox->setText(QString::number(RefusingPort()));
+    Click(window.ConnectButton);
+    ASSERT_TRUE(RunUntil([&] { return Result().startsWith(QStringLiteral("Could not")); }));
+
+    const QString where = QStringLiteral("127.0.0.1:%1").arg(server.Port());
+    window.RemotePortTextBox->setText(QString::number(server.Port()));
+    Click(window.ConnectButton);
+    EXPECT_EQ(Result(), QStringLiteral("Connecting to %1\u2026").arg(where));
+    EXPECT_EQ(ResultOnceShown("Connected to " + where), "Connected to " + where);
+    Click(window.SendToRemoteButton);
+    EXPECT_EQ(Result(), "");  // emptied by Send, as any text is
+    Click(window.ConnectButton);
+    EXPECT_EQ(Result(), "");
+}
+
+// What a person pastes goes out whole: far past QLineEdit's default of 32,767 characters, with
+// characters of every UTF-8 length, checked byte for byte by the service.
+TEST_F(WindowTest, APastedMebibyteGoesOutWhole) {
+    QString text;
+    while (text.size() < 1024 * 1024)
+        text += QStringLiteral("line %1: caf\u00E9 \u20AC \U0001F600\t").arg(text.size());
+    std::string expected = UTF8_Encode(text.toStdU16String()) + "\r\n";
+    std::promise<std::string> received;
+    LocalServer server(
+        [&](int client) { received.set_value(ReadAtLeast(client, expected.size())); });
+    ConnectTo(server);
+    QApplication::clipboard()->setText(text);
+    window.TransmitTextBox->setFocus();
+    QTest::keyClick(window.TransmitTextBox, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(window.TransmitTextBox->text().size(), text.size());
+    window.SendCrLFCheckBox->setChecked(true);
+    Click(window.SendToRemoteButton);
+    auto bytes = received.get_future();
+    ASSERT_TRUE(RunUntil([&] { return bytes.wait_for(0s) == std::future_status::ready; }));
+    const std::string got = bytes.get();
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
+    Click(window.ConnectButton);
+}
+
+struct KeyboardTest : WindowFixture {
+    void SetUp() override {
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    QWidget* Focused() const { return QApplication::focusWidget(); }
+};
+
+TEST_F(KeyboardTest, TabMovesThroughEveryControlAndOutOfTheResultBox) {
+    EXPECT_EQ(Focused(), window.ConnectButton);
+    // The focused control is marked from the start, not only after the first key.
+    EXPECT_TRUE(window.testAttribute(Qt::WA_KeyboardFocusChange));
+    const std::vector<QWidget*> order = {window.RemoteHostIPTextBox, window.RemotePortTextBox,
+                                         window.TransmitTextBox,     window.SendCrLFCheckBox,
+                                         window.SendToRemoteButton,  window.ResultTextBox,
+                                         window.ConnectButton};
+    for (QWidget* next : order) {
+        QTest::keyClick(Focused(), Qt::Key_Tab);
+        EXPECT_EQ(Focused(), next) << next->objectName().toStdString();
+    }
+    window.ResultTextBox->setFocus();
+    QTest::keyClick(window.ResultTextBox, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(Focused(), window.SendToRemoteButton);
+    EXPECT_EQ(Result(), "");  // no Tab was typed into it
+}
+
+TEST_F(KeyboardTest, EnterInTheTextBoxAndAltKeysClickTheirControls) {
+    std::promise<std::string> received;
+    LocalServer server([&](int client) { received.set_value(ReadAtLeast(client, 4)); });
+    window.RemoteHostIPTextBox->setText(QStringLiteral("127.0.0.1"));
+    window.RemotePortTextBox->setText(QString::number(server.Port()));
+
+    // Alt keys and Enter click as a mouse would, after the button's brief pressed look.
+    QTest::keyClick(&window, Qt::Key_S, Qt::AltModifier);
+    EXPECT_TRUE(RunUntil([&] { return Result() == "No connected to 127.0.0.1"; }));
+    QTest::keyClick(&window, Qt::Key_C, Qt::AltModifier);
+    ASSERT_TRUE(RunUntil([&] { return Caption(window.ConnectButton) == "Disconnect"; }));
+    ASSERT_TRUE(RunUntil([&] { return window.connection().sock.State() == kStateConnected; }));
+    QTest::keyClick(&window, Qt::Key_A, Qt::AltModifier);
+    EXPECT_TRUE(RunUntil([&] { return window.SendCrLFCheckBox->isChecked(); }));
+
+    window.TransmitTextBox->setFocus();
+    QTest::keyClicks(window.TransmitTextBox, QStringLiteral("hi"));
+    QTest::keyClick(window.TransmitTextBox, Qt::Key_Return);
+    auto bytes = received.get_future();
+    ASSERT_TRUE(RunUntil([&] { return bytes.wait_for(0s) == std::future_status::ready; }));
+    EXPECT_EQ(Hex(bytes.get()), Hex("hi\r\n"));
+    QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
+    EXPECT_TRUE(RunUntil([&] { return Caption(window.ConnectButton) == "Connect"; }));
+}
+
+TEST_F(WindowTest, EveryControlHasANameForScreenReaders) {
+    const std::vector<std::pair<QWidget*, QString>> names = {
+        {window.ConnectButton, "Connect"},        {window.RemoteHostIPTextBox, "Remote Host-IP"},
+        {window.RemotePortTextBox, "Port"},       {window.TransmitTextBox, "Text to send"},
+        {window.SendCrLFCheckBox, "Append CRLF"}, {window.SendToRemoteButton, "Send"},
+        {window.ResultTextBox, "Result"},
+    };
+    for (const auto& [control, name] : names) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name), name) << name.toStdString();
+    }
+    EXPECT_EQ(window.RemoteHostIPLabel->buddy(), window.RemoteHostIPTextBox);
+    EXPECT_EQ(window.TransmitTextLable->buddy(), window.TransmitTextBox);
+    EXPECT_EQ(window.TextResultLabel->buddy(), window.ResultTextBox);
+}
+
+// Never so narrow that Send covers the check box, yet narrower than the host and port boxes.
+TEST_F(WindowTest, HasAMinimumSizeThatKeepsTheSendRowApart) {
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.resize(40, 40);
+    RunFor(window.loop(), 50ms);
+    EXPECT_GE(window.SendToRemoteButton->x(), window.SendCrLFCheckBox->geometry().right());
+    EXPECT_LT(window.frameGeometry().width(), window.RemotePortTextBox->geometry().right());
+    EXPECT_GE(window.height(), window.SendToRemoteButton->geometry().bottom());
+}
+
+TEST_F(WindowTest, TheResultBoxUsesAFixedWidthFont) {
+    EXPECT_TRUE(QFontInfo(window.ResultTextBox->font()).fixedPitch());
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "ui/main_window.h"
 
+#include <QFontDatabase>
+#include <QMoveEvent>
 #include <QResizeEvent>
+#include <limits>
 #include <string>
 
 #include "app/port_number.h"
@@ -26,11 +29,19 @@ constexpr Place kSendCrLFCheckBox{120, 1800, 1572, 252};
 constexpr Place kSendToRemoteButton{2880, 1800, 1095, 372};
 constexpr Place kTextResultLabel{120, 2400, 1212, 252};
 constexpr Place kResultTextBox{120, 2640, 4092, 2412};
+constexpr int kLine1Y = 960;
+constexpr int kLine2Y = 2280;
+constexpr int kLineX2 = 4440;
+constexpr int kLineBorderWidth = 4;
 constexpr int kClientWidth = 4305;
 constexpr int kClientHeight = 5160;
 // What the resize rule keeps free right of and below what follows the window's size.
 constexpr int kRightMargin = 300;
 constexpr int kBottomMargin = 500;
+// Where Send, kept kRightMargin inside the width, meets the check box; and the send row's end.
+constexpr int kMinimumWidth =
+    kSendCrLFCheckBox.left + kSendCrLFCheckBox.width + kSendToRemoteButton.width + kRightMargin;
+constexpr int kMinimumHeight = kLine2Y + 60;
 
 void PlaceControl(QWidget* control, const Twips& twips, Place place) {
     control->setGeometry(twips.ToPixelsX(place.left), twips.ToPixelsY(place.top),
@@ -50,21 +61,21 @@ Control* Named(Control* control, const char* name) {
 }  // namespace
 
 MainWindow::MainWindow()
-    : ConnectButton(Named(new QPushButton(QStringLiteral("Connect"), this), "ConnectButton")),
+    : ConnectButton(Named(new QPushButton(QStringLiteral("&Connect"), this), "ConnectButton")),
       RemoteHostIPLabel(
           Named(new QLabel(QStringLiteral("Remote Host-IP      Port"), this), "RemoteHostIPLabel")),
       RemoteHostIPTextBox(
           Named(new QLineEdit(QStringLiteral("localhost"), this), "RemoteHostIPTextBox")),
       RemotePortTextBox(Named(new QLineEdit(QStringLiteral("4321"), this), "RemotePortTextBox")),
-      Line1(Named(new HorizontalLine(this, 0, 960, 4440, 4), "Line1")),
+      Line1(Named(new HorizontalLine(this, 0, kLine1Y, kLineX2, kLineBorderWidth), "Line1")),
       TransmitTextLable(
           Named(new QLabel(QStringLiteral("Text to send"), this), "TransmitTextLable")),
       TransmitTextBox(Named(new QLineEdit(this), "TransmitTextBox")),
       SendCrLFCheckBox(
-          Named(new QCheckBox(QStringLiteral("Append CRLF"), this), "SendCrLFCheckBox")),
+          Named(new QCheckBox(QStringLiteral("&Append CRLF"), this), "SendCrLFCheckBox")),
       SendToRemoteButton(
-          Named(new QPushButton(QStringLiteral("Send"), this), "SendToRemoteButton")),
-      Line2(Named(new HorizontalLine(this, 0, 2280, 4440, 4), "Line2")),
+          Named(new QPushButton(QStringLiteral("&Send"), this), "SendToRemoteButton")),
+      Line2(Named(new HorizontalLine(this, 0, kLine2Y, kLineX2, kLineBorderWidth), "Line2")),
       TextResultLabel(Named(new QLabel(QStringLiteral("Result"), this), "TextResultLabel")),
       ResultTextBox(Named(new QPlainTextEdit(this), "ResultTextBox")),
       connection_(loop_, this) {
@@ -75,6 +86,32 @@ MainWindow::MainWindow()
     font.setPointSize(8);
     setFont(font);
 
+    PlaceControls();
+    SetUpForKeyboardAndScreenReaders();
+    ResultTextBox->setLineWrapMode(QPlainTextEdit::NoWrap);
+    ResultTextBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ResultTextBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Replies that line up in columns stay lined up.
+    QFont fixedFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixedFont.setPointSize(font.pointSize());
+    ResultTextBox->setFont(fixedFont);
+    // The default of 32,767 characters would cut a long paste without a word.
+    TransmitTextBox->setMaxLength(std::numeric_limits<int>::max());
+    for (QLabel* label : {RemoteHostIPLabel, TransmitTextLable, TextResultLabel}) {
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setTextFormat(Qt::PlainText);
+    }
+
+    connect(ConnectButton, &QPushButton::clicked, this, [this] { ConnectButton_Click(); });
+    connect(SendToRemoteButton, &QPushButton::clicked, this,
+            [this] { SendToRemoteButton_Click(); });
+    connect(TransmitTextBox, &QLineEdit::returnPressed, SendToRemoteButton,
+            &QPushButton::animateClick);
+    resultRefresh_.setSingleShot(true);
+    connect(&resultRefresh_, &QTimer::timeout, this, [this] { RefreshResult(); });
+}
+
+void MainWindow::PlaceControls() {
     const Twips twips(*this);
     PlaceControl(ConnectButton, twips, kConnectButton);
     PlaceControl(RemoteHostIPLabel, twips, kRemoteHostIPLabel);
@@ -86,27 +123,34 @@ MainWindow::MainWindow()
     PlaceControl(SendToRemoteButton, twips, kSendToRemoteButton);
     PlaceControl(TextResultLabel, twips, kTextResultLabel);
     PlaceControl(ResultTextBox, twips, kResultTextBox);
-    ResultTextBox->setLineWrapMode(QPlainTextEdit::NoWrap);
-    ResultTextBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    ResultTextBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    for (QLabel* label : {RemoteHostIPLabel, TransmitTextLable, TextResultLabel}) {
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        label->setTextFormat(Qt::PlainText);
-    }
-
     resize(twips.ToPixelsX(kClientWidth), twips.ToPixelsY(kClientHeight));
+    // Never so narrow that Send slides over the check box, nor so low that the send row is cut.
+    setMinimumSize(twips.ToPixelsX(kMinimumWidth), twips.ToPixelsY(kMinimumHeight));
+}
 
-    connect(ConnectButton, &QPushButton::clicked, this, [this] { ConnectButton_Click(); });
-    connect(SendToRemoteButton, &QPushButton::clicked, this,
-            [this] { SendToRemoteButton_Click(); });
-    resultRefresh_.setSingleShot(true);
-    connect(&resultRefresh_, &QTimer::timeout, this, [this] { RefreshResult(); });
+// Tab order follows the rows; the result box passes Tab on instead of taking it as text; and each
+// box is named for screen readers by its label.
+void MainWindow::SetUpForKeyboardAndScreenReaders() {
+    ResultTextBox->setTabChangesFocus(true);
+    RemoteHostIPLabel->setBuddy(RemoteHostIPTextBox);
+    TransmitTextLable->setBuddy(TransmitTextBox);
+    TextResultLabel->setBuddy(ResultTextBox);
+    RemoteHostIPTextBox->setAccessibleName(QStringLiteral("Remote Host-IP"));
+    RemotePortTextBox->setAccessibleName(QStringLiteral("Port"));
+    TransmitTextBox->setAccessibleName(QStringLiteral("Text to send"));
+    ResultTextBox->setAccessibleName(QStringLiteral("Result"));
+}
+
+// Showing a window clears the mark of keyboard focus until the first key; the window is meant to
+// be used from the keyboard from the start, so the focused control is marked at once.
+void MainWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 // With W and H the window's outer size, frame included: the send row and the result box follow
 // the size once the window is tall enough to show some of the box.
-void MainWindow::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
+void MainWindow::ApplyResizeRule() {
     const Twips twips(*this);
     const QRect frame = frameGeometry();
     const int W = twips.FromPixelsX(frame.width());
@@ -122,20 +166,38 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
                              SendToRemoteButton->y());
 }
 
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    ApplyResizeRule();
+}
+
+// A window manager frames the window after it is first laid out, which moves it without
+// resizing it: the outer size is only true from then on.
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    ApplyResizeRule();
+}
+
 void MainWindow::ConnectButton_Click() {
     if (connection_.runState.bConnected) {
         connection_.Shutdown();
         return;
     }
     const QString sPort = RemotePortTextBox->text();
-    const auto iPort = ParsePortNumber(sPort.toStdU16String());
-    if (!iPort) {
-        ShowResultNow(QStringLiteral("\"%1\" is not a port number: enter a whole number from 1 to "
-                                     "65535.")
-                          .arg(sPort));
+    const auto iPort = ParsePortNumber(sPort.trimmed().toStdU16String());
+    if (!iPort || *iPort == 0) {
+        ShowNotice(QStringLiteral("\"%1\" is not a port number.\nEnter a whole number from 1 to "
+                                  "65535.")
+                       .arg(sPort)
+                       .toStdU16String());
         return;
     }
-    connection_.Open(RemoteHostIPTextBox->text().toStdString(), *iPort);
+    const QString sHost = RemoteHostIPTextBox->text();
+    if (sHost.trimmed().isEmpty()) {
+        ShowNotice(u"No remote host to connect to.\nEnter its name or address.");
+        return;
+    }
+    connection_.Open(sHost.toStdString(), *iPort);
 }
 
 void MainWindow::SendToRemoteButton_Click() {
@@ -150,6 +212,7 @@ void MainWindow::SendToRemoteButton_Click() {
 }
 
 void MainWindow::SetResultText(std::u16string_view sText) {
+    noticeShown_ = false;
     pendingResult_ = ToQString(sText);
     if (resultRefresh_.isActive()) return;
     const qint64 wait = sinceRefresh_.isValid() ? kRefreshIntervalMs - sinceRefresh_.elapsed() : 0;
@@ -165,12 +228,25 @@ void MainWindow::RefreshResult() {
 // What the buttons show replaces at once anything still waiting from the connection, and the
 // first block after it shows at once too: only a stream of blocks waits for the refresh interval.
 void MainWindow::ShowResultNow(const QString& sText) {
+    noticeShown_ = false;
     resultRefresh_.stop();
     pendingResult_.clear();
     ResultTextBox->setPlainText(sText);
     sinceRefresh_.invalidate();
 }
 
+void MainWindow::ShowNotice(std::u16string_view sNotice) {
+    ShowResultNow(ToQString(sNotice));
+    noticeShown_ = true;
+}
+
+void MainWindow::UpdateNotice(std::u16string_view sNotice) {
+    if (!noticeShown_) return;
+    ShowResultNow(ToQString(sNotice));
+    noticeShown_ = !sNotice.empty();
+}
+
+// Alt and the caption's first letter clicks the button, whichever caption it shows.
 void MainWindow::SetConnectCaption(std::u16string_view sCaption) {
-    ConnectButton->setText(ToQString(sCaption));
+    ConnectButton->setText(QLatin1Char('&') + ToQString(sCaption));
 }

@@ -39,12 +39,19 @@ class MainWindow final : public QWidget, private ConnectionView {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
+    void PlaceControls();
+    void SetUpForKeyboardAndScreenReaders();
+    void ApplyResizeRule();
     void ConnectButton_Click();
     void SendToRemoteButton_Click();
 
     void SetResultText(std::u16string_view sText) override;
+    void ShowNotice(std::u16string_view sNotice) override;
+    void UpdateNotice(std::u16string_view sNotice) override;
     void SetConnectCaption(std::u16string_view sCaption) override;
     void ShowResultNow(const QString& sText);
     void RefreshResult();
@@ -57,4 +64,7 @@ class MainWindow final : public QWidget, private ConnectionView {
     QString pendingResult_;
     QTimer resultRefresh_;
     QElapsedTimer sinceRefresh_;
+    // The result box shows one of the program's own notices, which the connection's next
+    // notice replaces.
+    bool noticeShown_ = false;
 };

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <chrono>
+#include <functional>
+#include <ostream>
+
+#include "tests/local_server.h"
+#include "tests/run_until.h"
+#include "ui/main_window.h"
+
+// Readable failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+// A window of its own for each test, driven as a user would: clicks, keys and what the result
+// box shows.
+struct WindowFixture : testing::Test {
+    MainWindow window;
+
+    bool RunUntil(const std::function<bool()>& done,
+                  std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+        return ::RunUntil(window.loop(), done, limit);
+    }
+    static void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    // A caption as shown, without the mark of its Alt key.
+    static QString Caption(const QAbstractButton* button) {
+        return QString(button->text()).remove(QLatin1Char('&'));
+    }
+    QString Result() const { return window.ResultTextBox->toPlainText(); }
+    bool Connected() { return window.connection().runState.bConnected; }
+    // Received text and notices reach the box on its next refresh.
+    QString ResultOnceShown(const QString& expected) {
+        RunUntil([&] { return Result() == expected; });
+        return Result();
+    }
+
+    void ConnectTo(const LocalServer& server) {
+        window.RemoteHostIPTextBox->setText(QStringLiteral("127.0.0.1"));
+        window.RemotePortTextBox->setText(QString::number(server.Port()));
+        Click(window.ConnectButton);
+        ASSERT_TRUE(RunUntil([&] { return window.connection().sock.State() == kStateConnected; }));
+    }
+    void Send(const QString& text) {
+        window.TransmitTextBox->setText(text);
+        Click(window.SendToRemoteButton);
+    }
+};
