@@ -2,7 +2,9 @@
 # Under a real X server (xvfb-run): the window appears with its caption and closing it ends the
 # program; a misplaced word shows the usage box as well as the text on standard error, and
 # closing the box ends the run with the usage status. With a display that is not there, or one
-# that nobody can see, the usage status and text stand alone.
+# that nobody can see, the usage status and text stand alone. Then, under a window manager
+# (openbox), the window as first shown is exactly what a 1-pixel resize and back gives: the
+# layout follows the framed outer size from the start.
 set -euo pipefail
 kelvaro=$1
 close_window=$2
@@ -54,4 +56,47 @@ expect_run 2 "$usage_text" DISPLAY=:55 QT_QPA_PLATFORM=offscreen "$kelvaro" foo 
 expect_run 2 "$usage_text" QT_QPA_PLATFORM=minimal "$kelvaro" foo bar
 expect_run 5 "kelvaro: cannot open the window: no window system could be reached (DISPLAY=:55)" \
     DISPLAY=:55 "$kelvaro"
-echo "real window: 6 passed, 0 failed"
+# A capture of the window's contents once they have stopped changing.
+settled_capture() {
+    local previous=
+    for _ in $(seq 100); do
+        xwd -id "$1" -silent >"$work/capture"
+        local current
+        current=$(md5sum <"$work/capture")
+        [ "$current" = "$previous" ] && { echo "$current"; return 0; }
+        previous=$current
+        sleep 0.1
+    done
+    echo "the window never stopped changing" >&2
+    return 1
+}
+
+# Polls until the X property named is set on the given window.
+wait_for_property() {
+    for _ in $(seq 200); do
+        xprop "$@" 2>/dev/null | grep -q -e ' = ' -e ' # 0x' && return 0
+        sleep 0.05
+    done
+    echo "no $* on the X server" >&2
+    return 1
+}
+
+openbox >/dev/null 2>&1 &
+openbox_pid=$!
+trap 'kill $openbox_pid 2>/dev/null; rm -rf "$work"' EXIT
+wait_for_property -root _NET_SUPPORTING_WM_CHECK
+"$kelvaro" &
+pid=$!
+id=$(visible_window "Kelvaro Interface")
+wait_for_property -id "$id" _NET_FRAME_EXTENTS
+first=$(settled_capture "$id")
+eval "$(xdotool getwindowgeometry --shell "$id")"
+xdotool windowsize "$id" "$WIDTH" $((HEIGHT + 1))
+settled_capture "$id" >/dev/null
+xdotool windowsize "$id" "$WIDTH" "$HEIGHT"
+after_resize=$(settled_capture "$id")
+"$close_window" "$id"
+wait $pid || { echo "closing the framed window ended the program with status $?" >&2; exit 1; }
+[ "$first" = "$after_resize" ] ||
+    { echo "the first layout under a window manager differs from the resized one" >&2; exit 1; }
+echo "real window: 7 passed, 0 failed"

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# On a headless Wayland compositor (weston) started here: the window is exposed on Qt's wayland
+# platform and closes cleanly, and the real program starts there without a word on standard error.
+set -euo pipefail
+kelvaro=$1
+exposed_check=$2
+work=$(mktemp -d)
+chmod 700 "$work"
+weston_pid=
+kelvaro_pid=
+trap 'kill $kelvaro_pid $weston_pid 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+export XDG_RUNTIME_DIR=$work
+socket=kelvaro-test-$$
+weston --backend=headless-backend.so --socket="$socket" --idle-time=0 >"$work/weston.log" 2>&1 &
+weston_pid=$!
+for _ in $(seq 200); do
+    [ -S "$work/$socket" ] && break
+    sleep 0.05
+done
+[ -S "$work/$socket" ] || { echo "weston did not start:" >&2; cat "$work/weston.log" >&2; exit 1; }
+export WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland
+unset DISPLAY
+
+timeout 30 "$exposed_check"
+
+"$kelvaro" 2>"$work/stderr" &
+kelvaro_pid=$!
+sleep 2
+kill -0 $kelvaro_pid || { echo "kelvaro ended on its own:" >&2; cat "$work/stderr" >&2; exit 1; }
+[ ! -s "$work/stderr" ] || { echo "kelvaro said:" >&2; cat "$work/stderr" >&2; exit 1; }
+echo "wayland window: 2 passed, 0 failed"
