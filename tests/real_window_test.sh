@@ -54,6 +54,7 @@ expect_run() {
 expect_run 2 "$usage_text" DISPLAY=:55 "$kelvaro" foo bar
 expect_run 2 "$usage_text" DISPLAY=:55 QT_QPA_PLATFORM=offscreen "$kelvaro" foo bar
 expect_run 2 "$usage_text" QT_QPA_PLATFORM=minimal "$kelvaro" foo bar
+expect_run 2 "$usage_text" -u DISPLAY -u XDG_RUNTIME_DIR WAYLAND_DISPLAY=stale "$kelvaro" foo bar
 expect_run 5 "kelvaro: cannot open the window: no window system could be reached (DISPLAY=:55)" \
     DISPLAY=:55 "$kelvaro"
 # A capture of the window's contents once they have stopped changing.
@@ -99,4 +100,4 @@ after_resize=$(settled_capture "$id")
 wait $pid || { echo "closing the framed window ended the program with status $?" >&2; exit 1; }
 [ "$first" = "$after_resize" ] ||
     { echo "the first layout under a window manager differs from the resized one" >&2; exit 1; }
-echo "real window: 7 passed, 0 failed"
+echo "real window: 8 passed, 0 failed"
