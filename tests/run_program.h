@@ -43,8 +43,13 @@ inline ProgramRun RunProgram(const std::string& program, std::vector<std::string
     arguments.insert(arguments.begin(), program);
     int out[2];
     int err[2];
-    pipe2(out, O_CLOEXEC);
-    pipe2(err, O_CLOEXEC);
+    ProgramRun run;
+    if (pipe2(out, O_CLOEXEC) != 0) return run;
+    if (pipe2(err, O_CLOEXEC) != 0) {
+        close(out[0]);
+        close(out[1]);
+        return run;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
@@ -53,7 +58,6 @@ inline ProgramRun RunProgram(const std::string& program, std::vector<std::string
     pid_t pid = 0;
     const auto argv = Pointers(arguments);
     const auto envp = Pointers(environment);
-    ProgramRun run;
     const int spawned =
         posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Builds the Debian package with CPack and checks it as a distribution would: lintian reports no
+# error or warning, the metainfo and the desktop entry validate, and the package unpacked into a
+# scratch folder (never installed) holds every file and runs: a batch run against a local echo
+# service, the window on Qt's offscreen platform, and the bash completion.
+set -euo pipefail
+build=$1
+echo_server=$2
+work=$(mktemp -d)
+server=
+window=
+trap 'kill $server $window 2>/dev/null; rm -rf "$work"' EXIT
+
+passed=0
+failed=0
+check() {
+    if "$@"; then
+        passed=$((passed + 1))
+    else
+        echo "failed: $*" >&2
+        failed=$((failed + 1))
+    fi
+}
+
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||
+    { cat "$work/cpack.log" >&2; exit 1; }
+deb=$(echo "$work"/out/kelvaro_*.deb)
+lintian "$deb" >"$work/lintian.txt" 2>&1 || true
+cat "$work/lintian.txt"
+check test -z "$(grep -E '^[EW]: ' "$work/lintian.txt")"
+
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+has_file() { [ -n "$(find "$root/usr" -path "$root/usr/$1" -type f)" ]; }
+for file in bin/kelvaro 'lib/*/kelvaro/kelvaro-window.so' share/applications/kelvaro.desktop \
+    share/metainfo/org.kelvaro.Kelvaro.metainfo.xml share/man/man1/kelvaro.1.gz \
+    share/doc/kelvaro/copyright share/doc/kelvaro/changelog.gz \
+    share/bash-completion/completions/kelvaro share/icons/hicolor/scalable/apps/kelvaro.svg; do
+    check has_file "$file"
+done
+for size in 16 24 32 48 64 128 256; do
+    check has_file "share/icons/hicolor/${size}x$size/apps/kelvaro.png"
+done
+check desktop-file-validate "$root/usr/share/applications/kelvaro.desktop"
+check appstreamcli validate --no-net "$root/usr/share/metainfo/org.kelvaro.Kelvaro.metainfo.xml"
+
+kelvaro=$root/usr/bin/kelvaro
+"$echo_server" >"$work/port" &
+server=$!
+while [ ! -s "$work/port" ]; do sleep 0.05; done
+status=0
+env -i "$kelvaro" -h 127.0.0.1 -p "$(cat "$work/port")" -s hello || status=$?
+check [ $status -eq 0 ]
+
+# The window opens from the unpacked module, says nothing, and ends when told to.
+mkdir -m 700 "$work/runtime"
+env -i QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/runtime" "$kelvaro" 2>"$work/stderr" &
+window=$!
+sleep 2
+check kill -0 $window
+kill -TERM $window
+status=0
+wait $window || status=$?
+window=
+check [ $status -eq 143 ]
+check test ! -s "$work/stderr"
+
+completes() {
+    local expected=$1
+    shift
+    # shellcheck source=/dev/null
+    source "$root/usr/share/bash-completion/completions/kelvaro"
+    COMP_WORDS=("$@")
+    COMP_CWORD=$(($# - 1))
+    _kelvaro
+    [ "${COMPREPLY[*]}" = "$expected" ]
+}
+check completes "Y N" kelvaro -h 127.0.0.1 -c ""
+check completes "N" kelvaro -c N
+check completes "-h -p -c -s" kelvaro ""
+check completes "-p" kelvaro -h 127.0.0.1 -p
+check completes "" kelvaro -p ""
+
+echo "package: $passed passed, $failed failed"
+[ $failed -eq 0 ]
