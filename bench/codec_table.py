@@ -2,19 +2,21 @@
 import json
 import sys
 
-KINDS = ["ascii", "latin", "cjk", "emoji"]
-
 rows = {}
 for bench in json.load(sys.stdin)["benchmarks"]:
     if bench.get("aggregate_name") != "median":
         continue
-    name, kind = bench["run_name"].split("/")
-    rows.setdefault(int(kind), {})[name] = bench["real_time"] / 1000
+    name = bench["run_name"].split("/")[0]
+    rows.setdefault(bench["label"], {})[name] = bench["real_time"] / 1000
 
 print("UTF-8 codec on 64 KiB (median microseconds; a ratio below 1 is faster than Qt)")
-print(f"  {'input':6} {'decode':>8} {'Qt':>8} {'ratio':>6}   {'encode':>8} {'Qt':>8} {'ratio':>6}")
-for kind, r in sorted(rows.items()):
-    decode, decode_qt = r["DecodeOwn"], r["DecodeQt"]
-    encode, encode_qt = r["EncodeOwn"], r["EncodeQt"]
-    print(f"  {KINDS[kind]:6} {decode:8.1f} {decode_qt:8.1f} {decode / decode_qt:6.2f}"
-          f"   {encode:8.1f} {encode_qt:8.1f} {encode / encode_qt:6.2f}")
+print("  scalar: the loop every machine runs; fastest: the path taken here (AVX-512 if present)")
+print(f"  {'input':15}{'decode: scalar':>15}{'fastest':>9}{'Qt':>7}{'ratios':>12}"
+      f"   {'encode: scalar':>15}{'fastest':>9}{'Qt':>7}{'ratios':>12}")
+for label, r in rows.items():
+    line = f"  {label:15}"
+    for way in ("Decode", "Encode"):
+        scalar, fastest, qt = r[way + "Scalar"], r[way + "Fastest"], r[way + "Qt"]
+        line += (f"{scalar:15.1f}{fastest:9.1f}{qt:7.1f}"
+                 f"{scalar / qt:6.2f}{fastest / qt:6.2f}   ")
+    print(line.rstrip())

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "codec/utf8.h"
+#include "codec/utf8_paths.h"
 #include "tests/hex.h"
 
 namespace {
@@ -28,14 +30,76 @@ const std::vector<CodecCase> kValidCases = {
     {Units({0xDBFF, 0xDFFF}), Bytes("F4 8F BF BF")},
 };
 
-TEST(Utf8Codec, EncodesAndDecodesValidText) {
-    for (const auto& [text, bytes] : kValidCases) {
-        EXPECT_EQ(Hex(UTF8_Encode(text)), Hex(bytes)) << Hex(text);
-        EXPECT_EQ(Hex(UTF8_Decode(bytes)), Hex(text)) << Hex(bytes);
+using utf8_paths::Path;
+
+// A run of n characters of every UTF-8 length, in both forms, to put a case at any place in the
+// blocks that either path works on; it starts and ends with ASCII, so nothing merges with a case.
+const std::vector<CodecCase> kCharacters = {
+    {u"x", "x"},
+    {Units({0x00E9}), Bytes("C3 A9")},
+    {Units({0x20AC}), Bytes("E2 82 AC")},
+    {u"y", "y"},
+    {Units({0xD83D, 0xDE00}), Bytes("F0 9F 98 80")},
+};
+
+CodecCase Mixed(std::size_t n) {
+    CodecCase run;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& piece = kCharacters[i % kCharacters.size()];
+        run.text += piece.text;
+        run.bytes += piece.bytes;
+    }
+    if (n > 0) {
+        run.text += u'x';
+        run.bytes += 'x';
+    }
+    return run;
+}
+
+// Every table runs through both paths: the scalar loop alone, and the AVX-512 loop with the
+// scalar one taking what the vector loop hands it. Each case stands alone and then amid text at
+// every place around two blocks of the wider path.
+struct Utf8Paths : testing::TestWithParam<Path> {
+    void SetUp() override {
+        if (!utf8_paths::Available(GetParam())) GTEST_SKIP() << "no AVX-512 here";
+    }
+    std::string Encode(std::u16string_view text) { return utf8_paths::Encode(GetParam(), text); }
+    std::u16string Decode(std::string_view bytes) { return utf8_paths::Decode(GetParam(), bytes); }
+
+    template <typename Check>
+    void AtEveryPlace(const CodecCase& c, Check check) {
+        check(c.text, c.bytes);
+        const CodecCase after = Mixed(40);
+        for (std::size_t before = 1; before <= 40; ++before) {
+            const CodecCase prefix = Mixed(before);
+            check(prefix.text + c.text + after.text, prefix.bytes + c.bytes + after.bytes);
+        }
+    }
+    void ExpectDecodes(const CodecCase& c) {
+        AtEveryPlace(c, [&](const std::u16string& text, const std::string& bytes) {
+            EXPECT_EQ(Hex(Decode(bytes)), Hex(text)) << Hex(bytes);
+        });
+    }
+    void ExpectEncodes(const CodecCase& c) {
+        AtEveryPlace(c, [&](const std::u16string& text, const std::string& bytes) {
+            EXPECT_EQ(Hex(Encode(text)), Hex(bytes)) << Hex(text);
+        });
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(, Utf8Paths, testing::Values(Path::kScalar, Path::kAvx512),
+                         [](const auto& param) {
+                             return param.param == Path::kScalar ? "Scalar" : "Avx512";
+                         });
+
+TEST_P(Utf8Paths, EncodesAndDecodesValidText) {
+    for (const auto& c : kValidCases) {
+        ExpectEncodes(c);
+        ExpectDecodes(c);
     }
 }
 
-TEST(Utf8Codec, EncodesUnpairedSurrogatesAsReplacement) {
+TEST_P(Utf8Paths, EncodesUnpairedSurrogatesAsReplacement) {
     const std::vector<CodecCase> cases = {
         {Units({0xD83D}), Bytes("EF BF BD")},
         {Units({0xDE00}), Bytes("EF BF BD")},
@@ -43,13 +107,13 @@ TEST(Utf8Codec, EncodesUnpairedSurrogatesAsReplacement) {
         {Units({0xDE00, 0xD83D}), Bytes("EF BF BD EF BF BD")},
         {Units({0xD83D, 0xD83D, 0xDE00}), Bytes("EF BF BD F0 9F 98 80")},
     };
-    for (const auto& [text, bytes] : cases)
-        EXPECT_EQ(Hex(UTF8_Encode(text)), Hex(bytes));
+    for (const auto& c : cases)
+        ExpectEncodes(c);
 }
 
 // Ill-formed input in the manner of the well-known UTF-8 stress tests; each bad subpart becomes
 // one U+FFFD and the byte that showed it was bad is decoded on its own.
-TEST(Utf8Codec, DecodesIllFormedInputByMaximalSubpart) {
+TEST_P(Utf8Paths, DecodesIllFormedInputByMaximalSubpart) {
     constexpr char16_t R = 0xFFFD;
     const std::vector<CodecCase> cases = {
         // unexpected continuation bytes
@@ -85,31 +149,29 @@ TEST(Utf8Codec, DecodesIllFormedInputByMaximalSubpart) {
         {Units({R, R, R}), Bytes("ED BF BF")},
         {Units({R, R, R, R, R, R}), Bytes("ED A0 BD ED B8 80")},
     };
-    for (const auto& [text, bytes] : cases) {
-        EXPECT_EQ(Hex(UTF8_Decode(bytes)), Hex(text)) << Hex(bytes);
-    }
+    for (const auto& c : cases)
+        ExpectDecodes(c);
 }
 
 // The ASCII fast paths work on blocks; a wider character at any place around a block boundary
 // must come out the same as anywhere else.
-TEST(Utf8Codec, HandlesWideCharactersAtEveryOffsetAroundBlocks) {
-    for (std::size_t offset = 0; offset < 40; ++offset) {
+TEST_P(Utf8Paths, HandlesWideCharactersAtEveryOffsetAroundBlocks) {
+    for (std::size_t offset = 0; offset < 72; ++offset) {
         for (const auto& [wide, bytes] :
              {CodecCase{Units({0x00E9}), Bytes("C3 A9")},
               CodecCase{Units({0x20AC}), Bytes("E2 82 AC")},
               CodecCase{Units({0xD83D, 0xDE00}), Bytes("F0 9F 98 80")}}) {
             const std::u16string text = std::u16string(offset, u'x') + wide + u"yz";
             const std::string encoded = std::string(offset, 'x') + bytes + "yz";
-            EXPECT_EQ(UTF8_Encode(text), encoded) << offset;
-            EXPECT_EQ(UTF8_Decode(encoded), text) << offset;
+            EXPECT_EQ(Encode(text), encoded) << offset;
+            EXPECT_EQ(Decode(encoded), text) << offset;
         }
         const std::string bad = std::string(offset, 'x') + Bytes("FF") + std::string(20, 'y');
-        EXPECT_EQ(UTF8_Decode(bad),
-                  std::u16string(offset, u'x') + u'\xFFFD' + std::u16string(20, u'y'));
+        EXPECT_EQ(Decode(bad), std::u16string(offset, u'x') + u'\xFFFD' + std::u16string(20, u'y'));
     }
 }
 
-TEST(Utf8Codec, RoundTripsEveryScalarValue) {
+TEST_P(Utf8Paths, RoundTripsEveryScalarValue) {
     std::u16string text;
     std::size_t expectedBytes = 0;
     for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
@@ -122,9 +184,41 @@ TEST(Utf8Codec, RoundTripsEveryScalarValue) {
         }
         expectedBytes += cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
     }
-    const std::string bytes = UTF8_Encode(text);
+    const std::string bytes = Encode(text);
     EXPECT_EQ(bytes.size(), expectedBytes);
-    EXPECT_TRUE(UTF8_Decode(bytes) == text);
+    EXPECT_TRUE(Decode(bytes) == text);
+}
+
+// The vector path must agree with the scalar one on anything: well-formed text of every group
+// length with a few bytes or units put wrong at random places, so that most blocks are nearly
+// well-formed and the rest have their error at any place.
+TEST_P(Utf8Paths, AgreesWithTheScalarPathOnDamagedText) {
+    std::mt19937 random(20261213);
+    const std::vector<char> badBytes = {'\x80', '\xBF', '\xC0', '\xC2', '\xE0', '\xED',
+                                        '\xF0', '\xF4', '\xF5', '\xFF', '\x41', '\x9F'};
+    const std::vector<char16_t> badUnits = {0xD83D, 0xDE00, 0xDBFF, 0xDC00, u'a', 0x7FF};
+    for (int round = 0; round < 4000; ++round) {
+        CodecCase damaged;
+        for (std::size_t length = random() % 80; length > 0; --length) {
+            const auto& piece = kCharacters[random() % kCharacters.size()];
+            damaged.text += piece.text;
+            damaged.bytes += piece.bytes;
+        }
+        for (std::size_t damage = random() % 4; damage > 0 && !damaged.text.empty(); --damage) {
+            damaged.bytes[random() % damaged.bytes.size()] = badBytes[random() % badBytes.size()];
+            damaged.text[random() % damaged.text.size()] = badUnits[random() % badUnits.size()];
+        }
+        const auto& [text, bytes] = damaged;
+        ASSERT_EQ(Hex(Decode(bytes)), Hex(utf8_paths::Decode(Path::kScalar, bytes))) << Hex(bytes);
+        ASSERT_EQ(Hex(Encode(text)), Hex(utf8_paths::Encode(Path::kScalar, text))) << Hex(text);
+    }
+}
+
+// The program's own entry points take the fastest path there is, with the same results.
+TEST(Utf8Codec, EntryPointsGiveWhatEitherPathGives) {
+    const CodecCase mixed = Mixed(100);
+    EXPECT_EQ(UTF8_Encode(mixed.text), mixed.bytes);
+    EXPECT_EQ(UTF8_Decode(mixed.bytes), mixed.text);
 }
 
 TEST(Utf8Codec, TellsHowManyTrailingBytesAreAnUnfinishedCharacter) {

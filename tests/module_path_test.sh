@@ -16,8 +16,7 @@ cp "$planted/kelvaro-window.so" "$work/cwd/"
 cp "$planted/kelvaro-window.so" "$work/lib/kelvaro/"
 cd "$work/cwd"
 status=0
-# Sanitizers cannot check for leaks without /proc.
-DISPLAY=:65000 LD_LIBRARY_PATH=$planted ASAN_OPTIONS=detect_leaks=0 unshare --mount --propagation private \
+DISPLAY=:65000 LD_LIBRARY_PATH=$planted unshare --mount --propagation private \
     sh -c 'umount -l /proc && exec "$0"' "$kelvaro" >"$work/out" 2>"$work/err" || status=$?
 cat "$work/out" "$work/err"
 [ $status -eq 5 ] || { echo "status $status, not 5" >&2; exit 1; }

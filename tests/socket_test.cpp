@@ -259,6 +259,9 @@ TEST_F(LookupTest, ALookupThatNeverAnswersTimesOut) {
 
 // Without a descriptor for the lookup's answer, the connect fails with the reason.
 TEST_F(LookupTest, ALookupThatCannotStartIsAConnectFailure) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
+#endif
     TcpSocket sock(loop, events, [](const std::string&, int) { return HostResolver::Result{}; });
     Connect(sock, "service.test", 80);
     rlimit saved{};
