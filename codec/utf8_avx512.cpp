@@ -1,4 +1,4 @@
-// The AVX-512 loops (BW, VL and VBMI2): 32 bytes or 16 units a step, the well-formedness of a
+// The AVX-512 loops (BW, VL and VBMI2): 64 bytes or 16 to 32 units a step, the well-formedness of a
 // block tested as bit masks, and one compress instruction to pack what the block makes. A
 // block that is not well-formed goes to the scalar loop, which alone knows what ill-formed input
 // becomes. Built for any x86-64 and run only where the processor has these instructions.
@@ -19,55 +19,41 @@
 #endif
 
 #define AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt,bmi2")))
+// The helpers are folded into the loops: a call would spill the vectors they pass.
+#define AVX512_HELPER AVX512 inline __attribute__((always_inline))
 
 namespace utf8_paths {
 namespace {
 
-AVX512 std::uint64_t InRange(__m256i bytes, int low, int high) {
-    const __m256i shifted = _mm256_sub_epi8(bytes, _mm256_set1_epi8(static_cast<char>(low)));
-    return _mm256_cmple_epu8_mask(shifted, _mm256_set1_epi8(static_cast<char>(high - low)));
+AVX512_HELPER __mmask64 InRange(__m512i bytes, int low, int high) {
+    const __m512i shifted = _mm512_sub_epi8(bytes, _mm512_set1_epi8(static_cast<char>(low)));
+    return _mm512_cmple_epu8_mask(shifted, _mm512_set1_epi8(static_cast<char>(high - low)));
 }
 
-AVX512 std::uint64_t Equal(__m256i bytes, int value) {
-    return _mm256_cmpeq_epi8_mask(bytes, _mm256_set1_epi8(static_cast<char>(value)));
+AVX512_HELPER __mmask32 InRange16(__m512i units, int low, int high) {
+    const __m512i shifted = _mm512_sub_epi16(units, _mm512_set1_epi16(static_cast<short>(low)));
+    return _mm512_cmple_epu16_mask(shifted, _mm512_set1_epi16(static_cast<short>(high - low)));
 }
 
-AVX512 __m512i Widen(const unsigned char* in) {
+AVX512_HELPER __m512i Widen(const unsigned char* in) {
     return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)));
 }
 
-AVX512 __m512i Low6(__m512i units) {
+AVX512_HELPER __m512i Low6(__m512i units) {
     return _mm512_and_si512(units, _mm512_set1_epi16(0x3F));
 }
 
-// Decodes the well-formed groups that start in the 32 bytes at in, leaving a group that runs
-// past them to the next step. False, with nothing done, if the block is not well-formed. Reads
-// 34 bytes.
-AVX512 bool DecodeBlock(const unsigned char*& in, char16_t*& out) {
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
-    const std::uint64_t ascii = ~std::uint64_t{_mm256_movepi8_mask(bytes)} & 0xFFFFFFFF;
-    const std::uint64_t cont = InRange(bytes, 0x80, 0xBF);
-    const std::uint64_t lead2 = InRange(bytes, 0xC2, 0xDF);
-    const std::uint64_t lead3 = InRange(bytes, 0xE0, 0xEF);
-    const std::uint64_t lead4 = InRange(bytes, 0xF0, 0xF4);
-    const std::uint64_t leads = ascii | lead2 | lead3 | lead4;
-    if ((leads | cont) != 0xFFFFFFFF) return false;  // C0, C1 or F5 to FF
+// Where the groups that start in a half block of 32 bytes begin, by length; lowSurrogate marks
+// the lane after each four-byte lead.
+struct Leads {
+    __mmask32 two, three, four, lowSurrogate;
+};
 
-    // Continuation bytes exactly where the leads want them, and the second byte in range after
-    // E0, ED, F0 and F4: checked over the whole block, since a group cut off by its end must be
-    // well-formed as far as it goes. That group is left to the next step.
-    const std::uint64_t expected =
-        lead2 << 1 | lead3 << 1 | lead3 << 2 | lead4 << 1 | lead4 << 2 | lead4 << 3;
-    const std::uint64_t badSecond = (Equal(bytes, 0xE0) << 1 & InRange(bytes, 0x80, 0x9F)) |
-                                    (Equal(bytes, 0xED) << 1 & InRange(bytes, 0xA0, 0xBF)) |
-                                    (Equal(bytes, 0xF0) << 1 & InRange(bytes, 0x80, 0x8F)) |
-                                    (Equal(bytes, 0xF4) << 1 & InRange(bytes, 0x90, 0xBF));
-    if (((expected ^ cont) | badSecond) & 0xFFFFFFFF) return false;
-    const int taken = expected >> 32 != 0 ? 63 - __builtin_clzll(leads) : 32;
-    const std::uint64_t inBlock = (std::uint64_t{1} << taken) - 1;
-
-    // Each lead's unit, from the lead and the two bytes after it; the unit after a four-byte
-    // lead takes the low surrogate, from the two bytes after that.
+// The units the groups starting in the 32 bytes at in make, lane by lane: in a lead's lane the
+// lead's unit, from the lead and the two bytes after it; in the lane after a four-byte lead the
+// low surrogate, from the two bytes after that. Sets bad for the lanes whose values show an
+// overlong form, an encoded surrogate or a value above U+10FFFF. Reads 34 bytes.
+AVX512_HELPER __m512i UnitsOf(const unsigned char* in, Leads leads, __mmask32& bad) {
     const __m512i b0 = Widen(in);
     const __m512i b1 = Low6(Widen(in + 1));
     const __m512i b2 = Low6(Widen(in + 2));
@@ -82,21 +68,92 @@ AVX512 bool DecodeBlock(const unsigned char*& in, char16_t*& out) {
     const __m512i lowSurrogate = _mm512_or_si512(
         _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(b1, _mm512_set1_epi16(0x0F)), 6), b2),
         _mm512_set1_epi16(static_cast<short>(0xDC00)));
-    __m512i units = _mm512_mask_mov_epi16(b0, static_cast<__mmask32>(lead2), two);
-    units = _mm512_mask_mov_epi16(units, static_cast<__mmask32>(lead3), three);
-    units = _mm512_mask_mov_epi16(units, static_cast<__mmask32>(lead4), highSurrogate);
-    units = _mm512_mask_mov_epi16(units, static_cast<__mmask32>(lead4 << 1), lowSurrogate);
+    __m512i units = _mm512_mask_mov_epi16(b0, leads.two, two);
+    units = _mm512_mask_mov_epi16(units, leads.three, three);
+    units = _mm512_mask_mov_epi16(units, leads.four, highSurrogate);
+    units = _mm512_mask_mov_epi16(units, leads.lowSurrogate, lowSurrogate);
+    bad = 0;
+    if ((leads.three | leads.four) != 0) {
+        const __mmask32 badThree = _mm512_cmplt_epu16_mask(three, _mm512_set1_epi16(0x800)) |
+                                   InRange16(three, 0xD800, 0xDFFF);
+        bad = (badThree & leads.three) | (~InRange16(highSurrogate, 0xD800, 0xDBFF) & leads.four);
+    }
+    return units;
+}
 
-    const auto keep = static_cast<__mmask32>((leads | lead4 << 1) & inBlock);
-    const unsigned count = static_cast<unsigned>(_mm_popcnt_u32(keep));
+Leads HalfOf(std::uint64_t two, std::uint64_t three, std::uint64_t four, int half) {
+    const auto take = [half](std::uint64_t mask) {
+        return static_cast<__mmask32>(mask >> (32 * half));
+    };
+    return {take(two), take(three), take(four), take(four << 1)};
+}
+
+// The bytes of a well-formed block up to the group that runs past its end, if one does. Worked
+// out from the last three bytes alone and without a branch, so that the next step's start waits
+// neither for the block's masks nor for a mispredicted guess.
+int BlockBytesTaken(const unsigned char* in) {
+    return 64 - int{in[63] >= 0xC0} - 2 * int{in[62] >= 0xE0} - 3 * int{in[61] >= 0xF0};
+}
+
+AVX512_HELPER void StoreCompressed(char16_t*& out, __mmask32 keep, __m512i units) {
+    const auto count = static_cast<unsigned>(_mm_popcnt_u32(keep));
     _mm512_mask_storeu_epi16(out, static_cast<__mmask32>(_bzhi_u32(~0u, count)),
                              _mm512_maskz_compress_epi16(keep, units));
-    in += taken;
     out += count;
+}
+
+// Decodes the well-formed groups that start in the 64 bytes at in, leaving a group that runs past
+// them to the next step. False, with nothing done, if the block is not well-formed. Reads 66
+// bytes.
+AVX512_HELPER bool DecodeBlock(const unsigned char*& in, char16_t*& out) {
+    const __m512i bytes = _mm512_loadu_si512(in);
+    const std::uint64_t ascii = ~_mm512_movepi8_mask(bytes);
+    const std::uint64_t cont = InRange(bytes, 0x80, 0xBF);
+    const std::uint64_t two = InRange(bytes, 0xC2, 0xDF);
+    const std::uint64_t three = InRange(bytes, 0xE0, 0xEF);
+    const std::uint64_t four = InRange(bytes, 0xF0, 0xF4);
+    const std::uint64_t leads = ascii | two | three | four;
+    // Every byte a lead or a continuation (C0, C1 and F5 to FF are neither), and continuation
+    // bytes exactly where the leads want them, a group cut off by the block's end included.
+    const std::uint64_t expected =
+        two << 1 | three << 1 | three << 2 | four << 1 | four << 2 | four << 3;
+    if ((leads | cont) != ~std::uint64_t{0} || expected != cont) return false;
+
+    const int taken = BlockBytesTaken(in);
+    const std::uint64_t inBlock = _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(taken));
+    __mmask32 badLow = 0;
+    __mmask32 badHigh = 0;
+    const __m512i low = UnitsOf(in, HalfOf(two, three, four, 0), badLow);
+    const __m512i high = UnitsOf(in + 32, HalfOf(two, three, four, 1), badHigh);
+    if (((std::uint64_t{badHigh} << 32 | badLow) & inBlock) != 0) return false;
+
+    const std::uint64_t keep = (leads | four << 1) & inBlock;
+    StoreCompressed(out, static_cast<__mmask32>(keep), low);
+    StoreCompressed(out, static_cast<__mmask32>(keep >> 32), high);
+    in += taken;
     return true;
 }
 
-AVX512 std::uint32_t InRange16(__m256i units, int low, int high) {
+// Encodes 32 units that are all below 0x800, each as one or two bytes in a 16-bit lane packed by
+// one compress.
+AVX512_HELPER void EncodeShortBlock(__m512i units, const char16_t*& in, char*& out) {
+    const __mmask32 ascii = _mm512_cmplt_epu16_mask(units, _mm512_set1_epi16(0x80));
+    const __m512i lead = _mm512_or_si512(_mm512_srli_epi16(units, 6), _mm512_set1_epi16(0xC0));
+    const __m512i cont =
+        _mm512_or_si512(_mm512_and_si512(units, _mm512_set1_epi16(0x3F)), _mm512_set1_epi16(0x80));
+    const __m512i lanes =
+        _mm512_mask_mov_epi16(_mm512_or_si512(lead, _mm512_slli_epi16(cont, 8)), ascii, units);
+    const __m512i length =
+        _mm512_mask_mov_epi16(_mm512_set1_epi16(-1), ascii, _mm512_set1_epi16(0xFF));
+    const __mmask64 keep = _mm512_movepi8_mask(length);
+    const auto count = static_cast<unsigned>(_mm_popcnt_u64(keep));
+    _mm512_mask_storeu_epi8(out, _bzhi_u64(~std::uint64_t{0}, count),
+                            _mm512_maskz_compress_epi8(keep, lanes));
+    in += 32;
+    out += count;
+}
+
+AVX512_HELPER std::uint32_t InRange16(__m256i units, int low, int high) {
     const __m256i shifted = _mm256_sub_epi16(units, _mm256_set1_epi16(static_cast<short>(low)));
     return _mm256_cmple_epu16_mask(shifted, _mm256_set1_epi16(static_cast<short>(high - low)));
 }
@@ -104,12 +161,13 @@ AVX512 std::uint32_t InRange16(__m256i units, int low, int high) {
 // Encodes the 16 units at in, leaving a high surrogate in the last place to the next step, as
 // 32-bit lanes of one to four bytes packed by one compress. False, with nothing done, if a
 // surrogate is unpaired. Reads 17 units.
-AVX512 bool EncodeBlock(const char16_t*& in, char*& out) {
+AVX512_HELPER bool EncodeBlock(const char16_t*& in, char*& out) {
     const __m256i units = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
     const std::uint32_t high = InRange16(units, 0xD800, 0xDBFF);
     const std::uint32_t low = InRange16(units, 0xDC00, 0xDFFF);
     if (low != ((high << 1) & 0xFFFF)) return false;
-    const int taken = high & 0x8000 ? 15 : 16;
+    // From the unit itself, not the masks, so that the next step's start does not wait for them.
+    const int taken = 16 - int{(in[15] & 0xFC00) == 0xD800};
 
     const __m512i u = _mm512_cvtepu16_epi32(units);
     const __m512i next =
@@ -164,14 +222,16 @@ AVX512 bool EncodeBlock(const char16_t*& in, char*& out) {
 }  // namespace
 
 AVX512 DecodeStep DecodeAvx512(const unsigned char* in, const unsigned char* end, char16_t* out) {
-    while (end - in >= 34) {
-        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
-        if (_mm256_movepi8_mask(bytes) == 0) {
-            _mm512_storeu_si512(out, _mm512_cvtepu8_epi16(bytes));
-            in += 32;
-            out += 32;
+    while (end - in >= 66) {
+        const __m512i bytes = _mm512_loadu_si512(in);
+        if (_mm512_movepi8_mask(bytes) == 0) {
+            _mm512_storeu_si512(out, _mm512_cvtepu8_epi16(_mm512_castsi512_si256(bytes)));
+            _mm512_storeu_si512(out + 32,
+                                _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(bytes, 1)));
+            in += 64;
+            out += 64;
         } else if (!DecodeBlock(in, out)) {
-            const DecodeStep done = DecodeScalar(in, in + 32, end, out);
+            const DecodeStep done = DecodeScalar(in, in + 64, end, out);
             in = done.in;
             out = done.out;
         }
@@ -186,6 +246,8 @@ AVX512 EncodeStep EncodeAvx512(const char16_t* in, const char16_t* end, char* ou
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm512_cvtepi16_epi8(units));
             in += 32;
             out += 32;
+        } else if (_mm512_cmpge_epu16_mask(units, _mm512_set1_epi16(0x800)) == 0) {
+            EncodeShortBlock(units, in, out);
         } else if (!EncodeBlock(in, out)) {
             const EncodeStep done = EncodeScalar(in, in + 16, end, out);
             in = done.in;
