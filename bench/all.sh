@@ -18,7 +18,8 @@ echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //
 echo
 bench/batch.sh 2>/dev/null | grep -v -i warning | grep -v '^ *$'
 echo
-build/bench/codec_bench --benchmark_min_time=0.5 --benchmark_repetitions=3 \
+build/bench/codec_bench --benchmark_min_time=0.3 --benchmark_repetitions=7 \
+    --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true --benchmark_format=json 2>/dev/null |
     python3 bench/codec_table.py
 echo

@@ -49,6 +49,18 @@ struct Leads {
     __mmask32 two, three, four, lowSurrogate;
 };
 
+// Two-byte groups from the lead and the byte after it.
+AVX512_HELPER __m512i TwoByteUnits(__m512i b0, __m512i b1) {
+    return _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(b0, _mm512_set1_epi16(0x1F)), 6), b1);
+}
+
+// The units of a half block that holds ASCII and two-byte groups only, as most Latin, Greek and
+// Cyrillic text does: half the work of the general case. Reads 33 bytes.
+AVX512_HELPER __m512i ShortUnitsOf(const unsigned char* in, __mmask32 two) {
+    const __m512i b0 = Widen(in);
+    return _mm512_mask_mov_epi16(b0, two, TwoByteUnits(b0, Low6(Widen(in + 1))));
+}
+
 // The units the groups starting in the 32 bytes at in make, lane by lane: in a lead's lane the
 // lead's unit, from the lead and the two bytes after it; in the lane after a four-byte lead the
 // low surrogate, from the two bytes after that. Sets bad for the lanes whose values show an
@@ -57,8 +69,7 @@ AVX512_HELPER __m512i UnitsOf(const unsigned char* in, Leads leads, __mmask32& b
     const __m512i b0 = Widen(in);
     const __m512i b1 = Low6(Widen(in + 1));
     const __m512i b2 = Low6(Widen(in + 2));
-    const __m512i two =
-        _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(b0, _mm512_set1_epi16(0x1F)), 6), b1);
+    const __m512i two = TwoByteUnits(b0, b1);
     const __m512i three =
         _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi16(b0, 12), _mm512_slli_epi16(b1, 6)), b2);
     const __m512i highSurrogate = _mm512_add_epi16(
@@ -121,6 +132,15 @@ AVX512_HELPER bool DecodeBlock(const unsigned char*& in, char16_t*& out) {
 
     const int taken = BlockBytesTaken(in);
     const std::uint64_t inBlock = _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(taken));
+    if ((three | four) == 0) {
+        const std::uint64_t keep = leads & inBlock;
+        StoreCompressed(out, static_cast<__mmask32>(keep),
+                        ShortUnitsOf(in, static_cast<__mmask32>(two)));
+        StoreCompressed(out, static_cast<__mmask32>(keep >> 32),
+                        ShortUnitsOf(in + 32, static_cast<__mmask32>(two >> 32)));
+        in += taken;
+        return true;
+    }
     __mmask32 badLow = 0;
     __mmask32 badHigh = 0;
     const __m512i low = UnitsOf(in, HalfOf(two, three, four, 0), badLow);

@@ -73,6 +73,7 @@ int IllFormedLength(const unsigned char* in, const unsigned char* end) {
     return taken;
 }
 
+// One group by range checks, the commonest first; anything else takes the error path.
 void DecodeGroup(const unsigned char*& in, const unsigned char* end, char16_t*& out) {
     const unsigned lead = in[0];
     const auto available = end - in;
@@ -81,24 +82,26 @@ void DecodeGroup(const unsigned char*& in, const unsigned char* end, char16_t*& 
         ++in;
         return;
     }
-    const unsigned b1 = available > 1 ? in[1] & 0x3Fu : 0;
-    const unsigned b2 = available > 2 ? in[2] & 0x3Fu : 0;
-    const int length = GroupLength(lead);
-    if (length == 2 && available >= 2 && IsContinuation(in[1])) {
-        *out++ = static_cast<char16_t>((lead & 0x1F) << 6 | b1);
-        in += 2;
-        return;
-    }
-    if (length >= 3 && available >= length && SecondByteFits(lead, in[1]) &&
-        IsContinuation(in[2]) && (length == 3 || IsContinuation(in[3]))) {
-        if (length == 3) {
-            *out++ = static_cast<char16_t>((lead & 0x0F) << 12 | b1 << 6 | b2);
-        } else {
-            const char32_t cp = (lead & 0x07) << 18 | b1 << 12 | b2 << 6 | (in[3] & 0x3Fu);
-            *out++ = static_cast<char16_t>(0xD7C0 + (cp >> 10));
-            *out++ = static_cast<char16_t>(0xDC00 | (cp & 0x3FF));
+    if (lead < 0xE0) {
+        if (lead >= 0xC2 && available >= 2 && IsContinuation(in[1])) {
+            *out++ = static_cast<char16_t>((lead & 0x1F) << 6 | (in[1] & 0x3Fu));
+            in += 2;
+            return;
         }
-        in += length;
+    } else if (lead < 0xF0) {
+        if (available >= 3 && SecondByteFits(lead, in[1]) && IsContinuation(in[2])) {
+            *out++ =
+                static_cast<char16_t>((lead & 0x0F) << 12 | (in[1] & 0x3Fu) << 6 | (in[2] & 0x3Fu));
+            in += 3;
+            return;
+        }
+    } else if (lead <= 0xF4 && available >= 4 && SecondByteFits(lead, in[1]) &&
+               IsContinuation(in[2]) && IsContinuation(in[3])) {
+        const char32_t cp =
+            (lead & 0x07) << 18 | (in[1] & 0x3Fu) << 12 | (in[2] & 0x3Fu) << 6 | (in[3] & 0x3Fu);
+        *out++ = static_cast<char16_t>(0xD7C0 + (cp >> 10));
+        *out++ = static_cast<char16_t>(0xDC00 | (cp & 0x3FF));
+        in += 4;
         return;
     }
     *out++ = kReplacement;
@@ -145,6 +148,10 @@ DecodeStep DecodeScalar(const unsigned char* in, const unsigned char* until,
                 continue;
             }
             stop = in + LastBit(nonAscii) + 1;
+            // The block's ASCII prefix is already in place.
+            const int prefix = std::countr_zero(nonAscii);
+            in += prefix;
+            out += prefix;
         }
         while (in < stop)
             DecodeGroup(in, end, out);
@@ -163,6 +170,10 @@ EncodeStep EncodeScalar(const char16_t* in, const char16_t* until, const char16_
                 continue;
             }
             stop = in + LastBit(nonAscii) + 1;
+            // The block's ASCII prefix is already in place.
+            const int prefix = std::countr_zero(nonAscii);
+            in += prefix;
+            out += prefix;
         }
         while (in < stop)
             EncodeUnit(in, end, out);
@@ -171,6 +182,12 @@ EncodeStep EncodeScalar(const char16_t* in, const char16_t* until, const char16_
 }
 
 const char16_t* NarrowAsciiPrefix(const char16_t* in, const char16_t* end, char* out) {
+    // Two blocks a step while the text is ASCII, which all of it may well be.
+    for (; end - in >= 2 * kBlock; in += 2 * kBlock, out += 2 * kBlock) {
+        const unsigned nonAscii = NarrowBlock(in, out) | NarrowBlock(in + kBlock, out + kBlock)
+                                                             << kBlock;
+        if (nonAscii != 0) return in + std::countr_zero(nonAscii);
+    }
     for (; end - in >= kBlock; in += kBlock, out += kBlock) {
         if (const unsigned nonAscii = NarrowBlock(in, out)) return in + std::countr_zero(nonAscii);
     }
