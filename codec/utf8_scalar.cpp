@@ -134,14 +134,14 @@ void EncodeUnit(const char16_t*& in, const char16_t* end, char*& out) {
     }
 }
 
-}  // namespace
-
-DecodeStep DecodeScalar(const unsigned char* in, const unsigned char* until,
-                        const unsigned char* end, char16_t* out) {
+// The loop both ways: block converts a block as if it were ASCII and returns its non-ASCII
+// mask; group converts one group, or one unit or surrogate pair, and moves past it.
+template <typename Step, typename In, typename Out, typename Block, typename Group>
+Step Convert(const In* in, const In* until, const In* end, Out* out, Block block, Group group) {
     while (in < until) {
-        const unsigned char* stop = end;
+        const In* stop = end;
         if (end - in >= kBlock) {
-            const unsigned nonAscii = WidenBlock(in, out);
+            const unsigned nonAscii = block(in, out);
             if (nonAscii == 0) {
                 in += kBlock;
                 out += kBlock;
@@ -154,31 +154,20 @@ DecodeStep DecodeScalar(const unsigned char* in, const unsigned char* until,
             out += prefix;
         }
         while (in < stop)
-            DecodeGroup(in, end, out);
+            group(in, end, out);
     }
     return {in, out};
 }
 
+}  // namespace
+
+DecodeStep DecodeScalar(const unsigned char* in, const unsigned char* until,
+                        const unsigned char* end, char16_t* out) {
+    return Convert<DecodeStep>(in, until, end, out, WidenBlock, DecodeGroup);
+}
+
 EncodeStep EncodeScalar(const char16_t* in, const char16_t* until, const char16_t* end, char* out) {
-    while (in < until) {
-        const char16_t* stop = end;
-        if (end - in >= kBlock) {
-            const unsigned nonAscii = NarrowBlock(in, out);
-            if (nonAscii == 0) {
-                in += kBlock;
-                out += kBlock;
-                continue;
-            }
-            stop = in + LastBit(nonAscii) + 1;
-            // The block's ASCII prefix is already in place.
-            const int prefix = std::countr_zero(nonAscii);
-            in += prefix;
-            out += prefix;
-        }
-        while (in < stop)
-            EncodeUnit(in, end, out);
-    }
-    return {in, out};
+    return Convert<EncodeStep>(in, until, end, out, NarrowBlock, EncodeUnit);
 }
 
 const char16_t* NarrowAsciiPrefix(const char16_t* in, const char16_t* end, char* out) {
