@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
     window.ConnectButton->click();
     sinceTick.start();
     tick.start(10);
-    // The service closes once it has sent everything; the window then shows "Connect" again.
-    while (window.ConnectButton->text() != QStringLiteral("Connect"))
+    // The service closes once it has sent everything, which ends the connection.
+    while (window.connection().runState.bConnected)
         window.loop().RunOnce();
     tick.stop();
 
