@@ -7,24 +7,16 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/local_server.h"
+#include "tests/resident_memory.h"
 #include "ui/main_window.h"
 
 namespace {
 
 constexpr std::size_t kFloodBytes = 256u * 1024 * 1024;
-
-long ResidentKiB() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    }
-    return 0;
-}
 
 }  // namespace
 

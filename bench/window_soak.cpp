@@ -7,22 +7,14 @@
 #include <QElapsedTimer>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "tests/local_server.h"
+#include "tests/resident_memory.h"
 #include "tests/run_until.h"
 #include "ui/main_window.h"
 
 namespace {
-
-long ResidentKiB() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    }
-    return 0;
-}
 
 int OpenDescriptors() {
     int count = 0;

@@ -1,7 +1,5 @@
 #include "net/connection.h"
 
-#include <arpa/inet.h>
-
 #include <cctype>
 
 #include "codec/utf8.h"
@@ -11,9 +9,10 @@ namespace {
 constexpr std::u16string_view kConnectCaption = u"Connect";
 constexpr std::u16string_view kDisconnectCaption = u"Disconnect";
 
-bool IsIpv6Literal(const std::string& sHost) {
-    in6_addr address{};
-    return inet_pton(AF_INET6, sHost.c_str(), &address) == 1;
+// An IPv6 address written without the brackets that set it apart from a port.
+bool IsBareIpv6Address(const std::string& sHost) {
+    const auto address = ParseNumericAddress(sHost, 0);
+    return address && address->Family() == AF_INET6 && sHost.front() != '[';
 }
 
 bool HasSpaceAtAnEnd(const std::string& sHost) {
@@ -25,7 +24,7 @@ bool HasSpaceAtAnEnd(const std::string& sHost) {
 // with a stray space at an end in quotes so that the space shows, anything else as it is.
 std::u16string HostAndPort(const std::string& sHost, std::int32_t iPort) {
     std::string sShown = sHost;
-    if (IsIpv6Literal(sHost)) {
+    if (IsBareIpv6Address(sHost)) {
         sShown = "[" + sHost + "]";
     } else if (HasSpaceAtAnEnd(sHost)) {
         sShown = "\"" + sHost + "\"";

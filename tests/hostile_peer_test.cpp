@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -12,6 +11,7 @@
 
 #include "app/exit_status.h"
 #include "tests/local_server.h"
+#include "tests/resident_memory.h"
 #include "tests/run_program.h"
 #include "tests/window_fixture.h"
 
@@ -28,14 +28,6 @@ int BatchRun(const LocalServer& server) {
 void CloseWithReset(int client) {
     const linger abort{1, 0};
     setsockopt(client, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-}
-
-long ResidentKiB() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    }
-    return 0;
 }
 
 // A payload whose every position is recognisable, so that a lost or reordered byte shows.

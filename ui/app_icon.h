@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QDir>
 #include <QIcon>
 
-// The program's own icon, for the window and the usage box alike, in every size it is drawn at.
+// The program's own icon, for the window and the usage box alike, in every size the build
+// rendered (one folder a size under :/kelvaro/icons).
 inline QIcon AppIcon() {
     QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/kelvaro/icons/%1/kelvaro.png").arg(size));
+    const QDir sizes(QStringLiteral(":/kelvaro/icons"));
+    for (const QString& size : sizes.entryList(QDir::Dirs))
+        icon.addFile(sizes.filePath(size + QStringLiteral("/kelvaro.png")));
     return icon;
 }

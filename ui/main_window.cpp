@@ -186,15 +186,14 @@ void MainWindow::ConnectButton_Click() {
     const QString sPort = RemotePortTextBox->text();
     const auto iPort = ParsePortNumber(sPort.trimmed().toStdU16String());
     if (!iPort || *iPort == 0) {
-        ShowNotice(QStringLiteral("\"%1\" is not a port number.\nEnter a whole number from 1 to "
-                                  "65535.")
-                       .arg(sPort)
-                       .toStdU16String());
+        ShowOwnNotice(
+            QStringLiteral("\"%1\" is not a port number.\nEnter a whole number from 1 to 65535.")
+                .arg(sPort));
         return;
     }
     const QString sHost = RemoteHostIPTextBox->text();
     if (sHost.trimmed().isEmpty()) {
-        ShowNotice(u"No remote host to connect to.\nEnter its name or address.");
+        ShowOwnNotice(QStringLiteral("No remote host to connect to.\nEnter its name or address."));
         return;
     }
     connection_.Open(sHost.toStdString(), *iPort);
@@ -236,7 +235,11 @@ void MainWindow::ShowResultNow(const QString& sText) {
 }
 
 void MainWindow::ShowNotice(std::u16string_view sNotice) {
-    ShowResultNow(ToQString(sNotice));
+    ShowOwnNotice(ToQString(sNotice));
+}
+
+void MainWindow::ShowOwnNotice(const QString& sNotice) {
+    ShowResultNow(sNotice);
     noticeShown_ = true;
 }
 

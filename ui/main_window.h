@@ -54,6 +54,7 @@ class MainWindow final : public QWidget, private ConnectionView {
     void UpdateNotice(std::u16string_view sNotice) override;
     void SetConnectCaption(std::u16string_view sCaption) override;
     void ShowResultNow(const QString& sText);
+    void ShowOwnNotice(const QString& sNotice);
     void RefreshResult();
 
     QtEventLoop loop_;

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <fstream>
+#include <string>
+
+// The process's resident memory in KiB, as /proc/self/status gives it; 0 if it cannot be read.
+inline long ResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return 0;
+}
