@@ -70,7 +70,9 @@ void TcpSocket::StartConnecting() {
 void TcpSocket::OnResolved(HostResolver::Result result) {
     CancelTimer();
     if (result.addresses.empty()) {
-        Fail("Host name lookup failed: " + result.error);
+        // The resolver's own words ("Name or service not known") say it was the name, and stay
+        // short enough for the result box's width.
+        Fail(result.error);
         return;
     }
     addresses_ = std::move(result.addresses);

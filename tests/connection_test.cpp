@@ -112,13 +112,13 @@ TEST_F(ConnectionTest, FailureNoticesNameTheHostOnceAndPlainly) {
         {"::1", "[::1]:" + port + "\nConnection refused"},
         {"[::1]", "[::1]:" + port + "\nConnection refused"},
         {"127.0.0.1:4321",
-         "127.0.0.1:4321:" + port + "\nHost name lookup failed: Name or service not known"},
+         "127.0.0.1:4321:" + port + "\nName or service not known"},
         {"nowhere.test",
-         "nowhere.test:" + port + "\nHost name lookup failed: Name or service not known"},
+         "nowhere.test:" + port + "\nName or service not known"},
         {" 127.0.0.1",
-         "\" 127.0.0.1\":" + port + "\nHost name lookup failed: Name or service not known"},
+         "\" 127.0.0.1\":" + port + "\nName or service not known"},
         {"service.test ",
-         "\"service.test \":" + port + "\nHost name lookup failed: Name or service not known"},
+         "\"service.test \":" + port + "\nName or service not known"},
     };
     for (const auto& [host, notice] : cases) {
         connection.Open(host, std::stoi(port));

@@ -235,7 +235,7 @@ TEST_F(LookupTest, AFailedLookupSaysWhyWithoutRepeatingTheName) {
     Connect(sock, "nowhere.test", 80);
     ASSERT_TRUE(RunUntil(loop, [&] { return events.errors == 1; }));
     EXPECT_FALSE(events.failure.bWasConnected);
-    EXPECT_EQ(events.failure.sReason, "Host name lookup failed: Name or service not known");
+    EXPECT_EQ(events.failure.sReason, "Name or service not known");
     EXPECT_EQ(sock.State(), kStateError);
 }
 

@@ -255,6 +255,11 @@ TEST_F(WindowTest, ABadPortOrABlankHostIsNamedAndNothingElseHappens) {
         EXPECT_EQ(Caption(window.ConnectButton), "Connect");
         EXPECT_EQ(window.connection().sock.State(), kStateClosed);
     }
+    // A paste that went into the port box by mistake is quoted short, not in full.
+    window.RemoteHostIPTextBox->setText(QStringLiteral("localhost"));
+    window.RemotePortTextBox->setText(QString(100000, QLatin1Char('7')));
+    Click(window.ConnectButton);
+    EXPECT_EQ(Result(), badPort(QString(20, QLatin1Char('7')) + QChar(0x2026)));
 }
 
 // Spaces around the digits are what a person may well type, and mean the number.

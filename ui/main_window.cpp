@@ -52,6 +52,13 @@ QString ToQString(std::u16string_view text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// A text quoted in a notice, cut short so that a stray paste cannot flood the result box.
+QString Quoted(const QString& text) {
+    constexpr qsizetype kLongest = 20;
+    const QString shown = text.size() <= kLongest ? text : text.left(kLongest) + QChar(0x2026);
+    return QLatin1Char('"') + shown + QLatin1Char('"');
+}
+
 template <typename Control>
 Control* Named(Control* control, const char* name) {
     control->setObjectName(QString::fromLatin1(name));
@@ -187,8 +194,8 @@ void MainWindow::ConnectButton_Click() {
     const auto iPort = ParsePortNumber(sPort.trimmed().toStdU16String());
     if (!iPort || *iPort == 0) {
         ShowOwnNotice(
-            QStringLiteral("\"%1\" is not a port number.\nEnter a whole number from 1 to 65535.")
-                .arg(sPort));
+            QStringLiteral("%1 is not a port number.\nEnter a whole number from 1 to 65535.")
+                .arg(Quoted(sPort)));
         return;
     }
     const QString sHost = RemoteHostIPTextBox->text();
