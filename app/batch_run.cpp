@@ -12,15 +12,17 @@ namespace {
 
 constexpr std::chrono::milliseconds kReplyTimeout{5000};
 
-std::string BytesToSend(const BatchRequest& request) {
+// The text is held at most twice at once, as text and as bytes, however long it is.
+std::string BytesToSend(BatchRequest& request) {
     std::string sBytes = UTF8_Encode(request.sText);
+    request.sText = std::u16string();
     if (request.bAppendCrLf) sBytes += "\r\n";
     return sBytes;
 }
 
 }  // namespace
 
-ExitStatus RunBatch(const BatchRequest& request) {
+ExitStatus RunBatch(BatchRequest request) {
     const auto sAddress = CheckAddress(request.sHost);
     if (!sAddress) return kExitBadAddress;
 

@@ -7,80 +7,64 @@
 
 namespace {
 
-using Words = std::vector<std::u16string_view>;
+using Words = std::vector<std::string_view>;
 
-std::u16string_view TrimSpaces(std::u16string_view sText) {
-    const auto iFirst = sText.find_first_not_of(u' ');
-    if (iFirst == std::u16string_view::npos) return {};
-    const auto iLast = sText.find_last_not_of(u' ');
-    return sText.substr(iFirst, iLast - iFirst + 1);
+// The words are compared as UTF-8: an option is ASCII, and a word that is not well-formed UTF-8
+// can never equal one, just as its decoded form could not.
+bool IsValueOption(std::string_view sWord) {
+    return sWord == "-h" || sWord == "-c" || sWord == "-p" || sWord == "-s" || sWord == "-S";
 }
 
-// Cuts at every single space: two adjacent spaces give an empty word between them.
-Words CutAtSpaces(std::u16string_view sText) {
-    Words words;
-    if (sText.empty()) return words;
-    std::size_t iStart = 0;
-    for (;;) {
-        const auto iSpace = sText.find(u' ', iStart);
-        words.push_back(sText.substr(iStart, iSpace - iStart));
-        if (iSpace == std::u16string_view::npos) return words;
-        iStart = iSpace + 1;
+// The text of "-s": its value word and the words after it up to the next option, one space
+// between each. Built in one piece, so that a long text is held once.
+std::size_t ReadText(const Words& words, std::size_t iValue, std::u16string& sText) {
+    std::size_t iEnd = iValue + 1;
+    std::size_t iBytes = words[iValue].size();
+    for (; iEnd < words.size() && !IsValueOption(words[iEnd]); ++iEnd)
+        iBytes += 1 + words[iEnd].size();
+    if (iEnd == iValue + 1) {
+        sText = UTF8_Decode(words[iValue]);
+        return iValue;
     }
-}
-
-bool IsValueOption(std::u16string_view sWord) {
-    return sWord == u"-h" || sWord == u"-c" || sWord == u"-p" || sWord == u"-s" || sWord == u"-S";
+    sText.clear();
+    // A byte of UTF-8 makes at most one code unit.
+    sText.reserve(iBytes);
+    for (std::size_t i = iValue; i < iEnd; ++i) {
+        if (i != iValue) sText += u' ';
+        sText += UTF8_Decode(words[i]);
+    }
+    return iEnd - 1;
 }
 
 // Applies one option to the request; false when its value is not acceptable.
-bool ApplyOption(std::u16string_view sOption, std::u16string_view sValue, BatchRequest& request) {
-    if (sOption == u"-h") {
-        request.sHost = sValue;
-    } else if (sOption == u"-c") {
+bool ApplyOption(std::string_view sOption, std::string_view sValue, BatchRequest& request) {
+    if (sOption == "-h") {
+        request.sHost = UTF8_Decode(sValue);
+    } else if (sOption == "-c") {
         // Only "n" or "N" switches CR LF off; nothing switches it back on.
-        if (sValue == u"n" || sValue == u"N") request.bAppendCrLf = false;
-    } else if (sOption == u"-p") {
-        const auto iPort = ParsePortNumber(sValue);
+        if (sValue == "n" || sValue == "N") request.bAppendCrLf = false;
+    } else {
+        const auto iPort = ParsePortNumber(UTF8_Decode(sValue));
         if (!iPort) return false;
         request.iPort = *iPort;
-    } else {
-        request.sText = sValue;
     }
     return true;
 }
 
-std::u16string_view RecordedOption(std::u16string_view sOption) {
-    return sOption == u"-S" ? u"-s" : sOption;
-}
-
 }  // namespace
 
-std::u16string ArgumentText(const std::vector<std::string>& arguments) {
-    std::u16string sText;
-    for (const auto& argument : arguments) {
-        if (&argument != &arguments.front()) sText += u' ';
-        sText += UTF8_Decode(argument);
-    }
-    return sText;
-}
-
-CommandLine ParseCommandLine(std::u16string_view sArguments) {
-    const Words words = CutAtSpaces(TrimSpaces(sArguments));
+CommandLine ParseCommandLine(const Words& words) {
     if (words.size() < 2) return InteractiveMode{};
 
     BatchRequest request;
-    std::u16string_view sLastOption;
     for (std::size_t i = 0; i < words.size(); ++i) {
-        const std::u16string_view sWord = words[i];
-        if (IsValueOption(sWord)) {
-            if (i + 1 == words.size()) return UsageError{};
-            if (!ApplyOption(sWord, words[++i], request)) return UsageError{};
-            sLastOption = RecordedOption(sWord);
-        } else if (sLastOption == u"-s") {
-            if (!request.sText.empty()) request.sText += u' ';
-            request.sText += sWord;
-        } else {
+        const std::string_view sWord = words[i];
+        // A word that is not an option is only ever taken as part of the text, which ReadText
+        // has already gathered: here it belongs nowhere.
+        if (!IsValueOption(sWord) || i + 1 == words.size()) return UsageError{};
+        if (sWord == "-s" || sWord == "-S") {
+            i = ReadText(words, i + 1, request.sText);
+        } else if (!ApplyOption(sWord, words[++i], request)) {
             return UsageError{};
         }
     }

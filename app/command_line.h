@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -21,10 +22,8 @@ using CommandLine = std::variant<InteractiveMode, BatchRequest, UsageError>;
 inline constexpr const char* kUsageText =
     "Usage Kelvaro -h RemoteHostIP -p RemoteHostPort -c Y|N {Send CrLF} -s StringToSend";
 
-// The argument text as one string: the words after the program's name, decoded from UTF-8 and
-// joined with single spaces. The shell has already cut the command line into words; joining them
-// back lets the quoted text of "-s" keep its runs of spaces.
-std::u16string ArgumentText(const std::vector<std::string>& arguments);
-
-// Chooses the mode and reads a batch request from the argument text.
-CommandLine ParseCommandLine(std::u16string_view sArguments);
+// Chooses the mode and reads a batch request from the words after the program's name, in UTF-8.
+// The system hands the words over already cut, so each argument is one word and is never cut
+// again: an option is only ever a whole argument, and the text given to "-s" keeps every
+// character, spaces included, whatever it holds.
+CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments);

@@ -8,4 +8,5 @@ enum ExitStatus : int {
     kExitBadAddress = 3,    // the address is not four numbers from 0 to 255
     kExitNoConnection = 4,  // the connection could not be made
     kExitNoWindow = 5,      // the window could not be opened
+    kExitOutOfMemory = 6,   // memory ran out, said in one line
 };

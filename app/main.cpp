@@ -1,5 +1,7 @@
 #include <cstdio>
-#include <string>
+#include <new>
+#include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -17,10 +19,9 @@ struct Overloaded : Handlers... {
 template <typename... Handlers>
 Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+int Run(int argc, char** argv) {
+    // Views of the arguments where the system left them: a long text is not copied to be read.
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     return std::visit(
         Overloaded{
             [&](InteractiveMode) { return RunWindow(argc, argv); },
@@ -29,7 +30,18 @@ int main(int argc, char** argv) {
                 ShowUsageBox(argc, argv);
                 return static_cast<int>(kExitUsage);
             },
-            [](const BatchRequest& request) { return static_cast<int>(RunBatch(request)); },
+            [](BatchRequest&& request) { return static_cast<int>(RunBatch(std::move(request))); },
         },
-        ParseCommandLine(ArgumentText(arguments)));
+        ParseCommandLine(arguments));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("kelvaro: out of memory\n", stderr);
+        return kExitOutOfMemory;
+    }
 }

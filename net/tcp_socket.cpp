@@ -154,11 +154,15 @@ void TcpSocket::OnReady(unsigned ready) {
     if (ready & EventLoop::kReadable) ReceiveAvailable();
 }
 
-bool TcpSocket::SendData(std::string_view bytes) {
+bool TcpSocket::SendData(std::string bytes) {
     if (state_ != kStateConnected && state_ != kStateConnecting && state_ != kStateResolving) {
         return false;
     }
-    output_.append(bytes);
+    if (output_.empty()) {
+        output_ = std::move(bytes);
+    } else {
+        output_.append(bytes);
+    }
     if (state_ == kStateConnected) {
         // A write error found here is kept for the loop, which reports the socket writable with
         // an error pending, so that sock_Error is raised from the loop as always. It is the one

@@ -63,7 +63,8 @@ class TcpSocket {
     // Every byte handed over goes out in order and unchanged, unless the connection is closed or
     // fails first: what the kernel does not take at once is queued, also while the connection is
     // still being made. False, and nothing sent, when no connection is open or being made.
-    bool SendData(std::string_view bytes);
+    // Taken by value: a long message handed over whole is queued without a copy.
+    bool SendData(std::string bytes);
     // All bytes received and not yet taken.
     std::string GetData();
     // Immediate: State is 0 when it returns.

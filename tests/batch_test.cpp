@@ -59,6 +59,14 @@ TEST(BatchRun, SendsTheTextOnceAndEndsOnTheFirstReply) {
         {{"-s", "a  b", "c"}, "a  b c\r\n"},
         {{"-c", "n"}, ""},
         {{"-c", "y"}, "\r\n"},
+        {{"-s", ""}, "\r\n"},
+        {{"-s", "hello", "", "world"}, "hello  world\r\n"},
+        // quoted data is data, even where it looks like options
+        {{"-s", "x -h 127.0.0.2"}, "x -h 127.0.0.2\r\n"},
+        {{"-s", "hello -p 1"}, "hello -p 1\r\n"},
+        {{"-s", "x -c N"}, "x -c N\r\n"},
+        {{"-s", "ls -s"}, "ls -s\r\n"},
+        {{"-s", "  two  spaces  "}, "  two  spaces  \r\n"},
     };
     for (const auto& [arguments, bytes] : cases) {
         Peer peer(Peer::kReplies);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -24,79 +25,99 @@ std::string Describe(const CommandLine& result) {
 }
 
 struct CommandLineCase {
-    std::u16string arguments;
+    std::vector<std::string_view> arguments;
     CommandLine expected;
 };
 
 const CommandLine kUsage = UsageError{};
 const CommandLine kWindow = InteractiveMode{};
 
-TEST(CommandLine, ChoosesTheModeAndReadsTheRequest) {
-    const std::vector<CommandLineCase> cases = {
-        {u"", kWindow},
-        {u"-h", kWindow},
-        {u"anything", kWindow},
-        {u"   -h   ", kWindow},
-        {u"-h 10.0.0.1 -p 80 -s hello world", Request(u"10.0.0.1", 80, true, u"hello world")},
-        {u"  -h 10.0.0.1 -p 80 -s hi  ", Request(u"10.0.0.1", 80, true, u"hi")},
-        // every space inside the text counts; leading empty words give way to the first word
-        {u"-s hello  world", Request(u"", 0, true, u"hello  world")},
-        {u"-s  hello", Request(u"", 0, true, u"hello")},
-        {u"-s a  b   c", Request(u"", 0, true, u"a  b   c")},
-        // only n or N switches CR LF off, and nothing switches it back on
-        {u"-c n", Request(u"", 0, false, u"")},
-        {u"-c N", Request(u"", 0, false, u"")},
-        {u"-c no", Request(u"", 0, true, u"")},
-        {u"-c y", Request(u"", 0, true, u"")},
-        {u"-c Y", Request(u"", 0, true, u"")},
-        {u"-c n -c Y", Request(u"", 0, false, u"")},
-        {u"-S x", Request(u"", 0, true, u"x")},
-        {u"-s a -s b", Request(u"", 0, true, u"b")},
-        {u"-s a -h 10.0.0.1", Request(u"10.0.0.1", 0, true, u"a")},
-        {u"-S a b -c n", Request(u"", 0, false, u"a b")},
-        // a value word is never read as an option
-        {u"-s -h", Request(u"", 0, true, u"-h")},
-        {u"-h -p -p 7", Request(u"-p", 7, true, u"")},
-        // ports: the whole TCP range, and nothing else
-        {u"-p 0", Request(u"", 0, true, u"")},
-        {u"-p 65535", Request(u"", 65535, true, u"")},
-        {u"-p 00080", Request(u"", 80, true, u"")},
-        {u"-p 65536", kUsage},
-        {u"-p 70000", kUsage},
-        {u"-p 000080", kUsage},
-        {u"-p +80", kUsage},
-        {u"-p -1", kUsage},
-        {u"-p 8O", kUsage},
-        {u"-p  -h", kUsage},  // an empty port word
-        // words that belong nowhere
-        {u"foo bar", kUsage},
-        {u"-h 10.0.0.1 extra", kUsage},
-        {u"-s a -p 80 b", kUsage},
-        {u"-h 10.0.0.1  -p 80", kUsage},
-        {u"-H 10.0.0.1", kUsage},
-        {u"-P 80", kUsage},
-        {u"-C n", kUsage},
-        // an option with no value word after it
-        {u"-h 10.0.0.1 -p", kUsage},
-        {u"-s hi -c", kUsage},
-        {u"-s hi -s", kUsage},
-    };
+void ExpectParsed(const std::vector<CommandLineCase>& cases) {
     for (const auto& [arguments, expected] : cases) {
         EXPECT_EQ(Describe(ParseCommandLine(arguments)), Describe(expected))
-            << "arguments: '" << UTF8_Encode(arguments) << "'";
+            << "arguments: " << testing::PrintToString(arguments);
     }
 }
 
-TEST(CommandLine, RebuildsTheArgumentTextFromTheShellsWords) {
-    EXPECT_EQ(ArgumentText({}), u"");
-    EXPECT_EQ(ArgumentText({"-s", "hello  world"}), u"-s hello  world");
-    EXPECT_EQ(ArgumentText({"-s", "", "x"}), u"-s  x");
-    EXPECT_EQ(ArgumentText({"-s", "caf\xC3\xA9"}), u"-s caf\u00E9");
-    EXPECT_EQ(ArgumentText({"-s", "\xFF"}), u"-s \uFFFD");
+// The shell has cut these at every space, as a user types them without quotes.
+TEST(CommandLine, ChoosesTheModeAndReadsTheRequest) {
+    ExpectParsed({
+        {{}, kWindow},
+        {{"-h"}, kWindow},
+        {{"anything"}, kWindow},
+        {{"-h", "10.0.0.1", "-p", "80", "-s", "hello", "world"},
+         Request(u"10.0.0.1", 80, true, u"hello world")},
+        // only n or N switches CR LF off, and nothing switches it back on
+        {{"-c", "n"}, Request(u"", 0, false, u"")},
+        {{"-c", "N"}, Request(u"", 0, false, u"")},
+        {{"-c", "no"}, Request(u"", 0, true, u"")},
+        {{"-c", "y"}, Request(u"", 0, true, u"")},
+        {{"-c", "Y"}, Request(u"", 0, true, u"")},
+        {{"-c", "n", "-c", "Y"}, Request(u"", 0, false, u"")},
+        {{"-S", "x"}, Request(u"", 0, true, u"x")},
+        {{"-s", "a", "-s", "b"}, Request(u"", 0, true, u"b")},
+        {{"-s", "a", "-h", "10.0.0.1"}, Request(u"10.0.0.1", 0, true, u"a")},
+        {{"-S", "a", "b", "-c", "n"}, Request(u"", 0, false, u"a b")},
+        {{"-s", "caf\xC3\xA9"}, Request(u"", 0, true, u"caf\u00E9")},
+        {{"-s", "\xFF"}, Request(u"", 0, true, u"\uFFFD")},
+        // a value word is never read as an option
+        {{"-s", "-h"}, Request(u"", 0, true, u"-h")},
+        {{"-s", "-h", "x"}, Request(u"", 0, true, u"-h x")},
+        {{"-h", "-p", "-p", "7"}, Request(u"-p", 7, true, u"")},
+        // ports: the whole TCP range, and nothing else
+        {{"-p", "0"}, Request(u"", 0, true, u"")},
+        {{"-p", "65535"}, Request(u"", 65535, true, u"")},
+        {{"-p", "00080"}, Request(u"", 80, true, u"")},
+        {{"-p", "65536"}, kUsage},
+        {{"-p", "70000"}, kUsage},
+        {{"-p", "000080"}, kUsage},
+        {{"-p", "+80"}, kUsage},
+        {{"-p", "-1"}, kUsage},
+        {{"-p", "8O"}, kUsage},
+        {{"-p", " 80"}, kUsage},
+        {{"-p", ""}, kUsage},
+        // words that belong nowhere
+        {{"foo", "bar"}, kUsage},
+        {{"-h", "10.0.0.1", "extra"}, kUsage},
+        {{"-s", "a", "-p", "80", "b"}, kUsage},
+        {{"-H", "10.0.0.1"}, kUsage},
+        {{"-P", "80"}, kUsage},
+        {{"-C", "n"}, kUsage},
+        // an option with no value word after it
+        {{"-h", "10.0.0.1", "-p"}, kUsage},
+        {{"-s", "hi", "-c"}, kUsage},
+        {{"-s", "hi", "-s"}, kUsage},
+    });
+}
 
-    const auto request = std::get<BatchRequest>(
-        ParseCommandLine(ArgumentText({"-h", "127.0.0.1", "-s", "  two  spaces  "})));
-    EXPECT_EQ(request.sText, u"two  spaces");  // the outer spaces go with the trim
+// An empty argument is an empty word: inside the text it stands for one more space, anywhere
+// else it belongs nowhere.
+TEST(CommandLine, AnEmptyArgumentIsAnEmptyWord) {
+    ExpectParsed({
+        {{"-s", "hello", "", "world"}, Request(u"", 0, true, u"hello  world")},
+        {{"-s", "a", "", "b", "", "", "c"}, Request(u"", 0, true, u"a  b   c")},
+        {{"-s", ""}, Request(u"", 0, true, u"")},
+        {{"-s", "", "x"}, Request(u"", 0, true, u" x")},
+        {{"-h", "10.0.0.1", "", "-p", "80"}, kUsage},
+        {{"", ""}, kUsage},
+    });
+}
+
+// Quoted data is never read again as options: whatever a script passes as its text goes out
+// whole, to where its options said.
+TEST(CommandLine, AnArgumentIsNeverCutAgain) {
+    ExpectParsed({
+        {{"-h", "10.0.0.2", "-s", "x -h 127.0.0.1"},
+         Request(u"10.0.0.2", 0, true, u"x -h 127.0.0.1")},
+        {{"-p", "80", "-s", "hello -p 7777"}, Request(u"", 80, true, u"hello -p 7777")},
+        {{"-s", "x -c N"}, Request(u"", 0, true, u"x -c N")},
+        {{"-s", "ls -s"}, Request(u"", 0, true, u"ls -s")},
+        {{"-s", "  two  spaces  "}, Request(u"", 0, true, u"  two  spaces  ")},
+        {{"-s", "x   ", "-c", "Y"}, Request(u"", 0, true, u"x   ")},
+        {{"-s", " a ", " b "}, Request(u"", 0, true, u" a   b ")},
+        {{"-h 10.0.0.1", "-p 80"}, kUsage},
+        {{"-c n", "x"}, kUsage},
+    });
 }
 
 TEST(AddressCheck, AcceptsOnlyFourDecimalNumbersUpTo255) {

@@ -199,7 +199,7 @@ TEST_F(HostilePeer, ReadsNothingWhileTheWindowSends10MiB) {
     ConnectTo(server);
     for (std::size_t at = 0; at < payload.size(); at += 1'000'000) {
         ASSERT_TRUE(
-            window.connection().sock.SendData(std::string_view(payload).substr(at, 1'000'000)));
+            window.connection().sock.SendData(payload.substr(at, 1'000'000)));
     }
     ASSERT_TRUE(RunUntil([&] { return Result() == "done\n"; }, 60s)) << Result().toStdString();
     auto bytes = received.get_future();

@@ -159,7 +159,7 @@ TEST_F(SocketTest, DeliversEveryByteInOrderToASlowReader) {
     // In pieces of uneven sizes, so that queued and direct writes mix.
     for (std::size_t at = 0; at < kSize;) {
         const std::size_t piece = std::min<std::size_t>(kSize - at, 100'000 + at % 77'777);
-        ASSERT_TRUE(sock.SendData(std::string_view(payload).substr(at, piece)));
+        ASSERT_TRUE(sock.SendData(payload.substr(at, piece)));
         at += piece;
     }
     ASSERT_TRUE(RunUntil(

@@ -214,7 +214,7 @@ void MainWindow::SendToRemoteButton_Click() {
     }
     std::string bytes = UTF8_Encode(TransmitTextBox->text().toStdU16String());
     if (SendCrLFCheckBox->checkState() != Qt::Unchecked) bytes += "\r\n";
-    connection_.sock.SendData(bytes);
+    connection_.sock.SendData(std::move(bytes));
 }
 
 void MainWindow::SetResultText(std::u16string_view sText) {
