@@ -34,8 +34,10 @@ ExitStatus RunBatch(BatchRequest request) {
     connection.sock.RemoteHost = *sAddress;
     connection.sock.RemotePort = request.iPort;
     connection.sock.Connect();
-    // The socket gives up on its own after its connect time-out, so this wait always ends.
-    while (connection.sock.State() != kStateConnected) {
+    // The socket gives up on its own after its connect time-out, so this wait always ends. A
+    // connection that was made and lost at once goes on as one the service closed: the send
+    // finds it gone and the reply wait ends by the time-out.
+    while (connection.sock.State() != kStateConnected && !connection.WasMade()) {
         if (connection.sock.State() == kStateError) return kExitNoConnection;
         loop.RunOnce();
     }

@@ -39,6 +39,7 @@ Connection::Connection(EventLoop& loop, ConnectionView* view, HostResolver::Look
 
 void Connection::Open(const std::string& sHost, std::int32_t iPort) {
     replyDecoder_.Reset();
+    bMade_ = false;
     sock.RemoteHost = sHost;
     sock.RemotePort = iPort;
     sock.Connect();
@@ -54,6 +55,7 @@ void Connection::Shutdown() {
 }
 
 void Connection::sock_Connect() {
+    bMade_ = true;
     if (view_ != nullptr) view_->UpdateNotice(u"Connected to " + Where());
 }
 

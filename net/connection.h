@@ -25,6 +25,8 @@ class Connection final : private SocketEvents {
     void Open(const std::string& sHost, std::int32_t iPort);
     // Closes the connection and waits until the socket reports closed.
     void Shutdown();
+    // Whether the connection last asked for was made, whatever became of it since.
+    bool WasMade() const { return bMade_; }
 
   private:
     void sock_Connect() override;
@@ -41,4 +43,5 @@ class Connection final : private SocketEvents {
     EventLoop& loop_;
     ConnectionView* view_;
     ReplyDecoder replyDecoder_;
+    bool bMade_ = false;
 };

@@ -3,12 +3,24 @@
 #include <netdb.h>
 #include <sys/eventfd.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 
 #include "net/unique_fd.h"
+
+namespace {
+
+// Lookups that are given up on still run to their end, however long the system's resolver takes;
+// a bound keeps a user who connects and disconnects against a dead name server from piling up
+// threads.
+constexpr int kMostLookupsAtOnce = 4;
+std::atomic<int> lookupsRunning{0};
+
+}  // namespace
 
 // Shared by the loop and the lookup thread, so that whichever lets go last closes the eventfd:
 // a cancelled lookup can still finish and signal without touching a closed or reused fd.
@@ -46,6 +58,10 @@ std::optional<std::string> HostResolver::Resolve(const std::string& host, int po
     Cancel();
     auto pending = std::make_shared<Pending>();
     if (!pending->ready.Valid()) return std::strerror(errno);
+    if (++lookupsRunning > kMostLookupsAtOnce) {
+        --lookupsRunning;
+        return std::to_string(kMostLookupsAtOnce) + " earlier lookups have not finished yet";
+    }
     try {
         std::thread([pending, lookup = lookup_, host, port] {
             Result result = lookup(host, port);
@@ -55,8 +71,10 @@ std::optional<std::string> HostResolver::Resolve(const std::string& host, int po
             }
             const std::uint64_t one = 1;
             (void)!write(pending->ready.Get(), &one, sizeof one);
+            --lookupsRunning;
         }).detach();
     } catch (const std::system_error& error) {
+        --lookupsRunning;
         return error.code().message();
     }
     pending_ = pending;

@@ -33,8 +33,8 @@ class HostResolver {
     HostResolver& operator=(const HostResolver&) = delete;
 
     // Starts a lookup; the callback runs later from the loop, unless Cancel comes first. When the
-    // lookup cannot even be started (no eventfd or thread to be had), returns why and the
-    // callback never runs.
+    // lookup cannot even be started (no eventfd or thread to be had, or too many lookups of the
+    // process still running), returns why and the callback never runs.
     std::optional<std::string> Resolve(const std::string& host, int port, Callback callback);
     void Cancel();
 

@@ -68,6 +68,13 @@ unsigned ReadyBits(short revents) {
     return ready;
 }
 
+// A fault in the program's own bookkeeping that no caller could recover from: a wait would spin
+// a core or hang for good, so the process stops and says why.
+[[noreturn]] void StopLoudly(const char* what) {
+    std::fprintf(stderr, "kelvaro: internal error: %s\n", what);
+    std::abort();
+}
+
 }  // namespace
 
 void PollLoop::RunOnce() {
@@ -83,16 +90,21 @@ void PollLoop::RunOnce() {
     }
     // Every caller waits in `while (!condition) loop.RunOnce();`: with nothing that could ever
     // change the condition, returning would spin a core and blocking would hang for good.
-    if (polled.empty() && timers_.empty()) {
-        std::fputs("kelvaro: internal error: waiting with nothing to wait for\n", stderr);
-        std::abort();
-    }
+    if (polled.empty() && timers_.empty()) StopLoudly("waiting with nothing to wait for");
 
     const int count = poll(polled.data(), polled.size(), PollTimeoutMs());
+    // Readiness first: after a stall (a stopped process, a loaded machine) a connection may have
+    // been made and its time-out have passed too, and what happened is what counts.
+    if (count > 0) DeliverReady(polled, registrations);
     DeliverDueTimers();
-    if (count <= 0) return;  // time-out, or EINTR: the caller tests its condition again
+}
+
+void PollLoop::DeliverReady(const std::vector<pollfd>& polled,
+                            const std::vector<std::uint64_t>& registrations) {
     for (std::size_t i = 0; i < polled.size(); ++i) {
         if (polled[i].revents == 0) continue;
+        // Closed while still watched: poll would report it at once on every call from now on.
+        if (polled[i].revents & POLLNVAL) StopLoudly("a watched descriptor was closed");
         const auto it = watchers_.find(polled[i].fd);
         if (it == watchers_.end() || it->second.registration != registrations[i]) continue;
         const unsigned ready = ReadyBits(polled[i].revents) & it->second.interest;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <poll.h>
+
 #include <chrono>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "net/event_loop.h"
 
@@ -32,6 +35,8 @@ class PollLoop final : public EventLoop {
     };
 
     int PollTimeoutMs() const;
+    void DeliverReady(const std::vector<pollfd>& polled,
+                      const std::vector<std::uint64_t>& registrations);
     void DeliverDueTimers();
 
     std::map<int, Watcher> watchers_;

@@ -123,6 +123,13 @@ void TcpSocket::OnConnectReady() {
         OnConnected();
         return;
     }
+    // Only a connection that was made can be reset: the service accepted it and let go at once,
+    // before the loop came to look. Reported as made and then lost, as a later reset is.
+    if (error == ECONNRESET) {
+        OnConnected();
+        if (state_ == kStateConnected) Fail(error);
+        return;
+    }
     loop_.Unwatch(fd_.Get());
     fd_.Reset();
     lastError_ = error;

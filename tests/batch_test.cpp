@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -139,6 +141,23 @@ TEST(BatchRun, EndsAfterTheTimeOutWhenNoReplyComes) {
             EXPECT_EQ(peer.Received(), "hi\r\n");
         }
     }
+}
+
+// Whether the reset lands before the connect is seen to complete or after, the connection was
+// made and then lost, which a script sees as no reply. The runs go side by side: each waits out
+// the reply time-out.
+TEST(BatchRun, AServiceThatResetsAtOnceGetsOneStatus) {
+    LocalServer server([](int client) { ResetOnClose(client); });
+    std::vector<std::future<ProgramRun>> runs;
+    for (int run = 0; run < 50; ++run) {
+        runs.push_back(std::async(std::launch::async, [&server] {
+            return Kelvaro({"-h", "127.0.0.1", "-p", std::to_string(server.Port()), "-s", "hi"});
+        }));
+    }
+    std::map<int, int> statuses;
+    for (auto& run : runs)
+        ++statuses[run.get().status];
+    EXPECT_EQ(statuses, (std::map<int, int>{{kExitNoReply, 50}}));
 }
 
 // Without a display, or without the window's module, the window cannot open: the program says

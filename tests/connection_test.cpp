@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -82,7 +83,7 @@ TEST_F(ConnectionTest, ShowsEachBlockAloneAndRaisesTheReplyFlag) {
 }
 
 TEST_F(ConnectionTest, ARemoteCloseResetsTheButtonAndAllowsANewConnection) {
-    int accepted = 0;
+    std::atomic<int> accepted = 0;
     LocalServer server([&](int) { ++accepted; });
     for (int round = 1; round <= 2; ++round) {
         connection.Open("127.0.0.1", server.Port());
@@ -111,14 +112,10 @@ TEST_F(ConnectionTest, FailureNoticesNameTheHostOnceAndPlainly) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"::1", "[::1]:" + port + "\nConnection refused"},
         {"[::1]", "[::1]:" + port + "\nConnection refused"},
-        {"127.0.0.1:4321",
-         "127.0.0.1:4321:" + port + "\nName or service not known"},
-        {"nowhere.test",
-         "nowhere.test:" + port + "\nName or service not known"},
-        {" 127.0.0.1",
-         "\" 127.0.0.1\":" + port + "\nName or service not known"},
-        {"service.test ",
-         "\"service.test \":" + port + "\nName or service not known"},
+        {"127.0.0.1:4321", "127.0.0.1:4321:" + port + "\nName or service not known"},
+        {"nowhere.test", "nowhere.test:" + port + "\nName or service not known"},
+        {" 127.0.0.1", "\" 127.0.0.1\":" + port + "\nName or service not known"},
+        {"service.test ", "\"service.test \":" + port + "\nName or service not known"},
     };
     for (const auto& [host, notice] : cases) {
         connection.Open(host, std::stoi(port));
@@ -155,8 +152,7 @@ TEST_F(ConnectionTest, NoticesFollowTheConnectionUntilABlockTakesTheBox) {
 TEST_F(ConnectionTest, ALostConnectionSaysSo) {
     LocalServer server([](int client) {
         ReadAtLeast(client, 1);
-        const linger abort{1, 0};  // close with RST
-        setsockopt(client, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        ResetOnClose(client);
     });
     connection.Open("127.0.0.1", server.Port());
     ASSERT_TRUE(RunUntil(loop, [&] { return connection.sock.State() == kStateConnected; }));

@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,6 +56,35 @@ TEST(PollLoop, TimersDueInOneDeliveryFireByDueTime) {
 TEST(PollLoopDeathTest, WaitingWithNothingToWaitForStopsLoudly) {
     PollLoop loop;
     EXPECT_DEATH(loop.RunOnce(), "waiting with nothing to wait for");
+}
+
+// A loop that wakes after a stall finds a descriptor ready and a time-out that has passed too:
+// the readiness is what happened first, and its callback may still call the time-out off.
+TEST(PollLoop, AfterAStallReadinessComesBeforeTimers) {
+    PollLoop loop;
+    SocketPair pair;
+    bool timedOut = false;
+    const auto timeOut = loop.AddTimer(5ms, [&] { timedOut = true; });
+    bool ready = false;
+    loop.Watch(pair.a.Get(), EventLoop::kReadable, [&](unsigned) {
+        ready = true;
+        loop.CancelTimer(timeOut);
+        loop.Unwatch(pair.a.Get());
+    });
+    ASSERT_EQ(write(pair.b.Get(), "x", 1), 1);
+    std::this_thread::sleep_for(20ms);  // the stall
+    loop.RunOnce();
+    EXPECT_TRUE(ready);
+    EXPECT_FALSE(timedOut);
+}
+
+// poll reports a closed descriptor at once, every time: the wait would spin without end.
+TEST(PollLoopDeathTest, AWatchedDescriptorClosedWithoutUnwatchStopsLoudly) {
+    PollLoop loop;
+    auto pair = std::make_unique<SocketPair>();
+    loop.Watch(pair->a.Get(), EventLoop::kReadable, [](unsigned) {});
+    pair.reset();
+    EXPECT_DEATH(loop.RunOnce(), "a watched descriptor was closed");
 }
 
 // Callbacks may take back what the same delivery would still call.

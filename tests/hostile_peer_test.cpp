@@ -25,11 +25,6 @@ int BatchRun(const LocalServer& server) {
         .status;
 }
 
-void CloseWithReset(int client) {
-    const linger abort{1, 0};
-    setsockopt(client, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-}
-
 // A payload whose every position is recognisable, so that a lost or reordered byte shows.
 std::string Pattern(std::size_t size) {
     std::string bytes(size, '\0');
@@ -59,7 +54,7 @@ TEST_F(HostilePeer, ResetsInTheMiddleOfAReply) {
         ReadAtLeast(client, 1);
         WriteAll(client, "partial");
         std::this_thread::sleep_for(200ms);
-        CloseWithReset(client);
+        ResetOnClose(client);
     });
     EXPECT_EQ(BatchRun(server), kExitReply);
 
@@ -198,8 +193,7 @@ TEST_F(HostilePeer, ReadsNothingWhileTheWindowSends10MiB) {
     });
     ConnectTo(server);
     for (std::size_t at = 0; at < payload.size(); at += 1'000'000) {
-        ASSERT_TRUE(
-            window.connection().sock.SendData(payload.substr(at, 1'000'000)));
+        ASSERT_TRUE(window.connection().sock.SendData(payload.substr(at, 1'000'000)));
     }
     ASSERT_TRUE(RunUntil([&] { return Result() == "done\n"; }, 60s)) << Result().toStdString();
     auto bytes = received.get_future();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <future>
 #include <string>
 #include <thread>
@@ -172,8 +173,7 @@ TEST_F(SocketTest, DeliversEveryByteInOrderToASlowReader) {
 TEST_F(SocketTest, ReportsAResetAfterConnectingAsALostConnection) {
     LocalServer server([&](int client) {
         ReadAtLeast(client, 1);
-        const linger abort{1, 0};  // close with RST
-        setsockopt(client, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        ResetOnClose(client);
     });
     Connect("127.0.0.1", server.Port());
     ASSERT_TRUE(RunUntil(loop, [&] { return sock.State() == kStateConnected; }));
@@ -189,8 +189,7 @@ TEST_F(SocketTest, ReportsAResetMetBySendAsAReset) {
     std::promise<void> connected;
     LocalServer server([&](int client) {
         connected.get_future().wait();
-        const linger abort{1, 0};  // the server's close after this handler sends RST
-        setsockopt(client, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        ResetOnClose(client);  // the server's close after this handler sends RST
     });
     Connect("127.0.0.1", server.Port());
     ASSERT_TRUE(RunUntil(loop, [&] { return sock.State() == kStateConnected; }));
@@ -201,6 +200,33 @@ TEST_F(SocketTest, ReportsAResetMetBySendAsAReset) {
     ASSERT_TRUE(RunUntil(loop, [&] { return events.errors == 1; }));
     EXPECT_TRUE(events.failure.bWasConnected);
     EXPECT_EQ(events.failure.sReason, "Connection reset by peer");
+}
+
+// A service that accepts and resets at once: whether the reset lands before the loop sees the
+// connect complete or after, the connection was made and then lost.
+TEST_F(SocketTest, AResetAtOnceIsAConnectionMadeAndLost) {
+    LocalServer server([](int client) { ResetOnClose(client); });
+    for (int run = 0; run < 50; ++run) {
+        events = {};
+        events.sock = &sock;
+        Connect("127.0.0.1", server.Port());
+        ASSERT_TRUE(RunUntil(loop, [&] { return events.errors == 1; })) << run;
+        EXPECT_EQ(events.connects, 1) << run;
+        EXPECT_TRUE(events.failure.bWasConnected) << run;
+        EXPECT_EQ(events.failure.sReason, "Connection reset by peer") << run;
+    }
+}
+
+// The process stalls (stopped, or a loaded machine) while a connect is under way and wakes after
+// its time-out has passed: the connection was made, and that is what counts.
+TEST_F(SocketTest, AConnectionMadeDuringAStallIsConnected) {
+    LocalServer server([](int client) { ReadUntilClosed(client); });
+    Connect("127.0.0.1", server.Port());
+    loop.RunOnce();  // starts the connect
+    std::this_thread::sleep_for(TcpSocket::kConnectTimeout + 100ms);
+    ASSERT_TRUE(RunUntil(loop, [&] { return events.Events() > 0; }));
+    EXPECT_EQ(sock.State(), kStateConnected);
+    EXPECT_EQ(events.errors, 0);
 }
 
 // Host names in these tests are answered by the test, so that no query leaves the machine.
@@ -255,6 +281,49 @@ TEST_F(LookupTest, ALookupThatNeverAnswersTimesOut) {
     release->set_value();
     RunFor(loop, 50ms);  // the late answer is never heard of
     EXPECT_EQ(events.Events(), 1);
+}
+
+std::size_t ThreadCount() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+// Connecting and disconnecting against a name server that never answers: the lookups given up on
+// are bounded, and one more says why it cannot start.
+TEST_F(LookupTest, LookupsGivenUpOnAreBounded) {
+    auto release = std::make_shared<std::promise<void>>();
+    TcpSocket sock(loop, events, [gate = release->get_future().share()](const std::string&, int) {
+        gate.wait();
+        return HostResolver::Result{{}, "released"};
+    });
+    const std::size_t threadsBefore = ThreadCount();
+    int started = 0;
+    for (int cycle = 0; cycle < 50; ++cycle) {
+        Connect(sock, "silent.test", 80);
+        loop.RunOnce();  // the lookup starts, or fails to
+        if (events.errors == 0) ++started;
+        sock.Close();
+        events = {};
+    }
+    EXPECT_EQ(started, 4);
+    EXPECT_LE(ThreadCount(), threadsBefore + 4);
+
+    Connect(sock, "silent.test", 80);
+    ASSERT_TRUE(RunUntil(loop, [&] { return events.errors == 1; }));
+    EXPECT_EQ(events.failure.sReason,
+              "Cannot look up the host name: 4 earlier lookups have not finished yet");
+
+    // Once they have ended, lookups start again.
+    release->set_value();
+    while (ThreadCount() > threadsBefore)
+        std::this_thread::sleep_for(1ms);
+    events = {};
+    Connect(sock, "silent.test", 80);
+    ASSERT_TRUE(RunUntil(loop, [&] { return events.errors == 1; }));
+    EXPECT_EQ(events.failure.sReason, "released");
 }
 
 // Without a descriptor for the lookup's answer, the connect fails with the reason.
