@@ -1,5 +1,6 @@
 #include "codec/utf8.h"
 
+#include "codec/utf8_avx512_features.h"
 #include "codec/utf8_groups.h"
 #include "codec/utf8_paths.h"
 
@@ -8,8 +9,7 @@ namespace utf8_paths {
 bool Available(Path path) {
     if (path == Path::kScalar) return true;
 #if defined(__x86_64__)
-    return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-           __builtin_cpu_supports("avx512vbmi2");
+    return UTF8_AVX512_SUPPORTED;
 #else
     return false;
 #endif

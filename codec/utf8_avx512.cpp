@@ -2,6 +2,7 @@
 // block tested as bit masks, and one compress instruction to pack what the block makes. A
 // block that is not well-formed goes to the scalar loop, which alone knows what ill-formed input
 // becomes. Built for any x86-64 and run only where the processor has these instructions.
+#include "codec/utf8_avx512_features.h"
 #include "codec/utf8_paths.h"
 
 #if defined(__x86_64__)
@@ -18,7 +19,7 @@
 #pragma GCC diagnostic pop
 #endif
 
-#define AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt,bmi2")))
+#define AVX512 __attribute__((target(UTF8_AVX512_TARGET)))
 // The helpers are folded into the loops: a call would spill the vectors they pass.
 #define AVX512_HELPER AVX512 inline __attribute__((always_inline))
 

@@ -183,6 +183,13 @@ TEST(WindowLoading, SaysWhyTheWindowCannotOpen) {
     EXPECT_EQ(usageUnshown.status, kExitUsage);
     EXPECT_EQ(usageUnshown.err, std::string(kUsageText) + "\n");
 
+    // A start that Qt aborts because the environment made its warnings fatal shows the warning.
+    const ProgramRun fatalWarning = RunProgram(
+        KELVARO_BINARY, {}, {noDisplay, "QT_QPA_PLATFORM=offscreen", "QT_FATAL_WARNINGS=1"});
+    EXPECT_NE(fatalWarning.status, 0);
+    EXPECT_NE(fatalWarning.err.find("XDG_RUNTIME_DIR not set"), std::string::npos)
+        << fatalWarning.err;
+
     // A copy of the executable with no module beside it.
     const std::string folder = testing::TempDir() + "kelvaro-alone/bin";
     const std::string alone = folder + "/kelvaro";

@@ -2,7 +2,7 @@
 
 #include <QAccessible>
 #include <QClipboard>
-#include <QFontInfo>
+#include <QFontMetrics>
 #include <QTest>
 #include <future>
 #include <string>
@@ -398,8 +398,15 @@ TEST_F(WindowTest, HasAMinimumSizeThatKeepsTheSendRowApart) {
     EXPECT_GE(window.height(), window.SendToRemoteButton->geometry().bottom());
 }
 
+// What the user sees: columns line up because every character is as wide as every other. (A
+// font's own fixed-pitch flag is not to be trusted: fontconfig leaves it off for some that are.)
 TEST_F(WindowTest, TheResultBoxUsesAFixedWidthFont) {
-    EXPECT_TRUE(QFontInfo(window.ResultTextBox->font()).fixedPitch());
+    const QFontMetrics metrics(window.ResultTextBox->font());
+    const int width = metrics.horizontalAdvance(QLatin1Char('0'));
+    EXPECT_GT(width, 0);
+    for (const char c : {'i', 'W', 'm', '.'}) {
+        EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char(c)), width) << c;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 // The entry points the kelvaro executable looks up after it has opened this module.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -14,51 +13,9 @@
 #include "app/exit_status.h"
 #include "ui/app_icon.h"
 #include "ui/main_window.h"
+#include "ui/platform_start.h"
 
 namespace {
-
-// Qt reports a window system it cannot reach with several lines of its own and then a fatal
-// message, after which it would abort; the display libraries below it may write to standard
-// error directly. While the platform starts, all of that is held back and a fatal message ends
-// the run the caller's way; later messages go where they always go.
-class PlatformStart {
-  public:
-    explicit PlatformStart(void (*onFailure)()) {
-        onFailure_ = onFailure;
-        starting_ = true;
-        savedStderr_ = dup(STDERR_FILENO);
-        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (savedStderr_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-        if (null >= 0) close(null);
-        previousHandler_ = qInstallMessageHandler(Handle);
-    }
-    void Done() { EndStart(); }
-
-  private:
-    static inline void (*onFailure_)() = nullptr;
-    static inline bool starting_ = false;
-    static inline int savedStderr_ = -1;
-    static inline QtMessageHandler previousHandler_ = nullptr;
-
-    static void EndStart() {
-        starting_ = false;
-        if (savedStderr_ < 0) return;
-        dup2(savedStderr_, STDERR_FILENO);
-        close(savedStderr_);
-        savedStderr_ = -1;
-    }
-
-    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-        if (type == QtFatalMsg) {
-            const bool bStarting = starting_;
-            EndStart();
-            if (bStarting) onFailure_();
-            std::fprintf(stderr, "kelvaro: the window system failed: %s\n", qPrintable(message));
-            _exit(kExitNoWindow);
-        }
-        if (!starting_) previousHandler_(type, context, message);
-    }
-};
 
 // Which window system was asked for, as the environment says: the one line a user needs in
 // place of Qt's advice about plugins.
