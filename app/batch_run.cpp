@@ -12,11 +12,13 @@ namespace {
 
 constexpr std::chrono::milliseconds kReplyTimeout{5000};
 
-// The text is held at most twice at once, as text and as bytes, however long it is.
+// The text is held at most twice at once, as text and as bytes, however long it is. CR LF is
+// added to the text, where the command line left room for it, rather than to the bytes, which
+// would be copied to make room.
 std::string BytesToSend(BatchRequest& request) {
+    if (request.bAppendCrLf) request.sText += u"\r\n";
     std::string sBytes = UTF8_Encode(request.sText);
     request.sText = std::u16string();
-    if (request.bAppendCrLf) sBytes += "\r\n";
     return sBytes;
 }
 

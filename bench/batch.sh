@@ -2,7 +2,7 @@
 # The batch mode's figures against a local echo service:
 #   - round trip (start, connect, send "hi", first reply, exit) against nc -N and socat,
 #     median wall time over paired hyperfine runs;
-#   - peak RSS of a batch run (GNU time);
+#   - peak RSS of a batch run (GNU time), with a short text and with a mebibyte of text;
 #   - CPU time of a run that ends by the 5000 ms reply time-out.
 # Needs a built tree (./dev run once, or cmake --build build) and hyperfine, nc, socat, GNU time
 # and perf (Debian packages hyperfine netcat-openbsd socat time linux-perf).
@@ -35,8 +35,19 @@ for name, median in results.items():
     print(f"  {name:8} {median * 1000:7.3f} ms{ratio}")
 PY
 
-/usr/bin/time -v "$KELVARO" -h 127.0.0.1 -p "$port" -s hi 2>"$work/time.txt" >/dev/null
-awk -F': ' '/Maximum resident set size/ { printf "Peak RSS of a batch run: %.2f MiB\n", $2 / 1024 }' "$work/time.txt"
+peak_kib() {
+    /usr/bin/time -v "$KELVARO" -h 127.0.0.1 -p "$port" -s "$@" 2>"$work/time.txt" >/dev/null
+    awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt"
+}
+small=$(peak_kib hi)
+# A mebibyte of text, as sixteen words: the system takes at most 128 KiB in one argument.
+word=$(head -c 65535 /dev/zero | tr '\0' x)
+mebibyte=()
+for _ in $(seq 16); do mebibyte+=("$word"); done
+large=$(peak_kib "${mebibyte[@]}")
+awk -v small="$small" -v large="$large" 'BEGIN {
+    printf "Peak RSS of a batch run: %.2f MiB; with a 1 MiB text %.2f MiB (%.1f times the text more)\n",
+        small / 1024, large / 1024, (large - small) / 1024 }'
 
 # A service that never answers: the run ends by its time-out.
 "$BUILD/bench/echo_server" >"$work/silent_port" &

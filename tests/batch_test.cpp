@@ -143,6 +143,22 @@ TEST(BatchRun, EndsAfterTheTimeOutWhenNoReplyComes) {
     }
 }
 
+// A text that cannot be held: one line and a status of its own, not an abort.
+TEST(BatchRun, RunningOutOfMemoryIsSaidInOneLine) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' runtime needs far more memory than the limit allows";
+#endif
+    const std::string prlimit = "/usr/bin/prlimit";
+    if (access(prlimit.c_str(), X_OK) != 0) GTEST_SKIP() << "needs prlimit (util-linux)";
+    // Sixteen words of 64 KiB: a mebibyte of text, which a mebibyte of heap cannot hold twice.
+    std::vector<std::string> arguments = {"--data=1048576", KELVARO_BINARY, "-h", "127.0.0.1",
+                                          "-p", "1", "-s"};
+    arguments.insert(arguments.end(), 16, std::string(65535, 'x'));
+    const ProgramRun run = RunProgram(prlimit, arguments);
+    EXPECT_EQ(run.status, kExitOutOfMemory);
+    EXPECT_EQ(run.err, "kelvaro: out of memory\n");
+}
+
 // Whether the reset lands before the connect is seen to complete or after, the connection was
 // made and then lost, which a script sees as no reply. The runs go side by side: each waits out
 // the reply time-out.
