@@ -26,7 +26,10 @@ std::string Encode(Path path, std::u16string_view text) {
     std::size_t ascii = 0;
     std::string bytes;
     bytes.resize_and_overwrite(text.size(), [&](char* out, std::size_t) {
-        ascii = static_cast<std::size_t>(NarrowAsciiPrefix(begin, end, out) - begin);
+        const char16_t* const stop = path == Path::kAvx512
+                                         ? NarrowAsciiPrefixAvx512(begin, end, out)
+                                         : NarrowAsciiPrefix(begin, end, out);
+        ascii = static_cast<std::size_t>(stop - begin);
         return ascii;
     });
     if (ascii == text.size()) return bytes;

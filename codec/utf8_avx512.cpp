@@ -7,6 +7,7 @@
 
 #if defined(__x86_64__)
 
+#include <bit>
 #include <cstdint>
 
 // GCC 12's own AVX-512 headers trip its -Wmaybe-uninitialized (GCC bug 105593).
@@ -260,6 +261,25 @@ AVX512 DecodeStep DecodeAvx512(const unsigned char* in, const unsigned char* end
     return DecodeScalar(in, end, end, out);
 }
 
+// 64 units a step, packed to bytes two registers at a time: the whole of an ASCII text goes
+// through here. The step is stored whole and the prefix ends at its first unit beyond ASCII,
+// which the encoder then writes over.
+AVX512 const char16_t* NarrowAsciiPrefixAvx512(const char16_t* in, const char16_t* end, char* out) {
+    const __m512i beyondAscii = _mm512_set1_epi16(static_cast<short>(0xFF80));
+    // packus interleaves the two registers eight units at a time; this puts them back in order.
+    const __m512i inOrder = _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0);
+    for (; end - in >= 64; in += 64, out += 64) {
+        const __m512i first = _mm512_loadu_si512(in);
+        const __m512i second = _mm512_loadu_si512(in + 32);
+        _mm512_storeu_si512(out,
+                            _mm512_permutexvar_epi64(inOrder, _mm512_packus_epi16(first, second)));
+        const std::uint64_t stop = _mm512_test_epi16_mask(first, beyondAscii) |
+                                   std::uint64_t{_mm512_test_epi16_mask(second, beyondAscii)} << 32;
+        if (stop != 0) return in + std::countr_zero(stop);
+    }
+    return NarrowAsciiPrefix(in, end, out);
+}
+
 AVX512 EncodeStep EncodeAvx512(const char16_t* in, const char16_t* end, char* out) {
     while (end - in >= 32) {
         const __m512i units = _mm512_loadu_si512(in);
@@ -290,6 +310,10 @@ DecodeStep DecodeAvx512(const unsigned char* in, const unsigned char* end, char1
 
 EncodeStep EncodeAvx512(const char16_t* in, const char16_t* end, char* out) {
     return EncodeScalar(in, end, end, out);
+}
+
+const char16_t* NarrowAsciiPrefixAvx512(const char16_t* in, const char16_t* end, char* out) {
+    return NarrowAsciiPrefix(in, end, out);
 }
 
 }  // namespace utf8_paths

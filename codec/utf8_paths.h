@@ -36,7 +36,9 @@ DecodeStep DecodeScalar(const unsigned char* in, const unsigned char* until,
 EncodeStep EncodeAvx512(const char16_t* in, const char16_t* end, char* out);
 DecodeStep DecodeAvx512(const unsigned char* in, const unsigned char* end, char16_t* out);
 
-// Narrows the ASCII at the start of [in, end) into out and returns where it ended.
+// Narrows the ASCII at the start of [in, end) into out and returns where it ended. It may write
+// past that point, but never past the room that [in, end) has in out.
 const char16_t* NarrowAsciiPrefix(const char16_t* in, const char16_t* end, char* out);
+const char16_t* NarrowAsciiPrefixAvx512(const char16_t* in, const char16_t* end, char* out);
 
 }  // namespace utf8_paths

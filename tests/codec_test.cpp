@@ -156,13 +156,15 @@ TEST_P(Utf8Paths, DecodesIllFormedInputByMaximalSubpart) {
 // The ASCII fast paths work on blocks; a wider character at any place around a block boundary
 // must come out the same as anywhere else.
 TEST_P(Utf8Paths, HandlesWideCharactersAtEveryOffsetAroundBlocks) {
-    for (std::size_t offset = 0; offset < 72; ++offset) {
+    // Two steps of the widest ASCII block, 64 units, with room after the character for both.
+    for (std::size_t offset = 0; offset < 136; ++offset) {
         for (const auto& [wide, bytes] :
              {CodecCase{Units({0x00E9}), Bytes("C3 A9")},
               CodecCase{Units({0x20AC}), Bytes("E2 82 AC")},
               CodecCase{Units({0xD83D, 0xDE00}), Bytes("F0 9F 98 80")}}) {
-            const std::u16string text = std::u16string(offset, u'x') + wide + u"yz";
-            const std::string encoded = std::string(offset, 'x') + bytes + "yz";
+            const std::u16string text =
+                std::u16string(offset, u'x') + wide + std::u16string(70, u'y');
+            const std::string encoded = std::string(offset, 'x') + bytes + std::string(70, 'y');
             EXPECT_EQ(Encode(text), encoded) << offset;
             EXPECT_EQ(Decode(encoded), text) << offset;
         }
