@@ -10,8 +10,8 @@
 #include "net/tcp_socket.h"
 
 // Owns the socket component and the flags its handlers share, and handles its events: each
-// received block is shown decoded, a remote close resets the connect button, and notices say
-// that a connection is being made, has been made, could not be made or was lost.
+// received block is decoded and raises the reply flag, a remote close or a failure ends the
+// connection, and each of these is reported to the view.
 class Connection final : private SocketEvents {
   public:
     // view may be null: batch mode shows nothing. lookup answers for host names.
@@ -35,9 +35,6 @@ class Connection final : private SocketEvents {
     void sock_Error(const SocketFailure& failure) override;
 
     void MarkDisconnected();
-    std::u16string Where() const;
-    void ShowResult(std::u16string_view sText);
-    void ShowCaption(std::u16string_view sCaption);
     void WaitUntilClosed();
 
     EventLoop& loop_;

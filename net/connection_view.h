@@ -2,17 +2,22 @@
 
 #include <string_view>
 
-// What the socket's handlers show: the window implements it; batch mode has none.
+#include "net/tcp_socket.h"
+
+// What the connection reports as it happens, for whoever shows it: the window turns each report
+// into its own words and decides what the result box shows; batch mode shows nothing.
 class ConnectionView {
   public:
     virtual ~ConnectionView() = default;
-    // A received block, or the empty text that comes before it.
-    virtual void SetResultText(std::u16string_view sText) = 0;
-    // The program's own word on the connection (connecting, connected, failed, lost): replaces
-    // whatever the result box shows.
-    virtual void ShowNotice(std::u16string_view sNotice) = 0;
-    // Replaces the program's own notice if the box still shows one, and leaves a received block
-    // or anything else alone; an empty text clears the notice.
-    virtual void UpdateNotice(std::u16string_view sNotice) = 0;
-    virtual void SetConnectCaption(std::u16string_view sCaption) = 0;
+    // A connection has been asked for and is being made: bConnected has become true.
+    virtual void ConnectionOpened() = 0;
+    virtual void ConnectionMade() = 0;
+    // A received block, as the result box is to hold it: decoded, every CR made CR LF, and a
+    // closing CR LF.
+    virtual void BlockReceived(std::u16string_view sText) = 0;
+    // bConnected has become false, by either side or by a failure; what ended it, if anything
+    // but a Disconnect, is reported just after.
+    virtual void ConnectionEnded() = 0;
+    virtual void ConnectionFailed(const SocketFailure& failure) = 0;
+    virtual void ConnectionClosedByHost() = 0;
 };

@@ -124,9 +124,13 @@ void TcpSocket::OnConnectReady() {
         return;
     }
     // Only a connection that was made can be reset: the service accepted it and let go at once,
-    // before the loop came to look. Reported as made and then lost, as a later reset is.
+    // before the loop came to look. Reported as made and then lost, as a later reset is, with
+    // whatever the service wrote before it let go.
     if (error == ECONNRESET) {
         OnConnected();
+        if (state_ == kStateConnected && ReceiveChunk() > 0) {
+            events_.sock_DataArrival(input_.size());
+        }
         if (state_ == kStateConnected) Fail(error);
         return;
     }
@@ -209,7 +213,8 @@ void TcpSocket::FlushOutput() {
     UpdateInterest();
 }
 
-void TcpSocket::ReceiveAvailable() {
+// Reads one chunk into the input; returns what recv returned, with errno kept for a failure.
+ssize_t TcpSocket::ReceiveChunk() {
     const std::size_t held = input_.size();
     input_.resize(held + kReadChunk);
     ssize_t received;
@@ -218,6 +223,13 @@ void TcpSocket::ReceiveAvailable() {
     } while (received < 0 && errno == EINTR);
     const int error = errno;
     input_.resize(held + static_cast<std::size_t>(received > 0 ? received : 0));
+    errno = error;
+    return received;
+}
+
+void TcpSocket::ReceiveAvailable() {
+    const ssize_t received = ReceiveChunk();
+    const int error = errno;
     if (received > 0) {
         events_.sock_DataArrival(input_.size());
     } else if (received == 0) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -79,6 +81,7 @@ class TcpSocket {
     void OnLookupTimeout();
     void OnConnected();
     void OnReady(unsigned ready);
+    ssize_t ReceiveChunk();
     void ReceiveAvailable();
     int WriteQueued();
     void FlushOutput();

@@ -38,10 +38,14 @@ struct WindowFixture : testing::Test {
         return Result();
     }
 
-    void ConnectTo(const LocalServer& server) {
+    // Clicks Connect for the server without waiting: what the server does may come at once.
+    void ClickConnect(const LocalServer& server) {
         window.RemoteHostIPTextBox->setText(QStringLiteral("127.0.0.1"));
         window.RemotePortTextBox->setText(QString::number(server.Port()));
         Click(window.ConnectButton);
+    }
+    void ConnectTo(const LocalServer& server) {
+        ClickConnect(server);
         ASSERT_TRUE(RunUntil([&] { return window.connection().sock.State() == kStateConnected; }));
     }
     void Send(const QString& text) {

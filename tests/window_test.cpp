@@ -12,6 +12,7 @@
 #include "tests/hex.h"
 #include "tests/local_server.h"
 #include "tests/window_fixture.h"
+#include "ui/host_box.h"
 
 void PrintTo(const QPoint& p, std::ostream* out) {
     *out << '(' << p.x() << ", " << p.y() << ')';
@@ -27,14 +28,6 @@ void PrintTo(const QRect& r, std::ostream* out) {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The result box shows a CR LF, or a lone CR or LF, as one line break.
-QString Shown(const std::u16string& text) {
-    QString shown = QString::fromStdU16String(text);
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return shown;
-}
 
 using WindowTest = WindowFixture;
 
@@ -83,7 +76,7 @@ TEST_F(WindowTest, StartsWithEveryControlInPlace) {
     EXPECT_EQ(window.SendCrLFCheckBox->checkState(), Qt::Unchecked);
     EXPECT_EQ(window.ResultTextBox->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(window.ResultTextBox->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_FALSE(window.ResultTextBox->isReadOnly());
+    EXPECT_TRUE(window.ResultTextBox->isReadOnly());
     for (const HorizontalLine* line : {window.Line1, window.Line2}) {
         EXPECT_EQ(line->X1(), 0);
         EXPECT_EQ(line->X2(), 4440);
@@ -197,12 +190,63 @@ TEST_F(WindowTest, ShowsOnlyTheLatestBlockAndEmptiesTheBoxOnSend) {
         ReadUntilClosed(client);
     });
     ConnectTo(server);
-    ASSERT_EQ(ResultOnceShown(Shown(u"first\r\n\n\r\n")), Shown(u"first\r\n\n\r\n"));
+    ASSERT_EQ(ResultOnceShown("first\n\n"), "first\n\n");
     window.TransmitTextBox->setText(QStringLiteral("go"));
     Click(window.SendToRemoteButton);
     EXPECT_EQ(Result(), "");  // emptied before anything is sent
-    EXPECT_EQ(ResultOnceShown(Shown(u"second\r\nend\r\n")), Shown(u"second\r\nend\r\n"));
+    EXPECT_EQ(ResultOnceShown("second\nend\n"), "second\nend\n");
     Click(window.ConnectButton);
+}
+
+// Each line end that came over the wire is one line break in the box, whichever form it took,
+// and the box ends with one more.
+TEST_F(WindowTest, ShowsEachLineEndReceivedAsOneLineBreak) {
+    const std::vector<std::pair<std::string, QStringList>> cases = {
+        {"+PONG\r\n", {"+PONG", "", ""}},
+        {"$10\r\nh\xC3\xA9llo \xE4\xB8\x96\xE7\x95\x8C\r\n",
+         {"$10", "h\u00E9llo \u4E16\u754C", "", ""}},
+        {"a\rb", {"a", "b", ""}},
+        {"a\nb", {"a", "b", ""}},
+        {"no end", {"no end", ""}},
+        {"a\r\rb\n\nc\r\nd\n\re", {"a", "", "b", "", "c", "d", "", "e", ""}},
+        {"\r\n", {"", "", ""}},
+    };
+    for (const auto& [reply, lines] : cases) {
+        LocalServer server([&reply](int client) {
+            WriteAll(client, reply);
+            ReadUntilClosed(client);
+        });
+        ConnectTo(server);
+        const QString expected = lines.join(QLatin1Char('\n'));
+        EXPECT_EQ(ResultOnceShown(expected), expected) << testing::PrintToString(reply);
+        EXPECT_EQ(window.ResultTextBox->document()->blockCount(), lines.size());
+        Click(window.ConnectButton);
+    }
+}
+
+// What the service said shows, and how the connection ended shows under it: a reset that
+// comes at once after the reply, before the box's refresh, or a close.
+TEST_F(WindowTest, AReplyShowsWithHowTheConnectionEndedUnderIt) {
+    for (int run = 0; run < 20; ++run) {
+        LocalServer server([](int client) {
+            WriteAll(client, "reply\r\n");
+            ResetOnClose(client);
+        });
+        ClickConnect(server);
+        const QString expected =
+            QStringLiteral("reply\n\nConnection to 127.0.0.1:%1 lost\nConnection reset by peer")
+                .arg(server.Port());
+        ASSERT_EQ(ResultOnceShown(expected), expected) << run;
+    }
+    LocalServer closing([](int client) { WriteAll(client, "bye\r\n"); });
+    ClickConnect(closing);
+    const QString closed =
+        QStringLiteral("bye\n\nConnection closed by 127.0.0.1:%1").arg(closing.Port());
+    EXPECT_EQ(ResultOnceShown(closed), closed);
+    EXPECT_EQ(Caption(window.ConnectButton), "Connect");
+    // Cleared like any notice: the next click starts afresh.
+    Click(window.SendToRemoteButton);
+    EXPECT_EQ(Result(), "No connected to 127.0.0.1");
 }
 
 TEST_F(WindowTest, ARemoteCloseBringsBackConnectAndTheNextClickConnectsAgain) {
@@ -216,17 +260,88 @@ TEST_F(WindowTest, ARemoteCloseBringsBackConnectAndTheNextClickConnectsAgain) {
     ASSERT_TRUE(RunUntil([&] { return accepted == 2; }));
 }
 
-TEST_F(WindowTest, AFailedConnectionSaysWhy) {
-    const int port = RefusingPort();
-    window.RemoteHostIPTextBox->setText(QStringLiteral("127.0.0.1"));
-    window.RemotePortTextBox->setText(QString::number(port));
-    Click(window.ConnectButton);
-    EXPECT_EQ(Caption(window.ConnectButton), "Disconnect");
-    ASSERT_TRUE(RunUntil([&] { return Caption(window.ConnectButton) == "Connect"; }));
-    const QString notice =
-        QStringLiteral("Could not connect to 127.0.0.1:%1\nConnection refused").arg(port);
-    EXPECT_EQ(ResultOnceShown(notice), notice);
-    EXPECT_FALSE(window.connection().runState.bConnected);
+// Host names are answered here, never by a query that leaves the machine: "service.test" is
+// this machine, and every other name is unknown.
+HostResolver::Result LocalLookup(const std::string& host, int port) {
+    if (host == "service.test") return {{*ParseNumericAddress("127.0.0.1", port)}, {}};
+    return {{}, "Name or service not known"};
+}
+
+// The host shows once, as the socket was given it, told apart from the port: in brackets only
+// when it is an IPv6 literal.
+TEST(WindowFailures, AFailedConnectionSaysWhereAndWhy) {
+    MainWindow window(LocalLookup);
+    const QString port = QString::number(RefusingPort());
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"127.0.0.1", "127.0.0.1:" + port + "\nConnection refused"},
+        {"::1", "[::1]:" + port + "\nConnection refused"},
+        {"[::1]", "[::1]:" + port + "\nConnection refused"},
+        {"nowhere.test", "nowhere.test:" + port + "\nName or service not known"},
+        {"127.0.0.1:4321", "127.0.0.1:4321:" + port + "\nName or service not known"},
+    };
+    for (const auto& [host, notice] : cases) {
+        window.RemoteHostIPTextBox->setText(host);
+        window.RemotePortTextBox->setText(port);
+        WindowFixture::Click(window.ConnectButton);
+        EXPECT_EQ(WindowFixture::Caption(window.ConnectButton), "Disconnect");
+        ASSERT_TRUE(
+            ::RunUntil(window.loop(), [&] { return !window.connection().runState.bConnected; }));
+        ::RunUntil(window.loop(), [&] { return window.ResultTextBox->toPlainText() != ""; });
+        EXPECT_EQ(window.ResultTextBox->toPlainText(), "Could not connect to " + notice)
+            << host.toStdString();
+        EXPECT_EQ(WindowFixture::Caption(window.ConnectButton), "Connect");
+    }
+}
+
+// A port number typed into the host box, or any other number the resolver would read as an
+// address nobody meant, is refused before anything is looked up or connected; an address is read
+// as batch mode reads it, and the spaces around the host go as they do around the port.
+TEST(WindowHostBox, GoesWhereTheUserMeant) {
+    std::vector<std::string> looked;
+    MainWindow window([&looked](const std::string& host, int port) {
+        looked.push_back(host);
+        return LocalLookup(host, port);
+    });
+    for (const QString host : {"6390", "127.1", "0x7f.1", "1.2.3.4.5", "0x7F000001", "1..2.3",
+                               "256.0.0.1", "127.0.0.1."}) {
+        window.RemoteHostIPTextBox->setText(host);
+        window.RemotePortTextBox->setText(QStringLiteral("80"));
+        WindowFixture::Click(window.ConnectButton);
+        EXPECT_EQ(window.ResultTextBox->toPlainText(),
+                  "\"" + host +
+                      "\" is not a host name or address.\nEnter a name, IPv6, or n.n.n.n (0-255).");
+        EXPECT_EQ(window.connection().sock.State(), kStateClosed) << host.toStdString();
+        EXPECT_FALSE(window.connection().runState.bConnected);
+    }
+    EXPECT_EQ(looked, std::vector<std::string>{});
+
+    LocalServer server([](int client) { ReadUntilClosed(client); });
+    for (const auto& [typed, given] : std::vector<std::pair<QString, std::string>>{
+             {"127.000.000.001", "127.0.0.1"}, {" service.test\t", "service.test"}}) {
+        window.RemoteHostIPTextBox->setText(typed);
+        window.RemotePortTextBox->setText(QString::number(server.Port()));
+        WindowFixture::Click(window.ConnectButton);
+        EXPECT_EQ(window.connection().sock.RemoteHost, given);
+        EXPECT_TRUE(::RunUntil(
+            window.loop(), [&] { return window.connection().sock.State() == kStateConnected; }));
+        WindowFixture::Click(window.ConnectButton);
+    }
+    EXPECT_EQ(looked, std::vector<std::string>{"service.test"});
+}
+
+TEST(WindowHostBox, ReadsAddressesAsBatchModeDoes) {
+    const std::vector<std::pair<std::u16string, std::string>> hosts = {
+        {u"010.0.0.1", "10.0.0.1"},    {u"127.000.000.001", "127.0.0.1"}, {u"::1", "::1"},
+        {u"[::1]", "[::1]"},           {u"service.test", "service.test"}, {u"cafe.be", "cafe.be"},
+        {u"0x.example", "0x.example"}, {u"h\u00F4te", "h\xC3\xB4te"},
+    };
+    for (const auto& [text, host] : hosts) {
+        const HostBoxReading reading = ReadHostBox(text);
+        EXPECT_EQ(reading.kind, HostBoxReading::kHost) << host;
+        EXPECT_EQ(reading.sHost, host);
+    }
+    EXPECT_EQ(ReadHostBox(u"").kind, HostBoxReading::kBlank);
+    EXPECT_EQ(ReadHostBox(u"0x7f.1").kind, HostBoxReading::kNotAnAddress);
 }
 
 TEST_F(WindowTest, ABadPortOrABlankHostIsNamedAndNothingElseHappens) {
@@ -345,6 +460,22 @@ TEST_F(KeyboardTest, TabMovesThroughEveryControlAndOutOfTheResultBox) {
     EXPECT_EQ(Result(), "");  // no Tab was typed into it
 }
 
+// The received text can be read, selected and copied from the keyboard, never changed.
+TEST_F(KeyboardTest, TheResultBoxCanBeCopiedButNotTypedInto) {
+    window.ResultTextBox->setFocus();
+    Click(window.SendToRemoteButton);  // the notice, with a connection to nobody
+    window.ResultTextBox->setFocus();
+    const QString shown = Result();
+    QTest::keyClicks(window.ResultTextBox, QStringLiteral("typed"));
+    QTest::keyClick(window.ResultTextBox, Qt::Key_Backspace);
+    QTest::keyClick(window.ResultTextBox, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Result(), shown);
+    QTest::keyClick(window.ResultTextBox, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window.ResultTextBox, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), shown);
+    EXPECT_EQ(window.ResultTextBox->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+}
+
 TEST_F(KeyboardTest, EnterInTheTextBoxAndAltKeysClickTheirControls) {
     std::promise<std::string> received;
     LocalServer server([&](int client) { received.set_value(ReadAtLeast(client, 4)); });
@@ -382,9 +513,22 @@ TEST_F(WindowTest, EveryControlHasANameForScreenReaders) {
         ASSERT_NE(accessible, nullptr);
         EXPECT_EQ(accessible->text(QAccessible::Name), name) << name.toStdString();
     }
-    EXPECT_EQ(window.RemoteHostIPLabel->buddy(), window.RemoteHostIPTextBox);
-    EXPECT_EQ(window.TransmitTextLable->buddy(), window.TransmitTextBox);
-    EXPECT_EQ(window.TextResultLabel->buddy(), window.ResultTextBox);
+    // Each box is labelled by its own name alone: the label that carries both the host's and the
+    // port's captions labels neither box.
+    const std::vector<std::pair<QWidget*, QString>> labels = {
+        {window.RemoteHostIPTextBox, ""},
+        {window.RemotePortTextBox, ""},
+        {window.TransmitTextBox, "Text to send"},
+        {window.ResultTextBox, "Result"},
+    };
+    for (const auto& [box, label] : labels) {
+        QStringList labelledBy;
+        for (const auto& [other, relation] :
+             QAccessible::queryAccessibleInterface(box)->relations(QAccessible::Label)) {
+            labelledBy << other->text(QAccessible::Name);
+        }
+        EXPECT_EQ(labelledBy.join(QLatin1Char('|')), label) << box->objectName().toStdString();
+    }
 }
 
 // Never so narrow that Send covers the check box, yet narrower than the host and port boxes.

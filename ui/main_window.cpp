@@ -5,10 +5,13 @@
 #include <QResizeEvent>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "app/port_number.h"
 #include "codec/utf8.h"
 #include "ui/app_icon.h"
+#include "ui/host_box.h"
+#include "ui/line_breaks.h"
 #include "ui/twips.h"
 
 namespace {
@@ -48,10 +51,6 @@ void PlaceControl(QWidget* control, const Twips& twips, Place place) {
                          twips.ToPixelsX(place.width), twips.ToPixelsY(place.height));
 }
 
-QString ToQString(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // A text quoted in a notice, cut short so that a stray paste cannot flood the result box.
 QString Quoted(const QString& text) {
     constexpr qsizetype kLongest = 20;
@@ -67,7 +66,7 @@ Control* Named(Control* control, const char* name) {
 
 }  // namespace
 
-MainWindow::MainWindow()
+MainWindow::MainWindow(HostResolver::LookupFunction lookup)
     : ConnectButton(Named(new QPushButton(QStringLiteral("&Connect"), this), "ConnectButton")),
       RemoteHostIPLabel(
           Named(new QLabel(QStringLiteral("Remote Host-IP      Port"), this), "RemoteHostIPLabel")),
@@ -85,7 +84,7 @@ MainWindow::MainWindow()
       Line2(Named(new HorizontalLine(this, 0, kLine2Y, kLineX2, kLineBorderWidth), "Line2")),
       TextResultLabel(Named(new QLabel(QStringLiteral("Result"), this), "TextResultLabel")),
       ResultTextBox(Named(new QPlainTextEdit(this), "ResultTextBox")),
-      connection_(loop_, this) {
+      connection_(loop_, this, std::move(lookup)) {
     setWindowTitle(QStringLiteral("Kelvaro Interface"));
     setWindowIcon(AppIcon());
     // Small enough that every caption and text fits the controls' sizes at any DPI.
@@ -135,11 +134,16 @@ void MainWindow::PlaceControls() {
     setMinimumSize(twips.ToPixelsX(kMinimumWidth), twips.ToPixelsY(kMinimumHeight));
 }
 
-// Tab order follows the rows; the result box passes Tab on instead of taking it as text; and each
-// box is named for screen readers by its label.
+// Tab order follows the rows; the result box passes Tab on instead of taking it as text, and can
+// be read, selected and copied but not typed into. Each box is named for screen readers by its
+// own name alone: the label over the host and port boxes carries both captions, so it labels
+// neither.
 void MainWindow::SetUpForKeyboardAndScreenReaders() {
     ResultTextBox->setTabChangesFocus(true);
-    RemoteHostIPLabel->setBuddy(RemoteHostIPTextBox);
+    ResultTextBox->setReadOnly(true);
+    ResultTextBox->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                           Qt::TextSelectableByKeyboard);
+    ResultTextBox->setFocusPolicy(Qt::StrongFocus);
     TransmitTextLable->setBuddy(TransmitTextBox);
     TextResultLabel->setBuddy(ResultTextBox);
     RemoteHostIPTextBox->setAccessibleName(QStringLiteral("Remote Host-IP"));
@@ -190,26 +194,38 @@ void MainWindow::ConnectButton_Click() {
         connection_.Shutdown();
         return;
     }
+    ShowPlainText(QString());
     const QString sPort = RemotePortTextBox->text();
     const auto iPort = ParsePortNumber(sPort.trimmed().toStdU16String());
     if (!iPort || *iPort == 0) {
-        ShowOwnNotice(
-            QStringLiteral("%1 is not a port number.\nEnter a whole number from 1 to 65535.")
-                .arg(Quoted(sPort)));
+        ShowNotice(QStringLiteral("%1 is not a port number.\nEnter a whole number from 1 to 65535.")
+                       .arg(Quoted(sPort)),
+                   true);
         return;
     }
-    const QString sHost = RemoteHostIPTextBox->text();
-    if (sHost.trimmed().isEmpty()) {
-        ShowOwnNotice(QStringLiteral("No remote host to connect to.\nEnter its name or address."));
-        return;
+    const QString sHost = RemoteHostIPTextBox->text().trimmed();
+    const HostBoxReading host = ReadHostBox(sHost.toStdU16String());
+    switch (host.kind) {
+        case HostBoxReading::kBlank:
+            ShowNotice(QStringLiteral("No remote host to connect to.\nEnter its name or address."),
+                       true);
+            return;
+        case HostBoxReading::kNotAnAddress:
+            ShowNotice(QStringLiteral("%1 is not a host name or address.\n"
+                                      "Enter a name, IPv6, or n.n.n.n (0-255).")
+                           .arg(Quoted(sHost)),
+                       true);
+            return;
+        case HostBoxReading::kHost:
+            connection_.Open(host.sHost, *iPort);
+            return;
     }
-    connection_.Open(sHost.toStdString(), *iPort);
 }
 
 void MainWindow::SendToRemoteButton_Click() {
-    ShowResultNow(QString());
+    ShowPlainText(QString());
     if (!connection_.runState.bConnected) {
-        ShowResultNow(QStringLiteral("No connected to ") + RemoteHostIPTextBox->text());
+        ShowPlainText(QStringLiteral("No connected to ") + RemoteHostIPTextBox->text());
         return;
     }
     std::string bytes = UTF8_Encode(TransmitTextBox->text().toStdU16String());
@@ -217,46 +233,93 @@ void MainWindow::SendToRemoteButton_Click() {
     connection_.sock.SendData(std::move(bytes));
 }
 
-void MainWindow::SetResultText(std::u16string_view sText) {
-    noticeShown_ = false;
-    pendingResult_ = ToQString(sText);
+// Alt and the caption's first letter clicks the button, whichever caption it shows.
+void MainWindow::ConnectionOpened() {
+    ConnectButton->setText(QStringLiteral("&Disconnect"));
+    ShowNotice(QStringLiteral("Connecting to %1\u2026").arg(Where()), false);
+}
+
+// Only while the box still says that the connection is being made.
+void MainWindow::ConnectionMade() {
+    if (notice_.isEmpty() || noticeLasts_ || blockPending_) return;
+    ShowNotice(QStringLiteral("Connected to %1").arg(Where()), false);
+}
+
+void MainWindow::BlockReceived(std::u16string_view sText) {
+    pendingBlock_ = LineBreaksForTheBox(sText);
+    blockPending_ = true;
     if (resultRefresh_.isActive()) return;
     const qint64 wait = sinceRefresh_.isValid() ? kRefreshIntervalMs - sinceRefresh_.elapsed() : 0;
     resultRefresh_.start(static_cast<int>(std::max<qint64>(0, wait)));
 }
 
-void MainWindow::RefreshResult() {
-    ResultTextBox->setPlainText(pendingResult_);
-    pendingResult_.clear();
+// A notice that the connection is being made, or has been, goes with it; a received block stays.
+void MainWindow::ConnectionEnded() {
+    ConnectButton->setText(QStringLiteral("&Connect"));
+    if (notice_.isEmpty() || noticeLasts_) return;
+    notice_.clear();
+    ShowResult();
+}
+
+// What failed on the first line and why on the second, so that neither is cut off at the box's
+// width.
+void MainWindow::ConnectionFailed(const SocketFailure& failure) {
+    const QString sWhat = failure.bWasConnected
+                              ? QStringLiteral("Connection to %1 lost").arg(Where())
+                              : QStringLiteral("Could not connect to %1").arg(Where());
+    ShowNotice(sWhat + QLatin1Char('\n') + QString::fromStdString(failure.sReason), true);
+}
+
+void MainWindow::ConnectionClosedByHost() {
+    ShowNotice(QStringLiteral("Connection closed by %1").arg(Where()), true);
+}
+
+// The host as the socket was given it, told apart from the port: an IPv6 literal in brackets.
+QString MainWindow::Where() const {
+    const std::string& sHost = connection_.sock.RemoteHost;
+    const auto address = ParseNumericAddress(sHost, 0);
+    const bool bBareIpv6 = address && address->Family() == AF_INET6 && sHost.front() != '[';
+    const QString shown = QString::fromStdString(sHost);
+    return (bBareIpv6 ? QLatin1Char('[') + shown + QLatin1Char(']') : shown) + QLatin1Char(':') +
+           QString::number(connection_.sock.RemotePort);
+}
+
+// What the buttons show replaces at once everything in the box and anything still waiting from
+// the connection; the first block after it shows at once too.
+void MainWindow::ShowPlainText(const QString& sText) {
+    resultRefresh_.stop();
+    blockPending_ = false;
+    pendingBlock_.clear();
+    sinceRefresh_.invalidate();
+    block_ = sText;
+    notice_.clear();
+    ShowResult();
+}
+
+// A notice never discards a received block: one still waiting for its refresh is shown first,
+// and the notice under it.
+void MainWindow::ShowNotice(const QString& sNotice, bool bLasting) {
+    TakePendingBlock();
+    notice_ = sNotice;
+    noticeLasts_ = bLasting;
+    ShowResult();
+}
+
+// A block replaces the block before it and any notice.
+void MainWindow::TakePendingBlock() {
+    if (!blockPending_) return;
+    resultRefresh_.stop();
+    blockPending_ = false;
+    block_ = std::exchange(pendingBlock_, QString());
+    notice_.clear();
     sinceRefresh_.restart();
 }
 
-// What the buttons show replaces at once anything still waiting from the connection, and the
-// first block after it shows at once too: only a stream of blocks waits for the refresh interval.
-void MainWindow::ShowResultNow(const QString& sText) {
-    noticeShown_ = false;
-    resultRefresh_.stop();
-    pendingResult_.clear();
-    ResultTextBox->setPlainText(sText);
-    sinceRefresh_.invalidate();
+void MainWindow::RefreshResult() {
+    TakePendingBlock();
+    ShowResult();
 }
 
-void MainWindow::ShowNotice(std::u16string_view sNotice) {
-    ShowOwnNotice(ToQString(sNotice));
-}
-
-void MainWindow::ShowOwnNotice(const QString& sNotice) {
-    ShowResultNow(sNotice);
-    noticeShown_ = true;
-}
-
-void MainWindow::UpdateNotice(std::u16string_view sNotice) {
-    if (!noticeShown_) return;
-    ShowResultNow(ToQString(sNotice));
-    noticeShown_ = !sNotice.empty();
-}
-
-// Alt and the caption's first letter clicks the button, whichever caption it shows.
-void MainWindow::SetConnectCaption(std::u16string_view sCaption) {
-    ConnectButton->setText(QLatin1Char('&') + ToQString(sCaption));
+void MainWindow::ShowResult() {
+    ResultTextBox->setPlainText(block_ + notice_);
 }

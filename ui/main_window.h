@@ -19,7 +19,8 @@
 // received. Places and sizes are in twips; the box and the send row follow the window's size.
 class MainWindow final : public QWidget, private ConnectionView {
   public:
-    MainWindow();
+    // lookup answers for host names; tests put their own in place of the system's resolver.
+    explicit MainWindow(HostResolver::LookupFunction lookup = HostResolver::SystemLookup);
 
     QPushButton* const ConnectButton;
     QLabel* const RemoteHostIPLabel;
@@ -49,23 +50,33 @@ class MainWindow final : public QWidget, private ConnectionView {
     void ConnectButton_Click();
     void SendToRemoteButton_Click();
 
-    void SetResultText(std::u16string_view sText) override;
-    void ShowNotice(std::u16string_view sNotice) override;
-    void UpdateNotice(std::u16string_view sNotice) override;
-    void SetConnectCaption(std::u16string_view sCaption) override;
-    void ShowResultNow(const QString& sText);
-    void ShowOwnNotice(const QString& sNotice);
+    void ConnectionOpened() override;
+    void ConnectionMade() override;
+    void BlockReceived(std::u16string_view sText) override;
+    void ConnectionEnded() override;
+    void ConnectionFailed(const SocketFailure& failure) override;
+    void ConnectionClosedByHost() override;
+
+    QString Where() const;
+    void ShowPlainText(const QString& sText);
+    void ShowNotice(const QString& sNotice, bool bLasting);
+    void TakePendingBlock();
     void RefreshResult();
+    void ShowResult();
 
     QtEventLoop loop_;
     Connection connection_;
+    // The result box shows the latest block and, under it, the program's own notice, if any.
+    QString block_;
+    QString notice_;
+    // A failure, a loss or a close stays until the next click; a connecting or connected notice
+    // goes with the connection.
+    bool noticeLasts_ = false;
     // Received blocks reach the box at most once per refresh interval, the latest winning, so
-    // that a service that floods the connection cannot keep the window from redrawing. Invalid
-    // until the first block, and again after each button's own text.
-    QString pendingResult_;
+    // that a service that floods the connection cannot keep the window from redrawing. The first
+    // block after a click shows at once.
+    QString pendingBlock_;
+    bool blockPending_ = false;
     QTimer resultRefresh_;
     QElapsedTimer sinceRefresh_;
-    // The result box shows one of the program's own notices, which the connection's next
-    // notice replaces.
-    bool noticeShown_ = false;
 };
