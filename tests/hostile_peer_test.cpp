@@ -61,8 +61,9 @@ TEST_F(HostilePeer, ResetsInTheMiddleOfAReply) {
     ConnectTo(server);
     Send(QStringLiteral("go"));
     ASSERT_TRUE(RunUntil([&] { return !Connected(); }));
+    // What came before the reset stays, with the loss under it.
     const QString notice =
-        QStringLiteral("Connection to 127.0.0.1:%1 lost\nConnection reset by peer")
+        QStringLiteral("partial\nConnection to 127.0.0.1:%1 lost\nConnection reset by peer")
             .arg(server.Port());
     EXPECT_TRUE(RunUntil([&] { return Result() == notice; })) << Result().toStdString();
     EXPECT_EQ(Caption(window.ConnectButton), "Connect");
@@ -75,7 +76,7 @@ TEST_F(HostilePeer, ClosesBeforeAnyReply) {
     ConnectTo(server);
     ASSERT_TRUE(RunUntil([&] { return Caption(window.ConnectButton) == "Connect"; }));
     EXPECT_FALSE(Connected());
-    EXPECT_EQ(Result(), "");
+    EXPECT_EQ(Result(), QStringLiteral("Connection closed by 127.0.0.1:%1").arg(server.Port()));
 }
 
 // The peer reads the request, shuts its sending side and goes on reading.
@@ -131,7 +132,9 @@ TEST_F(HostilePeer, DripsOneByteEvery100Ms) {
 
     ConnectTo(server);
     ASSERT_TRUE(RunUntil([&] { return Caption(window.ConnectButton) == "Connect"; }));
-    EXPECT_TRUE(RunUntil([&] { return Result() == "j\n"; }));  // the last byte, shown alone
+    // The last byte, shown alone, and how the connection ended.
+    const QString last = QStringLiteral("j\nConnection closed by 127.0.0.1:%1").arg(server.Port());
+    EXPECT_TRUE(RunUntil([&] { return Result() == last; })) << Result().toStdString();
 }
 
 TEST_F(HostilePeer, SplitsCharactersAcrossReadsAtEveryPosition) {
@@ -176,7 +179,8 @@ TEST_F(HostilePeer, Floods100MiB) {
             return Caption(window.ConnectButton) == "Connect";
         },
         60s));
-    EXPECT_TRUE(RunUntil([&] { return Result().endsWith(QStringLiteral("END\n")); }));
+    const QString end = QStringLiteral("END\nConnection closed by 127.0.0.1:%1").arg(server.Port());
+    EXPECT_TRUE(RunUntil([&] { return Result().endsWith(end); }));
 #if !defined(__SANITIZE_ADDRESS__)  // AddressSanitizer holds freed memory back on purpose
     EXPECT_LT(peak - baseline, 32 * 1024) << "KiB of growth";
 #endif
@@ -195,7 +199,8 @@ TEST_F(HostilePeer, ReadsNothingWhileTheWindowSends10MiB) {
     for (std::size_t at = 0; at < payload.size(); at += 1'000'000) {
         ASSERT_TRUE(window.connection().sock.SendData(payload.substr(at, 1'000'000)));
     }
-    ASSERT_TRUE(RunUntil([&] { return Result() == "done\n"; }, 60s)) << Result().toStdString();
+    ASSERT_TRUE(RunUntil([&] { return Result().startsWith(QStringLiteral("done\n")); }, 60s))
+        << Result().toStdString();
     auto bytes = received.get_future();
     ASSERT_EQ(bytes.wait_for(1s), std::future_status::ready);
     const std::string got = bytes.get();
