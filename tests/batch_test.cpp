@@ -151,8 +151,8 @@ TEST(BatchRun, RunningOutOfMemoryIsSaidInOneLine) {
     const std::string prlimit = "/usr/bin/prlimit";
     if (access(prlimit.c_str(), X_OK) != 0) GTEST_SKIP() << "needs prlimit (util-linux)";
     // Sixteen words of 64 KiB: a mebibyte of text, which a mebibyte of heap cannot hold twice.
-    std::vector<std::string> arguments = {"--data=1048576", KELVARO_BINARY, "-h", "127.0.0.1",
-                                          "-p", "1", "-s"};
+    std::vector<std::string> arguments = {
+        "--data=1048576", KELVARO_BINARY, "-h", "127.0.0.1", "-p", "1", "-s"};
     arguments.insert(arguments.end(), 16, std::string(65535, 'x'));
     const ProgramRun run = RunProgram(prlimit, arguments);
     EXPECT_EQ(run.status, kExitOutOfMemory);
