@@ -246,7 +246,7 @@ void MainWindow::ConnectionMade() {
 }
 
 void MainWindow::BlockReceived(std::u16string_view sText) {
-    pendingBlock_ = LineBreaksForTheBox(sText);
+    pendingBlock_.assign(sText);
     blockPending_ = true;
     if (resultRefresh_.isActive()) return;
     const qint64 wait = sinceRefresh_.isValid() ? kRefreshIntervalMs - sinceRefresh_.elapsed() : 0;
@@ -310,7 +310,8 @@ void MainWindow::TakePendingBlock() {
     if (!blockPending_) return;
     resultRefresh_.stop();
     blockPending_ = false;
-    block_ = std::exchange(pendingBlock_, QString());
+    block_ = LineBreaksForTheBox(pendingBlock_);
+    pendingBlock_.clear();
     notice_.clear();
     sinceRefresh_.restart();
 }

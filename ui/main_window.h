@@ -74,8 +74,9 @@ class MainWindow final : public QWidget, private ConnectionView {
     bool noticeLasts_ = false;
     // Received blocks reach the box at most once per refresh interval, the latest winning, so
     // that a service that floods the connection cannot keep the window from redrawing. The first
-    // block after a click shows at once.
-    QString pendingBlock_;
+    // block after a click shows at once. Kept as received, so that a block that a later one
+    // replaces before the refresh costs no more than its copy.
+    std::u16string pendingBlock_;
     bool blockPending_ = false;
     QTimer resultRefresh_;
     QElapsedTimer sinceRefresh_;
