@@ -46,7 +46,7 @@ mebibyte=()
 for _ in $(seq 16); do mebibyte+=("$word"); done
 large=$(peak_kib "${mebibyte[@]}")
 awk -v small="$small" -v large="$large" 'BEGIN {
-    printf "Peak RSS of a batch run: %.2f MiB; with a 1 MiB text %.2f MiB (%.1f times the text more)\n",
+    printf "Peak RSS of a batch run: %.2f MiB; with a 1 MiB text %.2f MiB (%.1f MiB more)\n",
         small / 1024, large / 1024, (large - small) / 1024 }'
 
 # A service that never answers: the run ends by its time-out.
