@@ -249,6 +249,48 @@ TEST_F(WindowTest, AReplyShowsWithHowTheConnectionEndedUnderIt) {
     EXPECT_EQ(Result(), "No connected to 127.0.0.1");
 }
 
+// What a screen reader is told through the notification that shows for each announcement. (The
+// offscreen platform has no accessibility bridge to watch, so the showing itself is watched.)
+struct Heard : QObject {
+    std::vector<std::string> said;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            said.push_back(qobject_cast<QWidget*>(watched)->accessibleName().toStdString());
+        }
+        return false;
+    }
+};
+
+// Each notice and the first line of each block reach a screen reader as they happen, as a
+// notification that is spoken wherever the focus is; what one pass of the loop brings (a reply
+// and the close after it) is heard at once.
+TEST_F(WindowTest, ScreenReadersHearWhatHappens) {
+    window.show();
+    auto* announcer = window.findChild<QWidget*>(QStringLiteral("Announcer"));
+    ASSERT_NE(announcer, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(announcer)->role(), QAccessible::Notification);
+    Heard heard;
+    announcer->installEventFilter(&heard);
+    LocalServer server([](int client) {
+        ReadAtLeast(client, 1);
+        WriteAll(client, "first line\r\nsecond line\r\n");
+    });
+    const std::string where = "127.0.0.1:" + std::to_string(server.Port());
+    ConnectTo(server);
+    Send(QStringLiteral("go"));
+    const auto lastSaid = [&heard] { return heard.said.empty() ? "" : heard.said.back(); };
+    RunUntil([&] { return lastSaid().ends_with("Connection closed by " + where); });
+    // Told in this order, in as many notifications as came far enough apart.
+    std::string told;
+    for (const std::string& said : heard.said)
+        told += (told.empty() ? "" : "\n") + said;
+    EXPECT_EQ(told, "Disconnect button\nConnecting to " + where + "\u2026\nConnected to " + where +
+                        "\nfirst line\nConnect button\nConnection closed by " + where);
+    Click(window.SendToRemoteButton);
+    EXPECT_TRUE(RunUntil([&] { return lastSaid() == "No connected to 127.0.0.1"; }));
+}
+
 TEST_F(WindowTest, ARemoteCloseBringsBackConnectAndTheNextClickConnectsAgain) {
     std::atomic<int> accepted = 0;
     LocalServer server([&](int) { ++accepted; });

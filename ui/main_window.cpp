@@ -51,6 +51,13 @@ void PlaceControl(QWidget* control, const Twips& twips, Place place) {
                          twips.ToPixelsX(place.width), twips.ToPixelsY(place.height));
 }
 
+// At most a line's worth of a block, for a screen reader to speak.
+QString FirstLine(const QString& sBlock) {
+    constexpr qsizetype kLongest = 200;
+    const qsizetype iEnd = sBlock.indexOf(QLatin1Char('\n'));
+    return sBlock.left(iEnd < 0 ? kLongest : std::min(iEnd, kLongest));
+}
+
 // A text quoted in a notice, cut short so that a stray paste cannot flood the result box.
 QString Quoted(const QString& text) {
     constexpr qsizetype kLongest = 20;
@@ -84,7 +91,8 @@ MainWindow::MainWindow(HostResolver::LookupFunction lookup)
       Line2(Named(new HorizontalLine(this, 0, kLine2Y, kLineX2, kLineBorderWidth), "Line2")),
       TextResultLabel(Named(new QLabel(QStringLiteral("Result"), this), "TextResultLabel")),
       ResultTextBox(Named(new QPlainTextEdit(this), "ResultTextBox")),
-      connection_(loop_, this, std::move(lookup)) {
+      connection_(loop_, this, std::move(lookup)),
+      announcer_(new Announcer(this)) {
     setWindowTitle(QStringLiteral("Kelvaro Interface"));
     setWindowIcon(AppIcon());
     // Small enough that every caption and text fits the controls' sizes at any DPI.
@@ -226,6 +234,7 @@ void MainWindow::SendToRemoteButton_Click() {
     ShowPlainText(QString());
     if (!connection_.runState.bConnected) {
         ShowPlainText(QStringLiteral("No connected to ") + RemoteHostIPTextBox->text());
+        announcer_->Announce(block_);
         return;
     }
     std::string bytes = UTF8_Encode(TransmitTextBox->text().toStdU16String());
@@ -233,9 +242,8 @@ void MainWindow::SendToRemoteButton_Click() {
     connection_.sock.SendData(std::move(bytes));
 }
 
-// Alt and the caption's first letter clicks the button, whichever caption it shows.
 void MainWindow::ConnectionOpened() {
-    ConnectButton->setText(QStringLiteral("&Disconnect"));
+    SetConnectCaption(QStringLiteral("Disconnect"));
     ShowNotice(QStringLiteral("Connecting to %1\u2026").arg(Where()), false);
 }
 
@@ -253,12 +261,21 @@ void MainWindow::BlockReceived(std::u16string_view sText) {
     resultRefresh_.start(static_cast<int>(std::max<qint64>(0, wait)));
 }
 
-// A notice that the connection is being made, or has been, goes with it; a received block stays.
+// A notice that the connection is being made, or has been, goes with it; a received block stays,
+// and one still waiting for its refresh shows now, before whatever ended the connection.
 void MainWindow::ConnectionEnded() {
-    ConnectButton->setText(QStringLiteral("&Connect"));
-    if (notice_.isEmpty() || noticeLasts_) return;
-    notice_.clear();
+    TakePendingBlock();
+    if (!noticeLasts_) notice_.clear();
     ShowResult();
+    SetConnectCaption(QStringLiteral("Connect"));
+}
+
+// Alt and the caption's first letter clicks the button, whichever caption it shows. Screen
+// readers are told of the new caption in the notification: Qt 6.4 reports a name change on AT-SPI
+// with the object where the new name belongs, which Orca cannot speak.
+void MainWindow::SetConnectCaption(const QString& sCaption) {
+    ConnectButton->setText(QLatin1Char('&') + sCaption);
+    announcer_->Announce(sCaption + QStringLiteral(" button"));
 }
 
 // What failed on the first line and why on the second, so that neither is cut off at the box's
@@ -303,6 +320,7 @@ void MainWindow::ShowNotice(const QString& sNotice, bool bLasting) {
     notice_ = sNotice;
     noticeLasts_ = bLasting;
     ShowResult();
+    announcer_->Announce(notice_);
 }
 
 // A block replaces the block before it and any notice.
@@ -314,6 +332,8 @@ void MainWindow::TakePendingBlock() {
     pendingBlock_.clear();
     notice_.clear();
     sinceRefresh_.restart();
+    // Its first line, which is what a reply to a line-based request says.
+    announcer_->Announce(FirstLine(block_));
 }
 
 void MainWindow::RefreshResult() {

@@ -11,6 +11,7 @@
 
 #include "net/connection.h"
 #include "net/connection_view.h"
+#include "ui/announcer.h"
 #include "ui/horizontal_line.h"
 #include "ui/qt_event_loop.h"
 
@@ -57,6 +58,7 @@ class MainWindow final : public QWidget, private ConnectionView {
     void ConnectionFailed(const SocketFailure& failure) override;
     void ConnectionClosedByHost() override;
 
+    void SetConnectCaption(const QString& sCaption);
     QString Where() const;
     void ShowPlainText(const QString& sText);
     void ShowNotice(const QString& sNotice, bool bLasting);
@@ -66,6 +68,7 @@ class MainWindow final : public QWidget, private ConnectionView {
 
     QtEventLoop loop_;
     Connection connection_;
+    Announcer* const announcer_;
     // The result box shows the latest block and, under it, the program's own notice, if any.
     QString block_;
     QString notice_;

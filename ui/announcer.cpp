@@ -1,0 +1,47 @@
+#include "ui/announcer.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+
+namespace {
+
+// A screen reader that sees a notification shown again before it has spoken the last speaks only
+// the newer one: what comes this close together (a click, the connection it makes on a near host,
+// the caption's change) is told as one.
+constexpr int kGatherMs = 100;
+
+QAccessibleInterface* NotificationFor(const QString&, QObject* object) {
+    auto* announcer = dynamic_cast<Announcer*>(object);
+    return announcer != nullptr ? new QAccessibleWidget(announcer, QAccessible::Notification)
+                                : nullptr;
+}
+
+}  // namespace
+
+Announcer::Announcer(QWidget* parent) : QWidget(parent) {
+    [[maybe_unused]] static const bool bInstalled = [] {
+        QAccessible::installFactory(NotificationFor);
+        return true;
+    }();
+    setObjectName(QStringLiteral("Announcer"));
+    // Drawn nowhere, but on screen: a screen reader passes over what is not.
+    setGeometry(0, 0, 1, 1);
+    hide();
+    showPending_.setSingleShot(true);
+    connect(&showPending_, &QTimer::timeout, this, [this] { Show(); });
+}
+
+void Announcer::Announce(const QString& sMessage) {
+    if (sMessage.isEmpty()) return;
+    pending_ << sMessage;
+    if (!showPending_.isActive()) showPending_.start(kGatherMs);
+}
+
+// Shown anew for each notification, so that each one is heard even when it repeats the last.
+void Announcer::Show() {
+    hide();
+    setAccessibleName(pending_.join(QLatin1Char('\n')));
+    pending_.clear();
+    show();
+    lower();
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+// Tells screen readers what happened without taking the focus from where the user is: a
+// notification that shows with each message, as desktop notifications do on AT-SPI, which Orca
+// speaks wherever the focus is. Qt 6.4 has no announcement event, and its AT-SPI bridge passes on
+// neither alerts nor the text changes of a box that does not have the focus.
+class Announcer final : public QWidget {
+  public:
+    explicit Announcer(QWidget* parent);
+
+    // Messages that come close together (a reply and the close that follows it) are heard
+    // together, as one notification, a moment later.
+    void Announce(const QString& sMessage);
+
+  private:
+    void Show();
+
+    QStringList pending_;
+    QTimer showPending_;
+};
