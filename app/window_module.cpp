@@ -62,6 +62,11 @@ Entry FindEntry(const char* name, std::string& error) {
 }  // namespace
 
 int RunWindow(int argc, char** argv) {
+    if (!KELVARO_HAS_WINDOW) {
+        std::fputs("kelvaro: this build has no window; give two or more words for batch mode\n",
+                   stderr);
+        return kExitNoWindow;
+    }
     // Qt picks its own platform when told to (the offscreen one in tests); otherwise a window
     // needs a display, and without one Qt would abort rather than say so.
     if (!HasDisplay() && std::getenv("QT_QPA_PLATFORM") == nullptr) {
@@ -78,7 +83,7 @@ int RunWindow(int argc, char** argv) {
 }
 
 void ShowUsageBox(int argc, char** argv) {
-    if (!HasDisplay()) return;
+    if (!KELVARO_HAS_WINDOW || !HasDisplay()) return;
     std::string error;
     // Without the window's libraries the text on standard error has to do.
     if (const auto usageBox = FindEntry<UsageBox>("kelvaro_usage_box", error)) {

@@ -178,7 +178,23 @@ TEST(BatchRun, AServiceThatResetsAtOnceGetsOneStatus) {
 
 // Without a display, or without the window's module, the window cannot open: the program says
 // why and ends; it never crashes or hangs.
+// A build without Qt has no window: window mode says so in one line, whatever the display, and a
+// usage error is the text alone.
+TEST(WindowLoading, ABuildWithoutAWindowSaysSo) {
+    if (KELVARO_HAS_WINDOW) GTEST_SKIP() << "this build has the window";
+    for (const std::string display : {"DISPLAY=:65000", "QT_QPA_PLATFORM=offscreen"}) {
+        const ProgramRun window = RunProgram(KELVARO_BINARY, {}, {display});
+        EXPECT_EQ(window.status, kExitNoWindow);
+        EXPECT_EQ(window.err,
+                  "kelvaro: this build has no window; give two or more words for batch mode\n");
+        const ProgramRun usage = RunProgram(KELVARO_BINARY, {"foo", "bar"}, {display});
+        EXPECT_EQ(usage.status, kExitUsage);
+        EXPECT_EQ(usage.err, std::string(kUsageText) + "\n");
+    }
+}
+
 TEST(WindowLoading, SaysWhyTheWindowCannotOpen) {
+    if (!KELVARO_HAS_WINDOW) GTEST_SKIP() << "this build has no window";
     const std::string noDisplay = "PATH=/usr/bin:/bin";
     const std::string deadDisplay = "DISPLAY=:65000";
     const ProgramRun withoutDisplay = RunProgram(KELVARO_BINARY, {}, {noDisplay});

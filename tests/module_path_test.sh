@@ -7,9 +7,11 @@ kelvaro=$1
 planted=$2  # a folder holding a planted kelvaro-window.so
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/require.sh"
+require unshare
 if ! unshare --mount --propagation private true 2>/dev/null; then
-    echo "module path: skipped (no mount namespace here)"
-    exit 0
+    echo "skipped: no mount namespace can be made here" >&2
+    exit 77
 fi
 mkdir -p "$work/lib/kelvaro" "$work/cwd"
 cp "$planted/kelvaro-window.so" "$work/cwd/"

@@ -4,6 +4,8 @@
 # scratch folder (never installed) holds every file and runs: a batch run against a local echo
 # service, the window on Qt's offscreen platform, and the bash completion.
 set -euo pipefail
+source "$(dirname "$0")/require.sh"
+require cpack dpkg-deb dpkg-shlibdeps lintian appstreamcli desktop-file-validate
 build=$1
 echo_server=$2
 work=$(mktemp -d)

@@ -6,6 +6,10 @@
 # (openbox), the window as first shown is exactly what a 1-pixel resize and back gives: the
 # layout follows the framed outer size from the start.
 set -euo pipefail
+source "$(dirname "$0")/require.sh"
+require xvfb-run xdotool xprop xwd openbox
+# Its own X server, once the tools are known to be there.
+[ -n "${KELVARO_UNDER_XVFB:-}" ] || exec env KELVARO_UNDER_XVFB=1 xvfb-run -a "$0" "$@"
 kelvaro=$1
 close_window=$2
 work=$(mktemp -d)

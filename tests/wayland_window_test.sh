@@ -2,6 +2,8 @@
 # On a headless Wayland compositor (weston) started here: the window is exposed on Qt's wayland
 # platform and closes cleanly, and the real program starts there without a word on standard error.
 set -euo pipefail
+source "$(dirname "$0")/require.sh"
+require weston
 kelvaro=$1
 exposed_check=$2
 work=$(mktemp -d)

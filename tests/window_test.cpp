@@ -119,7 +119,7 @@ TEST_F(WindowTest, FollowsItsSizeOnlyWhenTallEnough) {
     };
     for (const auto& [size, transmitWidth, lineX2, resultSize, sendLeft] : cases) {
         window.resize(size - (window.frameGeometry().size() - window.size()));
-        RunUntil([&] { return window.frameGeometry().size() == size; });
+        RunUntil([&, wanted = size] { return window.frameGeometry().size() == wanted; });
         const std::string context =
             std::to_string(size.width()) + "x" + std::to_string(size.height());
         EXPECT_EQ(window.TransmitTextBox->width(), transmitWidth) << context;
@@ -212,8 +212,8 @@ TEST_F(WindowTest, ShowsEachLineEndReceivedAsOneLineBreak) {
         {"\r\n", {"", "", ""}},
     };
     for (const auto& [reply, lines] : cases) {
-        LocalServer server([&reply](int client) {
-            WriteAll(client, reply);
+        LocalServer server([sent = reply](int client) {
+            WriteAll(client, sent);
             ReadUntilClosed(client);
         });
         ConnectTo(server);

@@ -32,7 +32,7 @@ PlatformStart::PlatformStart(void (*onFailure)()) {
     if (savedStderr_ >= 0 && heldBack_ >= 0) dup2(heldBack_, STDERR_FILENO);
     struct sigaction onAbort {};
     onAbort.sa_handler = OnAbort;
-    onAbort.sa_flags = SA_RESETHAND;
+    onAbort.sa_flags = static_cast<int>(SA_RESETHAND);
     sigemptyset(&onAbort.sa_mask);
     sigaction(SIGABRT, &onAbort, &previousAbort_);
     previousHandler_ = qInstallMessageHandler(Handle);

@@ -1,0 +1,12 @@
+# Cross-builds with Debian's cross compilers (g++-TRIPLET) and runs what was built under
+# qemu-user, with the target's libraries from /usr/TRIPLET. Included by the file of each target,
+# which sets KELVARO_TRIPLET and CMAKE_SYSTEM_PROCESSOR first.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_CXX_COMPILER ${KELVARO_TRIPLET}-g++)
+set(CMAKE_LIBRARY_ARCHITECTURE ${KELVARO_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH /usr/${KELVARO_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-${CMAKE_SYSTEM_PROCESSOR} -L /usr/${KELVARO_TRIPLET})
