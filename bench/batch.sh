@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The batch mode's figures against a local echo service:
-#   - round trip (start, connect, send "hi", first reply, exit) against nc -N and socat,
-#     median wall time over paired hyperfine runs;
+#   - round trip (start, connect, send "hi", first reply, exit) against nc -N and socat, and
+#     with the C++ runtime linked shared rather than static, median wall time over hyperfine runs;
 #   - peak RSS of a batch run (GNU time), with a short text and with a mebibyte of text;
 #   - CPU time of a run that ends by the 5000 ms reply time-out.
 # Needs a built tree (./dev run once, or cmake --build build) and hyperfine, nc, socat, GNU time
@@ -20,8 +20,16 @@ servers+=($!) && disown
 while [ ! -s "$work/port" ]; do sleep 0.05; done
 port=$(cat "$work/port")
 
+# The same program with the C++ runtime linked as a shared library, as a packager may choose.
+shared=$BUILD-shared-runtime
+[ -f "$shared/build.ninja" ] ||
+    cmake -S . -B "$shared" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVARO_STATIC_CXX_RUNTIME=OFF \
+        -DKELVARO_BUILD_WINDOW=OFF -DKELVARO_BUILD_TESTS=OFF -DKELVARO_BUILD_BENCH=OFF >/dev/null
+cmake --build "$shared" --target kelvaro >/dev/null
+
 hyperfine --warmup 5 --runs "$RUNS" --export-json "$work/round_trip.json" \
     -n kelvaro "$KELVARO -h 127.0.0.1 -p $port -s hi" \
+    -n "shared-runtime" "$shared/kelvaro -h 127.0.0.1 -p $port -s hi" \
     -n nc "printf 'hi\r\n' | nc -N 127.0.0.1 $port" \
     -n socat "printf 'hi\r\n' | socat - TCP:127.0.0.1:$port" >"$work/hyperfine.txt"
 
@@ -32,7 +40,7 @@ own = results["kelvaro"]
 print("Batch round trip (median wall time)")
 for name, median in results.items():
     ratio = "" if name == "kelvaro" else f"   kelvaro/{name} = {own / median:4.2f}"
-    print(f"  {name:8} {median * 1000:7.3f} ms{ratio}")
+    print(f"  {name:15} {median * 1000:7.3f} ms{ratio}")
 PY
 
 peak_kib() {
