@@ -1,6 +1,8 @@
-// A local service streams 256 MiB into the window as fast as it can. Measures how late a 10 ms
-// timer fires on the window's event loop meanwhile (its p99 says whether the window stays
-// responsive) and how far the resident memory grows.
+// A local service streams 256 MiB into the window as fast as it can, in the text view or, with
+// --hex, in the hex view. Measures how late a 10 ms timer fires on the window's event loop
+// meanwhile (its p99 says whether the window stays responsive) and how far the resident memory
+// grows; and, first, how long one 64 KiB block takes to show in the view, from its bytes to the
+// box drawn.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
@@ -10,13 +12,32 @@
 #include <string>
 #include <vector>
 
+#include "codec/utf8.h"
 #include "tests/local_server.h"
 #include "tests/resident_memory.h"
+#include "ui/hex_dump.h"
+#include "ui/line_breaks.h"
 #include "ui/main_window.h"
 
 namespace {
 
 constexpr std::size_t kFloodBytes = 256u * 1024 * 1024;
+
+// Median microseconds from a block's bytes to the box drawn with them, as the view shows them.
+double ShowBlockMicroseconds(MainWindow& window, const std::string& block, bool hex) {
+    std::vector<double> times;
+    for (int run = 0; run < 31; ++run) {
+        QElapsedTimer took;
+        took.start();
+        const QString shown =
+            hex ? HexDump(block) : LineBreaksForTheBox(UTF8_Decode(block) + u"\r\n");
+        window.ResultTextBox->setPlainText(shown);
+        window.ResultTextBox->viewport()->repaint();
+        times.push_back(static_cast<double>(took.nsecsElapsed()) / 1e3);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
 
 }  // namespace
 
@@ -31,9 +52,12 @@ int main(int argc, char** argv) {
             WriteAll(client, chunk);
     });
 
+    const bool hex = argc > 1 && std::string(argv[1]) == "--hex";
     MainWindow window;
     window.show();
     (void)QTest::qWaitForWindowExposed(&window);
+    const double blockMicroseconds = ShowBlockMicroseconds(window, chunk, hex);
+    window.ShowAsHexAction->setChecked(hex);
     window.RemoteHostIPTextBox->setText(QStringLiteral("127.0.0.1"));
     window.RemotePortTextBox->setText(QString::number(server.Port()));
     const long baseline = ResidentKiB();
@@ -62,8 +86,10 @@ int main(int argc, char** argv) {
         return lateness.empty() ? 0.0
                                 : lateness[static_cast<std::size_t>(p * (lateness.size() - 1))];
     };
-    std::printf("Flood of 256 MiB into the window: %.1f s, %.0f MiB/s\n", took.elapsed() / 1e3,
-                256.0 / (took.elapsed() / 1e3));
+    std::printf("Flood of 256 MiB into the window, %s view: %.1f s, %.0f MiB/s\n",
+                hex ? "hex" : "text", took.elapsed() / 1e3, 256.0 / (took.elapsed() / 1e3));
+    std::printf("  one 64 KiB block from its bytes to the box drawn: %.0f us (median of 31)\n",
+                blockMicroseconds);
     std::printf("  10 ms timer lateness: p50 %.1f ms, p99 %.1f ms, max %.1f ms (%zu ticks)\n",
                 percentile(0.5), percentile(0.99), percentile(1.0), lateness.size());
     std::printf("  RSS growth: %.1f MiB (from %.1f to a peak of %.1f MiB)\n",

@@ -7,7 +7,7 @@ class NoView final : public ConnectionView {
   public:
     void ConnectionOpened() override {}
     void ConnectionMade() override {}
-    void BlockReceived(std::u16string_view) override {}
+    void BlockReceived(std::string_view, std::u16string_view) override {}
     void ConnectionEnded() override {}
     void ConnectionFailed(const SocketFailure&) override {}
     void ConnectionClosedByHost() override {}
@@ -43,7 +43,8 @@ void Connection::sock_Connect() {
 
 void Connection::sock_DataArrival(std::size_t) {
     runState.bReplyReceived = true;
-    view_->BlockReceived(replyDecoder_.Decode(sock.GetData()));
+    const std::string bytes = sock.GetData();
+    view_->BlockReceived(bytes, replyDecoder_.Decode(bytes));
 }
 
 void Connection::sock_Close() {

@@ -12,9 +12,9 @@ class ConnectionView {
     // A connection has been asked for and is being made: bConnected has become true.
     virtual void ConnectionOpened() = 0;
     virtual void ConnectionMade() = 0;
-    // A received block, as the result box is to hold it: decoded, every CR made CR LF, and a
-    // closing CR LF.
-    virtual void BlockReceived(std::u16string_view sText) = 0;
+    // A received block: its bytes as they came off the socket, and its text as the result box is
+    // to hold it (decoded, every CR made CR LF, and a closing CR LF).
+    virtual void BlockReceived(std::string_view bytes, std::u16string_view sText) = 0;
     // bConnected has become false, by either side or by a failure; what ended it, if anything
     // but a Disconnect, is reported just after.
     virtual void ConnectionEnded() = 0;

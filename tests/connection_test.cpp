@@ -20,7 +20,7 @@ struct RecordingView : ConnectionView {
 
     void ConnectionOpened() override { reports.push_back("opened"); }
     void ConnectionMade() override { reports.push_back("made"); }
-    void BlockReceived(std::u16string_view text) override {
+    void BlockReceived(std::string_view, std::u16string_view text) override {
         reports.push_back("block " + UTF8_Encode(text));
     }
     void ConnectionEnded() override { reports.push_back("ended"); }

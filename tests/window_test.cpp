@@ -12,6 +12,7 @@
 #include "tests/hex.h"
 #include "tests/local_server.h"
 #include "tests/window_fixture.h"
+#include "ui/hex_dump.h"
 #include "ui/host_box.h"
 
 void PrintTo(const QPoint& p, std::ostream* out) {
@@ -291,6 +292,64 @@ TEST_F(WindowTest, ScreenReadersHearWhatHappens) {
     EXPECT_TRUE(RunUntil([&] { return lastSaid() == "No connected to 127.0.0.1"; }));
 }
 
+TEST(HexDump, LaysTheBytesOutAsHexdumpDoes) {
+    const std::vector<std::pair<std::string, QString>> cases = {
+        {"", ""},
+        {"0123456789abcdef",
+         "00000000  30 31 32 33 34 35 36 37  38 39 61 62 63 64 65 66  |0123456789abcdef|\n"
+         "00000010"},
+        {"0123456789abcdefg",
+         "00000000  30 31 32 33 34 35 36 37  38 39 61 62 63 64 65 66  |0123456789abcdef|\n"
+         "00000010  67                                                |g|\n"
+         "00000011"},
+        {std::string("\x00\xff\x7f ~", 5),
+         "00000000  00 ff 7f 20 7e                                    |... ~|\n"
+         "00000005"},
+    };
+    for (const auto& [bytes, dump] : cases) {
+        EXPECT_EQ(HexDump(bytes), dump) << Hex(bytes);
+    }
+}
+
+// The bytes of the latest block as they came off the socket, whichever view is chosen when it
+// comes: a NUL shows, bytes that are not UTF-8 show each, and a character split between two
+// blocks shows its bytes where they arrived. The program's own notices stay text.
+TEST_F(WindowTest, ShowsTheBytesOfTheLatestBlockInHex) {
+    LocalServer server([](int client) {
+        WriteAll(client, std::string("before\0NUL\0after", 16));
+        ReadAtLeast(client, 1);
+        WriteAll(client, "\xC3");
+        ReadAtLeast(client, 1);
+        WriteAll(client, "\xA9\xFF\xFE");
+        ReadAtLeast(client, 1);
+    });
+    ConnectTo(server);
+    ASSERT_TRUE(RunUntil([&] { return Result().startsWith(QStringLiteral("before")); }));
+    window.ShowAsHexAction->trigger();
+    EXPECT_EQ(Result(),
+              "00000000  62 65 66 6f 72 65 00 4e  55 4c 00 61 66 74 65 72  |before.NUL.after|\n"
+              "00000010");
+    EXPECT_EQ(window.ResultTextBox->accessibleDescription(),
+              "The latest block received, as bytes in hex, 16 to a line");
+
+    Send(QStringLiteral("1"));
+    EXPECT_EQ(Result(), "");
+    const QString first = "00000000  c3" + QString(48, QLatin1Char(' ')) + "|.|\n00000001";
+    EXPECT_EQ(ResultOnceShown(first), first);
+    Send(QStringLiteral("2"));
+    const QString second = "00000000  a9 ff fe" + QString(42, QLatin1Char(' ')) + "|...|\n00000003";
+    EXPECT_EQ(ResultOnceShown(second), second);
+
+    window.ShowAsHexAction->trigger();  // back to the text: the character whole, with the second
+    EXPECT_EQ(Result(), QString::fromUtf16(u"\u00E9\uFFFD\uFFFD\n"));
+    window.ShowAsHexAction->trigger();
+    Send(QStringLiteral("3"));  // the service closes
+    const QString closed = QStringLiteral("Connection closed by 127.0.0.1:%1").arg(server.Port());
+    EXPECT_EQ(ResultOnceShown(closed), closed);
+    window.ShowAsHexAction->trigger();
+    EXPECT_EQ(Result(), closed);
+}
+
 TEST_F(WindowTest, ARemoteCloseBringsBackConnectAndTheNextClickConnectsAgain) {
     std::atomic<int> accepted = 0;
     LocalServer server([&](int) { ++accepted; });
@@ -516,6 +575,20 @@ TEST_F(KeyboardTest, TheResultBoxCanBeCopiedButNotTypedInto) {
     QTest::keyClick(window.ResultTextBox, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), shown);
     EXPECT_EQ(window.ResultTextBox->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+}
+
+// Ctrl+Shift+H switches the view from any control, and types nothing into a text box.
+TEST_F(KeyboardTest, CtrlShiftHSwitchesTheViewFromAnywhere) {
+    for (QWidget* control : std::vector<QWidget*>{window.TransmitTextBox, window.RemotePortTextBox,
+                                                  window.ResultTextBox, window.ConnectButton}) {
+        control->setFocus();
+        const bool before = window.ShowAsHexAction->isChecked();
+        QTest::keyClick(control, Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_NE(window.ShowAsHexAction->isChecked(), before)
+            << control->objectName().toStdString();
+    }
+    EXPECT_EQ(window.TransmitTextBox->text(), "");
+    EXPECT_EQ(window.RemotePortTextBox->text(), "4321");
 }
 
 TEST_F(KeyboardTest, EnterInTheTextBoxAndAltKeysClickTheirControls) {

@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include <QFontDatabase>
+#include <QMenu>
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <limits>
@@ -10,6 +11,7 @@
 #include "app/port_number.h"
 #include "codec/utf8.h"
 #include "ui/app_icon.h"
+#include "ui/hex_dump.h"
 #include "ui/host_box.h"
 #include "ui/line_breaks.h"
 #include "ui/twips.h"
@@ -51,12 +53,16 @@ void PlaceControl(QWidget* control, const Twips& twips, Place place) {
                          twips.ToPixelsX(place.width), twips.ToPixelsY(place.height));
 }
 
-// At most a line's worth of a block, for a screen reader to speak.
-QString FirstLine(const QString& sBlock) {
-    constexpr qsizetype kLongest = 200;
-    const qsizetype iEnd = sBlock.indexOf(QLatin1Char('\n'));
-    return sBlock.left(iEnd < 0 ? kLongest : std::min(iEnd, kLongest));
+// At most a line's worth of a block's text, for a screen reader to speak.
+QString FirstLine(std::u16string_view sText) {
+    constexpr std::size_t kLongest = 200;
+    const std::size_t iEnd = std::min(sText.find_first_of(u"\r\n"), kLongest);
+    return QString::fromStdU16String(std::u16string(sText.substr(0, iEnd)));
 }
+
+const QString kTextViewDescription = QStringLiteral("The latest block received, as text");
+const QString kHexViewDescription =
+    QStringLiteral("The latest block received, as bytes in hex, 16 to a line");
 
 // A text quoted in a notice, cut short so that a stray paste cannot flood the result box.
 QString Quoted(const QString& text) {
@@ -91,6 +97,7 @@ MainWindow::MainWindow(HostResolver::LookupFunction lookup)
       Line2(Named(new HorizontalLine(this, 0, kLine2Y, kLineX2, kLineBorderWidth), "Line2")),
       TextResultLabel(Named(new QLabel(QStringLiteral("Result"), this), "TextResultLabel")),
       ResultTextBox(Named(new QPlainTextEdit(this), "ResultTextBox")),
+      ShowAsHexAction(new QAction(QStringLiteral("Show as &Hex"), this)),
       connection_(loop_, this, std::move(lookup)),
       announcer_(new Announcer(this)) {
     setWindowTitle(QStringLiteral("Kelvaro Interface"));
@@ -121,6 +128,16 @@ MainWindow::MainWindow(HostResolver::LookupFunction lookup)
             [this] { SendToRemoteButton_Click(); });
     connect(TransmitTextBox, &QLineEdit::returnPressed, SendToRemoteButton,
             &QPushButton::animateClick);
+    // Ctrl+Shift+H, which no text box takes, switches the view wherever the focus is.
+    ShowAsHexAction->setCheckable(true);
+    ShowAsHexAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H));
+    ShowAsHexAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(ShowAsHexAction);
+    connect(ShowAsHexAction, &QAction::toggled, this, [this](bool bHex) { ShowAsHex(bHex); });
+    ResultTextBox->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ResultTextBox, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& position) { ShowResultMenu(position); });
+    ResultTextBox->setAccessibleDescription(kTextViewDescription);
     resultRefresh_.setSingleShot(true);
     connect(&resultRefresh_, &QTimer::timeout, this, [this] { RefreshResult(); });
 }
@@ -253,7 +270,8 @@ void MainWindow::ConnectionMade() {
     ShowNotice(QStringLiteral("Connected to %1").arg(Where()), false);
 }
 
-void MainWindow::BlockReceived(std::u16string_view sText) {
+void MainWindow::BlockReceived(std::string_view bytes, std::u16string_view sText) {
+    pendingBytes_.assign(bytes);
     pendingBlock_.assign(sText);
     blockPending_ = true;
     if (resultRefresh_.isActive()) return;
@@ -306,7 +324,11 @@ QString MainWindow::Where() const {
 void MainWindow::ShowPlainText(const QString& sText) {
     resultRefresh_.stop();
     blockPending_ = false;
+    pendingBytes_.clear();
     pendingBlock_.clear();
+    latestBytes_.clear();
+    latestText_.clear();
+    bBlockShown_ = false;
     sinceRefresh_.invalidate();
     block_ = sText;
     notice_.clear();
@@ -328,12 +350,39 @@ void MainWindow::TakePendingBlock() {
     if (!blockPending_) return;
     resultRefresh_.stop();
     blockPending_ = false;
-    block_ = LineBreaksForTheBox(pendingBlock_);
-    pendingBlock_.clear();
+    latestBytes_ = std::exchange(pendingBytes_, {});
+    latestText_ = std::exchange(pendingBlock_, {});
+    bBlockShown_ = true;
+    block_ = LatestBlockAsShown();
     notice_.clear();
     sinceRefresh_.restart();
-    // Its first line, which is what a reply to a line-based request says.
-    announcer_->Announce(FirstLine(block_));
+    // Its first line, which is what a reply to a line-based request says, whichever the view.
+    announcer_->Announce(FirstLine(latestText_));
+}
+
+QString MainWindow::LatestBlockAsShown() const {
+    return bHexView_ ? HexDump(latestBytes_) : LineBreaksForTheBox(latestText_);
+}
+
+// The view applies to the block the box shows now and to every block after it; the program's
+// own notices stay text.
+void MainWindow::ShowAsHex(bool bHex) {
+    bHexView_ = bHex;
+    ResultTextBox->setAccessibleDescription(bHex ? kHexViewDescription : kTextViewDescription);
+    announcer_->Announce(bHex ? QStringLiteral("Showing the bytes in hex")
+                              : QStringLiteral("Showing the text"));
+    if (!bBlockShown_) return;
+    block_ = LatestBlockAsShown();
+    ShowResult();
+}
+
+// The box's own menu (copy, select all), and the choice of view.
+void MainWindow::ShowResultMenu(const QPoint& position) {
+    QMenu* const menu = ResultTextBox->createStandardContextMenu(position);
+    menu->addSeparator();
+    menu->addAction(ShowAsHexAction);
+    menu->exec(ResultTextBox->viewport()->mapToGlobal(position));
+    delete menu;
 }
 
 void MainWindow::RefreshResult() {

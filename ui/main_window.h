@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAction>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -35,6 +36,8 @@ class MainWindow final : public QWidget, private ConnectionView {
     HorizontalLine* const Line2;
     QLabel* const TextResultLabel;
     QPlainTextEdit* const ResultTextBox;
+    // "Show as Hex" in the result box's menu, and Ctrl+Shift+H: the bytes of the latest block.
+    QAction* const ShowAsHexAction;
 
     Connection& connection() { return connection_; }
     EventLoop& loop() { return loop_; }
@@ -53,7 +56,7 @@ class MainWindow final : public QWidget, private ConnectionView {
 
     void ConnectionOpened() override;
     void ConnectionMade() override;
-    void BlockReceived(std::u16string_view sText) override;
+    void BlockReceived(std::string_view bytes, std::u16string_view sText) override;
     void ConnectionEnded() override;
     void ConnectionFailed(const SocketFailure& failure) override;
     void ConnectionClosedByHost() override;
@@ -63,6 +66,9 @@ class MainWindow final : public QWidget, private ConnectionView {
     void ShowPlainText(const QString& sText);
     void ShowNotice(const QString& sNotice, bool bLasting);
     void TakePendingBlock();
+    QString LatestBlockAsShown() const;
+    void ShowAsHex(bool bHex);
+    void ShowResultMenu(const QPoint& position);
     void RefreshResult();
     void ShowResult();
 
@@ -79,8 +85,15 @@ class MainWindow final : public QWidget, private ConnectionView {
     // that a service that floods the connection cannot keep the window from redrawing. The first
     // block after a click shows at once. Kept as received, so that a block that a later one
     // replaces before the refresh costs no more than its copy.
+    std::string pendingBytes_;
     std::u16string pendingBlock_;
     bool blockPending_ = false;
     QTimer resultRefresh_;
+    // The block the box shows, as bytes and as text, so that either view can show it; empty, and
+    // bBlockShown_ false, while the box holds a button's own text instead.
+    std::string latestBytes_;
+    std::u16string latestText_;
+    bool bBlockShown_ = false;
+    bool bHexView_ = false;
     QElapsedTimer sinceRefresh_;
 };
