@@ -577,6 +577,26 @@ TEST_F(KeyboardTest, TheResultBoxCanBeCopiedButNotTypedInto) {
     EXPECT_EQ(window.ResultTextBox->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
 }
 
+// A block of many lines in hex shows, and copies, line for line as hexdump -C lays it out.
+TEST_F(KeyboardTest, TheHexViewCopiesWhatItShows) {
+    std::string bytes;
+    for (int i = 0; i < 600; ++i)
+        bytes += static_cast<char>(i * 7);
+    LocalServer server([&bytes](int client) {
+        WriteAll(client, bytes);
+        ReadUntilClosed(client);
+    });
+    window.ShowAsHexAction->trigger();
+    ConnectTo(server);
+    const QString dump = HexDump(bytes);
+    ASSERT_EQ(ResultOnceShown(dump), dump);
+    window.ResultTextBox->setFocus();
+    QTest::keyClick(window.ResultTextBox, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window.ResultTextBox, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), dump);
+    Click(window.ConnectButton);
+}
+
 // Ctrl+Shift+H switches the view from any control, and types nothing into a text box.
 TEST_F(KeyboardTest, CtrlShiftHSwitchesTheViewFromAnywhere) {
     for (QWidget* control : std::vector<QWidget*>{window.TransmitTextBox, window.RemotePortTextBox,

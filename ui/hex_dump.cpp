@@ -61,3 +61,13 @@ QString HexDump(std::string_view bytes) {
     dump.truncate(out - start);
     return dump;
 }
+
+QString HexDumpForTheBox(std::string_view bytes) {
+    constexpr int kLinesPerParagraph = 16;
+    QString dump = HexDump(bytes);
+    int line = 0;
+    for (QChar& c : dump) {
+        if (c == QLatin1Char('\n') && ++line % kLinesPerParagraph != 0) c = QChar::LineSeparator;
+    }
+    return dump;
+}

@@ -361,7 +361,7 @@ void MainWindow::TakePendingBlock() {
 }
 
 QString MainWindow::LatestBlockAsShown() const {
-    return bHexView_ ? HexDump(latestBytes_) : LineBreaksForTheBox(latestText_);
+    return bHexView_ ? HexDumpForTheBox(latestBytes_) : LineBreaksForTheBox(latestText_);
 }
 
 // The view applies to the block the box shows now and to every block after it; the program's
