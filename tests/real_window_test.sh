@@ -10,6 +10,12 @@ source "$(dirname "$0")/require.sh"
 require xvfb-run xdotool xprop xwd openbox
 # Its own X server, once the tools are known to be there.
 [ -n "${KELVARO_UNDER_XVFB:-}" ] || exec env KELVARO_UNDER_XVFB=1 xvfb-run -a "$0" "$@"
+# On a loaded machine the server may not answer yet when xvfb-run hands over: wait until it does
+# (10 s at most), so that the program is not the first to find out.
+for _ in $(seq 200); do
+    xprop -root >/dev/null 2>&1 && break
+    sleep 0.05
+done
 kelvaro=$1
 close_window=$2
 work=$(mktemp -d)
