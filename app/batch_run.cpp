@@ -2,9 +2,9 @@
 
 #include <chrono>
 
-#include "app/address_check.h"
 #include "codec/utf8.h"
 #include "net/connection.h"
+#include "net/host_text.h"
 #include "net/interval_timer.h"
 #include "net/poll_loop.h"
 
@@ -25,15 +25,15 @@ std::string BytesToSend(BatchRequest& request) {
 }  // namespace
 
 ExitStatus RunBatch(BatchRequest request) {
-    const auto sAddress = CheckAddress(request.sHost);
-    if (!sAddress) return kExitBadAddress;
+    const HostText host = ReadHostText(UTF8_Encode(request.sHost), HostTextMode::kBatch);
+    if (host.kind != HostText::kAddress) return kExitBadAddress;
 
     PollLoop loop;
     Connection connection(loop, nullptr);
     RunState& state = connection.runState;
     IntervalTimer TimeOutTimer(loop, kReplyTimeout, [&state] { state.bTimedOut = true; });
 
-    connection.sock.RemoteHost = *sAddress;
+    connection.sock.RemoteHost = host.sHost;
     connection.sock.RemotePort = request.iPort;
     connection.sock.Connect();
     // The socket gives up on its own after its connect time-out, so this wait always ends. A

@@ -16,8 +16,8 @@ bool IsValueOption(std::string_view sWord) {
 }
 
 // The text of "-s": its value word and the words after it up to the next option, one space
-// between each. Built in one piece, so that a long text is held once, with room for the CR LF
-// that a batch run may add to it.
+// between each, except that a word after an empty text becomes the text itself. Built in one
+// piece, so that a long text is held once, with room for the CR LF that a batch run may add.
 std::size_t ReadText(const Words& words, std::size_t iValue, std::u16string& sText) {
     std::size_t iEnd = iValue + 1;
     std::size_t iBytes = words[iValue].size();
@@ -27,7 +27,7 @@ std::size_t ReadText(const Words& words, std::size_t iValue, std::u16string& sTe
     // A byte of UTF-8 makes at most one code unit.
     sText.reserve(iBytes + 2);
     for (std::size_t i = iValue; i < iEnd; ++i) {
-        if (i != iValue) sText += u' ';
+        if (!sText.empty()) sText += u' ';
         sText += UTF8_Decode(words[i]);
     }
     return iEnd - 1;

@@ -30,7 +30,7 @@ double ShowBlockMicroseconds(MainWindow& window, const std::string& block, bool 
         QElapsedTimer took;
         took.start();
         const QString shown =
-            hex ? HexDumpForTheBox(block) : LineBreaksForTheBox(UTF8_Decode(block) + u"\r\n");
+            hex ? HexDumpForTheBox(block) : LineBreaksForTheBox(UTF8_Decode(block));
         window.ResultTextBox->setPlainText(shown);
         window.ResultTextBox->viewport()->repaint();
         times.push_back(static_cast<double>(took.nsecsElapsed()) / 1e3);

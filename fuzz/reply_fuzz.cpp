@@ -1,7 +1,6 @@
-// The receive handler's decoding fed one byte stream in arbitrary blocks: the texts shown one
-// after another, each without its closing CR LF, join up to exactly what decoding the whole
-// stream gives (with every CR made CR LF), but for an unfinished character at its very end, which
-// is still held back.
+// The receive handler's decoding fed one byte stream in arbitrary blocks: the texts of the blocks
+// join up to exactly what decoding the whole stream gives, but for an unfinished character at its
+// very end, which is still held back.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -9,19 +8,6 @@
 
 #include "codec/utf8.h"
 #include "net/reply_decoder.h"
-
-namespace {
-
-std::u16string WithCrMadeCrLf(const std::u16string& text) {
-    std::u16string result;
-    for (const char16_t c : text) {
-        result += c;
-        if (c == u'\r') result += u'\n';
-    }
-    return result;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The first bytes give the block sizes, one byte each, until a zero; the rest is the stream.
@@ -37,14 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t offset = 0;
     for (std::size_t i = 0; offset < stream.size(); ++i) {
         const std::size_t length = i < sizes.size() ? sizes[i] : stream.size() - offset;
-        const std::u16string text = decoder.Decode(std::string_view(stream).substr(offset, length));
-        if (text.size() < 2 || text.substr(text.size() - 2) != u"\r\n") std::abort();
-        shown += text.substr(0, text.size() - 2);
+        shown += decoder.Decode(std::string_view(stream).substr(offset, length));
         offset += std::min(length, stream.size() - offset);
     }
     const std::size_t held = UTF8_IncompleteTailLength(stream);
-    const std::u16string expected =
-        WithCrMadeCrLf(UTF8_Decode(stream.substr(0, stream.size() - held)));
+    const std::u16string expected = UTF8_Decode(stream.substr(0, stream.size() - held));
     if (shown != expected) std::abort();
     return 0;
 }

@@ -18,7 +18,7 @@ NoView noView;
 }  // namespace
 
 Connection::Connection(EventLoop& loop, ConnectionView* view, HostResolver::LookupFunction lookup)
-    : sock(loop, *this, std::move(lookup)), loop_(loop), view_(view != nullptr ? view : &noView) {}
+    : sock(loop, *this, std::move(lookup)), view_(view != nullptr ? view : &noView) {}
 
 void Connection::Open(const std::string& sHost, std::int32_t iPort) {
     replyDecoder_.Reset();
@@ -33,7 +33,6 @@ void Connection::Open(const std::string& sHost, std::int32_t iPort) {
 void Connection::Shutdown() {
     sock.Close();
     MarkDisconnected();
-    WaitUntilClosed();
 }
 
 void Connection::sock_Connect() {
@@ -51,7 +50,6 @@ void Connection::sock_Close() {
     if (sock.State() != kStateClosed) sock.Close();
     MarkDisconnected();
     view_->ConnectionClosedByHost();
-    WaitUntilClosed();
 }
 
 void Connection::sock_Error(const SocketFailure& failure) {
@@ -64,9 +62,4 @@ void Connection::MarkDisconnected() {
     replyDecoder_.Reset();
     runState.bConnected = false;
     view_->ConnectionEnded();
-}
-
-void Connection::WaitUntilClosed() {
-    while (sock.State() != kStateClosed)
-        loop_.RunOnce();
 }

@@ -23,7 +23,7 @@ class Connection final : private SocketEvents {
 
     // Asks for a connection and returns at once.
     void Open(const std::string& sHost, std::int32_t iPort);
-    // Closes the connection and waits until the socket reports closed.
+    // Closes the connection: the socket's Close is immediate, so State is 0 when this returns.
     void Shutdown();
     // Whether the connection last asked for was made, whatever became of it since.
     bool WasMade() const { return bMade_; }
@@ -35,9 +35,7 @@ class Connection final : private SocketEvents {
     void sock_Error(const SocketFailure& failure) override;
 
     void MarkDisconnected();
-    void WaitUntilClosed();
 
-    EventLoop& loop_;
     ConnectionView* view_;
     ReplyDecoder replyDecoder_;
     bool bMade_ = false;

@@ -12,8 +12,9 @@ class ConnectionView {
     // A connection has been asked for and is being made: bConnected has become true.
     virtual void ConnectionOpened() = 0;
     virtual void ConnectionMade() = 0;
-    // A received block: its bytes as they came off the socket, and its text as the result box is
-    // to hold it (decoded, every CR made CR LF, and a closing CR LF).
+    // A received block: its bytes as they came off the socket, and its text decoded from UTF-8
+    // (a character split between two blocks shows whole with the second). Line ends are left
+    // as they came: how they show is the view's own business.
     virtual void BlockReceived(std::string_view bytes, std::u16string_view sText) = 0;
     // bConnected has become false, by either side or by a failure; what ended it, if anything
     // but a Disconnect, is reported just after.

@@ -2,9 +2,13 @@
 
 #include <netdb.h>
 #include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -12,23 +16,84 @@
 
 #include "net/unique_fd.h"
 
-namespace {
-
-// Lookups that are given up on still run to their end, however long the system's resolver takes;
-// a bound keeps a user who connects and disconnects against a dead name server from piling up
-// threads.
-constexpr int kMostLookupsAtOnce = 4;
-std::atomic<int> lookupsRunning{0};
-
-}  // namespace
-
 // Shared by the loop and the lookup thread, so that whichever lets go last closes the eventfd:
 // a cancelled lookup can still finish and signal without touching a closed or reused fd.
 struct HostResolver::Pending {
     UniqueFd ready{eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)};
+    std::atomic<bool> bCancelled{false};
+    LookupFunction lookup;
+    std::string host;
+    int port = 0;
     std::mutex mutex;
     Result result;
+
+    void Run() {
+        if (!bCancelled) {
+            Result answer = lookup(host, port);
+            const std::lock_guard lock(mutex);
+            result = std::move(answer);
+        }
+        const std::uint64_t one = 1;
+        (void)!write(ready.Get(), &one, sizeof one);
+    }
 };
+
+namespace {
+
+// The process's lookup threads. A system resolver whose server never answers keeps a thread for
+// as long as it likes; the bound keeps a user who connects and disconnects against it from piling
+// up threads, and the queue lets later lookups wait their turn instead of failing. A thread ends
+// when the queue is empty, so an idle program has none.
+class LookupPool {
+  public:
+    static LookupPool& Instance() {
+        // Never destroyed: a lookup thread may still run while the process exits.
+        static LookupPool* const pool = new LookupPool;
+        return *pool;
+    }
+
+    // The errno value when the lookup can never run: no thread could be started and none runs.
+    std::optional<int> Queue(std::shared_ptr<HostResolver::Pending> pending) {
+        std::unique_lock lock(mutex_);
+        queue_.push_back(std::move(pending));
+        if (threads_ - busy_ >= static_cast<int>(queue_.size()) ||
+            threads_ == HostResolver::kMostLookupsAtOnce) {
+            return std::nullopt;
+        }
+        try {
+            std::thread([this] { Serve(); }).detach();
+            ++threads_;
+        } catch (const std::system_error& error) {
+            if (threads_ == 0) {
+                queue_.pop_back();
+                return error.code().value();
+            }
+        }
+        return std::nullopt;
+    }
+
+  private:
+    void Serve() {
+        std::unique_lock lock(mutex_);
+        while (!queue_.empty()) {
+            const auto pending = std::move(queue_.front());
+            queue_.pop_front();
+            ++busy_;
+            lock.unlock();
+            pending->Run();
+            lock.lock();
+            --busy_;
+        }
+        --threads_;
+    }
+
+    std::mutex mutex_;
+    std::deque<std::shared_ptr<HostResolver::Pending>> queue_;
+    int threads_ = 0;
+    int busy_ = 0;
+};
+
+}  // namespace
 
 HostResolver::Result HostResolver::SystemLookup(const std::string& host, int port) {
     addrinfo hints{};
@@ -40,7 +105,8 @@ HostResolver::Result HostResolver::SystemLookup(const std::string& host, int por
     Result result;
     const int status = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
     if (status != 0) {
-        result.error = status == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(status);
+        result.iLookupError = status;
+        if (status == EAI_SYSTEM) result.iSystemError = errno;
         return result;
     }
     for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
@@ -53,38 +119,24 @@ HostResolver::Result HostResolver::SystemLookup(const std::string& host, int por
     return result;
 }
 
-std::optional<std::string> HostResolver::Resolve(const std::string& host, int port,
-                                                 Callback callback) {
+std::optional<int> HostResolver::Resolve(const std::string& host, int port, Callback callback) {
     Cancel();
     auto pending = std::make_shared<Pending>();
-    if (!pending->ready.Valid()) return std::strerror(errno);
-    if (++lookupsRunning > kMostLookupsAtOnce) {
-        --lookupsRunning;
-        return std::to_string(kMostLookupsAtOnce) + " earlier lookups have not finished yet";
-    }
-    try {
-        std::thread([pending, lookup = lookup_, host, port] {
-            Result result = lookup(host, port);
-            {
-                const std::lock_guard lock(pending->mutex);
-                pending->result = std::move(result);
-            }
-            const std::uint64_t one = 1;
-            (void)!write(pending->ready.Get(), &one, sizeof one);
-            --lookupsRunning;
-        }).detach();
-    } catch (const std::system_error& error) {
-        --lookupsRunning;
-        return error.code().message();
-    }
-    pending_ = pending;
+    if (!pending->ready.Valid()) return errno;
+    pending->lookup = lookup_;
+    pending->host = host;
+    pending->port = port;
+    if (const auto error = LookupPool::Instance().Queue(pending)) return error;
+    pending_ = std::move(pending);
     callback_ = std::move(callback);
-    loop_.Watch(pending->ready.Get(), EventLoop::kReadable, [this](unsigned) { Finish(); });
+    loop_.Watch(pending_->ready.Get(), EventLoop::kReadable, [this](unsigned) { Finish(); });
     return std::nullopt;
 }
 
+// A lookup still in the queue is skipped when its turn comes; one already running is left to end.
 void HostResolver::Cancel() {
     if (!pending_) return;
+    pending_->bCancelled = true;
     loop_.Unwatch(pending_->ready.Get());
     pending_.reset();
     callback_ = nullptr;

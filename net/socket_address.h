@@ -2,9 +2,6 @@
 
 #include <sys/socket.h>
 
-#include <optional>
-#include <string>
-
 // One address to try a connection to.
 struct SocketAddress {
     sockaddr_storage storage{};
@@ -12,7 +9,6 @@ struct SocketAddress {
 
     int Family() const { return storage.ss_family; }
     const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&storage); }
+    // The same address with this port, for IPv4 and IPv6 alike.
+    SocketAddress WithPort(int port) const;
 };
-
-// An IPv4 or IPv6 literal ("[::1]" too) needs no resolver; anything else is a host name.
-std::optional<SocketAddress> ParseNumericAddress(const std::string& host, int port);

@@ -1,11 +1,13 @@
 #include "net/tcp_socket.h"
 
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "net/host_text.h"
 
 namespace {
 
@@ -42,46 +44,58 @@ void TcpSocket::Connect() {
 
 void TcpSocket::StartConnecting() {
     if (RemotePort < 1 || RemotePort > 65535) {
-        Fail("Invalid port " + std::to_string(RemotePort));
+        Fail({SocketFailure::kInvalidPort});
         return;
     }
     lastError_ = 0;
     nextAddress_ = 0;
-    if (auto numeric = ParseNumericAddress(RemoteHost, RemotePort)) {
-        addresses_ = {*numeric};
-        TryNextAddress();
+    const HostText host = ReadHostText(RemoteHost, HostTextMode::kWindow);
+    if (host.kind != HostText::kAddress && host.kind != HostText::kName) {
+        Fail({SocketFailure::kLookupFailed, EAI_NONAME});
+        return;
+    }
+    if (!host.addresses.empty()) {
+        UseAddresses(host.addresses);
         return;
     }
     state_ = kStateResolving;
     const auto notStarted =
-        resolver_.Resolve(RemoteHost, RemotePort,
+        resolver_.Resolve(host.sHost, RemotePort,
                           [this](HostResolver::Result result) { OnResolved(std::move(result)); });
     if (notStarted) {
-        Fail("Cannot look up the host name: " + *notStarted);
+        Fail({SocketFailure::kLookupNotStarted, *notStarted});
         return;
     }
-    // The system's resolver may wait far longer on a server that never answers.
+    // The system's resolver may wait far longer on a server that never answers, and a lookup may
+    // wait its turn behind others: both count against the same time-out.
     timer_ = loop_.AddTimer(kConnectTimeout, [this] {
         timer_ = 0;
         OnLookupTimeout();
     });
 }
 
+void TcpSocket::UseAddresses(const std::vector<SocketAddress>& addresses) {
+    addresses_.clear();
+    for (const SocketAddress& address : addresses)
+        addresses_.push_back(address.WithPort(RemotePort));
+    TryNextAddress();
+}
+
 void TcpSocket::OnResolved(HostResolver::Result result) {
     CancelTimer();
-    if (result.addresses.empty()) {
-        // The resolver's own words ("Name or service not known") say it was the name, and stay
-        // short enough for the result box's width.
-        Fail(result.error);
-        return;
+    if (!result.addresses.empty()) {
+        UseAddresses(result.addresses);
+    } else if (result.iLookupError == EAI_SYSTEM) {
+        Fail({SocketFailure::kSystemError, result.iSystemError});
+    } else {
+        Fail({SocketFailure::kLookupFailed,
+              result.iLookupError != 0 ? result.iLookupError : EAI_NONAME});
     }
-    addresses_ = std::move(result.addresses);
-    TryNextAddress();
 }
 
 void TcpSocket::OnLookupTimeout() {
     resolver_.Cancel();
-    Fail("Looking up " + RemoteHost + " timed out");
+    Fail({SocketFailure::kLookupTimedOut});
 }
 
 void TcpSocket::TryNextAddress() {
@@ -111,7 +125,7 @@ void TcpSocket::TryNextAddress() {
         }
         lastError_ = errno;
     }
-    Fail(lastError_ != 0 ? lastError_ : EHOSTUNREACH);
+    FailWithError(lastError_ != 0 ? lastError_ : EHOSTUNREACH);
 }
 
 void TcpSocket::OnConnectReady() {
@@ -123,15 +137,12 @@ void TcpSocket::OnConnectReady() {
         OnConnected();
         return;
     }
-    // Only a connection that was made can be reset: the service accepted it and let go at once,
-    // before the loop came to look. Reported as made and then lost, as a later reset is, with
-    // whatever the service wrote before it let go.
-    if (error == ECONNRESET) {
+    // Only a connection that was made can be reset: the service accepted it and let go before
+    // the loop came to look (EPIPE when it closed first). What it wrote before it let go is
+    // delivered, and then the loss, as for a later reset.
+    if (error == ECONNRESET || error == EPIPE) {
+        StopWriting(ECONNRESET);
         OnConnected();
-        if (state_ == kStateConnected && ReceiveChunk() > 0) {
-            events_.sock_DataArrival(input_.size());
-        }
-        if (state_ == kStateConnected) Fail(error);
         return;
     }
     loop_.Unwatch(fd_.Get());
@@ -157,12 +168,14 @@ void TcpSocket::OnConnected() {
     if (state_ == kStateConnected) events_.sock_Connect();
 }
 
+// Read, then write: a service that answers and resets while output is still queued has its
+// answer read before the write finds the reset.
 void TcpSocket::OnReady(unsigned ready) {
-    if (ready & EventLoop::kWritable) {
-        FlushOutput();
+    if (ready & EventLoop::kReadable) {
+        ReceiveAvailable();
         if (state_ != kStateConnected) return;
     }
-    if (ready & EventLoop::kReadable) ReceiveAvailable();
+    if (ready & EventLoop::kWritable) FlushOutput();
 }
 
 bool TcpSocket::SendData(std::string bytes) {
@@ -174,15 +187,8 @@ bool TcpSocket::SendData(std::string bytes) {
     } else {
         output_.append(bytes);
     }
-    if (state_ == kStateConnected) {
-        // A write error found here is kept for the loop, which reports the socket writable with
-        // an error pending, so that sock_Error is raised from the loop as always. It is the one
-        // to report: a retry after a reset only finds "Broken pipe".
-        if (const int error = WriteQueued(); error != 0 && pendingError_ == 0) {
-            pendingError_ = error;
-        }
-        UpdateInterest();
-    }
+    // A write error found here is reported from the loop, as every event is.
+    if (state_ == kStateConnected) FlushOutput();
     return true;
 }
 
@@ -202,15 +208,21 @@ int TcpSocket::WriteQueued() {
 }
 
 void TcpSocket::FlushOutput() {
-    if (const int error = WriteQueued(); error != 0) {
-        Fail(error);
-        return;
-    }
-    if (outputSent_ >= kCompactAfter) {
+    if (const int error = pendingError_ != 0 ? pendingError_ : WriteQueued(); error != 0) {
+        StopWriting(error);
+    } else if (outputSent_ >= kCompactAfter) {
         output_.erase(0, outputSent_);
         outputSent_ = 0;
     }
     UpdateInterest();
+}
+
+// The first error is the one to report: a retry after a reset only finds "Broken pipe". The
+// socket is dead for reading too, so the loop finds it readable and the reading ends it.
+void TcpSocket::StopWriting(int error) {
+    if (pendingError_ == 0) pendingError_ = error;
+    output_.clear();
+    outputSent_ = 0;
 }
 
 // Reads one chunk into the input; returns what recv returned, with errno kept for a failure.
@@ -232,12 +244,14 @@ void TcpSocket::ReceiveAvailable() {
     const int error = errno;
     if (received > 0) {
         events_.sock_DataArrival(input_.size());
+    } else if (received == 0 && pendingError_ != 0) {
+        FailWithError(pendingError_);
     } else if (received == 0) {
         state_ = kStateClosing;
         loop_.Unwatch(fd_.Get());
         events_.sock_Close();
     } else if (!WouldBlock(error)) {
-        Fail(error);
+        FailWithError(error);
     }
 }
 
@@ -265,15 +279,15 @@ void TcpSocket::Close() {
     state_ = kStateClosed;
 }
 
-void TcpSocket::Fail(int error) {
-    Fail(std::string(std::strerror(pendingError_ != 0 ? pendingError_ : error)));
+void TcpSocket::FailWithError(int error) {
+    Fail({SocketFailure::kSystemError, pendingError_ != 0 ? pendingError_ : error});
 }
 
-void TcpSocket::Fail(std::string reason) {
-    const bool bWasConnected = state_ == kStateConnected || state_ == kStateClosing;
+void TcpSocket::Fail(SocketFailure failure) {
+    failure.bWasConnected = state_ == kStateConnected || state_ == kStateClosing;
     Close();
     state_ = kStateError;
-    events_.sock_Error({bWasConnected, std::move(reason)});
+    events_.sock_Error(failure);
 }
 
 void TcpSocket::CancelTimer() {

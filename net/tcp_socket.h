@@ -12,6 +12,7 @@
 #include "net/event_loop.h"
 #include "net/host_resolver.h"
 #include "net/socket_address.h"
+#include "net/socket_failure.h"
 #include "net/unique_fd.h"
 
 // Values of State. Only 0 and 7 carry a meaning for the program's logic; the others tell where
@@ -23,12 +24,6 @@ enum SocketState : int {
     kStateConnected = 7,
     kStateClosing = 8,  // the remote side has closed; Close finishes it
     kStateError = 9,
-};
-
-// What went wrong, and whether the connection had been made before it did.
-struct SocketFailure {
-    bool bWasConnected = false;
-    std::string sReason;
 };
 
 // The events of the socket component. They are only ever raised from the event loop, never from
@@ -54,7 +49,7 @@ class TcpSocket {
     TcpSocket(const TcpSocket&) = delete;
     TcpSocket& operator=(const TcpSocket&) = delete;
 
-    std::string RemoteHost;  // a name, an IPv4 or an IPv6 address, in UTF-8
+    std::string RemoteHost;  // a host text as the window takes it (net/host_text.h), in UTF-8
     std::int32_t RemotePort = 0;
 
     // Returns at once; success shows later in State, failure as sock_Error. A host name has
@@ -65,6 +60,8 @@ class TcpSocket {
     // Every byte handed over goes out in order and unchanged, unless the connection is closed or
     // fails first: what the kernel does not take at once is queued, also while the connection is
     // still being made. False, and nothing sent, when no connection is open or being made.
+    // A write that fails ends the writing only: whatever the service sent before it let go is
+    // still delivered, and the failure is reported after it.
     // Taken by value: a long message handed over whole is queued without a copy.
     bool SendData(std::string bytes);
     // All bytes received and not yet taken.
@@ -77,6 +74,7 @@ class TcpSocket {
     void TryNextAddress();
     void OnConnectReady();
     void OnConnectTimeout();
+    void UseAddresses(const std::vector<SocketAddress>& addresses);
     void OnResolved(HostResolver::Result result);
     void OnLookupTimeout();
     void OnConnected();
@@ -85,9 +83,10 @@ class TcpSocket {
     void ReceiveAvailable();
     int WriteQueued();
     void FlushOutput();
+    void StopWriting(int error);
     void UpdateInterest();
-    void Fail(int error);
-    void Fail(std::string reason);
+    void FailWithError(int error);
+    void Fail(SocketFailure failure);
     void CancelTimer();
 
     EventLoop& loop_;
@@ -97,8 +96,10 @@ class TcpSocket {
     UniqueFd fd_;
     std::vector<SocketAddress> addresses_;
     std::size_t nextAddress_ = 0;
-    int lastError_ = 0;     // of the last address tried
-    int pendingError_ = 0;  // the first write error of the connection, reported from the loop
+    int lastError_ = 0;  // of the last address tried
+    // The first write error of the connection, or the reset a connect completed with: reported
+    // once everything received before it has been delivered.
+    int pendingError_ = 0;
     EventLoop::TimerId timer_ = 0;
     std::string input_;
     std::string output_;

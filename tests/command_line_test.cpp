@@ -5,7 +5,6 @@
 #include <variant>
 #include <vector>
 
-#include "app/address_check.h"
 #include "app/command_line.h"
 #include "codec/utf8.h"
 
@@ -97,7 +96,8 @@ TEST(CommandLine, AnEmptyArgumentIsAnEmptyWord) {
         {{"-s", "hello", "", "world"}, Request(u"", 0, true, u"hello  world")},
         {{"-s", "a", "", "b", "", "", "c"}, Request(u"", 0, true, u"a  b   c")},
         {{"-s", ""}, Request(u"", 0, true, u"")},
-        {{"-s", "", "x"}, Request(u"", 0, true, u" x")},
+        {{"-s", "", "hello"}, Request(u"", 0, true, u"hello")},
+        {{"-s", "", "", "hello", "", "x"}, Request(u"", 0, true, u"hello  x")},
         {{"-h", "10.0.0.1", "", "-p", "80"}, kUsage},
         {{"", ""}, kUsage},
     });
@@ -118,25 +118,6 @@ TEST(CommandLine, AnArgumentIsNeverCutAgain) {
         {{"-h 10.0.0.1", "-p 80"}, kUsage},
         {{"-c n", "x"}, kUsage},
     });
-}
-
-TEST(AddressCheck, AcceptsOnlyFourDecimalNumbersUpTo255) {
-    const std::vector<std::pair<std::u16string, std::string>> accepted = {
-        {u"10.0.0.1", "10.0.0.1"},
-        {u"0.0.0.0", "0.0.0.0"},
-        {u"255.255.255.255", "255.255.255.255"},
-        {u"127.0.0.001", "127.0.0.1"},
-        {u"010.001.000.099", "10.1.0.99"},
-    };
-    for (const auto& [host, address] : accepted) {
-        EXPECT_EQ(CheckAddress(host).value_or("refused"), address) << UTF8_Encode(host);
-    }
-    for (const std::u16string host :
-         {u"", u"256.1.1.1", u"1.2.3", u"1.2.3.4.5", u"myhost", u"1..2.3", u"1.2.3.", u".1.2.3",
-          u"+1.2.3.4", u"-1.2.3.4", u"1.2.3.0x4", u"1.2.3.1000", u"0001.2.3.4", u" 1.2.3.4",
-          u"1.2.3.4 ", u"::1", u"\uFF11.2.3.4"}) {
-        EXPECT_FALSE(CheckAddress(host).has_value()) << UTF8_Encode(host);
-    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "codec/utf8.h"
 #include "net/connection.h"
 #include "net/poll_loop.h"
+#include "tests/failure_text.h"
 #include "tests/local_server.h"
 #include "tests/run_until.h"
 
@@ -26,7 +27,7 @@ struct RecordingView : ConnectionView {
     void ConnectionEnded() override { reports.push_back("ended"); }
     void ConnectionFailed(const SocketFailure& failure) override {
         reports.push_back(std::string(failure.bWasConnected ? "lost " : "failed ") +
-                          failure.sReason);
+                          FailureText(failure));
     }
     void ConnectionClosedByHost() override { reports.push_back("closed"); }
 };
@@ -36,8 +37,8 @@ using Reports = std::vector<std::string>;
 // Host names are answered here, never by a query that leaves the machine: "service.test" is
 // this machine, and every other name is unknown.
 HostResolver::Result LocalLookup(const std::string& host, int port) {
-    if (host == "service.test") return {{*ParseNumericAddress("127.0.0.1", port)}, {}};
-    return {{}, "Name or service not known"};
+    if (host == "service.test") return {{LocalAddress(port)}};
+    return {{}, EAI_NONAME};
 }
 
 struct ConnectionTest : testing::Test {
@@ -63,7 +64,7 @@ TEST_F(ConnectionTest, ReportsEachBlockAndRaisesTheReplyFlag) {
     EXPECT_FALSE(state.bConnected);
     EXPECT_EQ(connection.sock.State(), kStateClosed);
     EXPECT_EQ(view.reports,
-              (Reports{"opened", "made", "block first\r\n\n\r\n", "block second\r\n", "ended"}));
+              (Reports{"opened", "made", "block first\r\n", "block second", "ended"}));
 }
 
 TEST_F(ConnectionTest, ARemoteCloseEndsTheConnectionAndAllowsANewOne) {
@@ -83,7 +84,7 @@ TEST_F(ConnectionTest, ARemoteCloseEndsTheConnectionAndAllowsANewOne) {
 TEST_F(ConnectionTest, ReportsWhetherAFailureCameBeforeOrAfterTheConnectionWasMade) {
     connection.Open("127.0.0.1", RefusingPort());
     ASSERT_TRUE(RunUntil(loop, [&] { return !state.bConnected; }));
-    EXPECT_EQ(view.reports, (Reports{"opened", "ended", "failed Connection refused"}));
+    EXPECT_EQ(view.reports, (Reports{"opened", "ended", "failed ECONNREFUSED"}));
 
     LocalServer server([](int client) {
         ReadAtLeast(client, 1);
@@ -94,12 +95,13 @@ TEST_F(ConnectionTest, ReportsWhetherAFailureCameBeforeOrAfterTheConnectionWasMa
     ASSERT_TRUE(RunUntil(loop, [&] { return connection.sock.State() == kStateConnected; }));
     connection.sock.SendData("x");
     ASSERT_TRUE(RunUntil(loop, [&] { return !state.bConnected; }));
-    EXPECT_EQ(view.reports, (Reports{"opened", "made", "ended", "lost Connection reset by peer"}));
+    EXPECT_EQ(view.reports, (Reports{"opened", "made", "ended", "lost ECONNRESET"}));
 
     view.reports.clear();
     connection.Open("nowhere.test", 80);
     ASSERT_TRUE(RunUntil(loop, [&] { return !state.bConnected; }));
-    EXPECT_EQ(view.reports, (Reports{"opened", "ended", "failed Name or service not known"}));
+    EXPECT_EQ(view.reports,
+              (Reports{"opened", "ended", "failed lookup: Name or service not known"}));
 }
 
 }  // namespace

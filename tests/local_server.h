@@ -11,14 +11,21 @@
 #include <string>
 #include <thread>
 
+#include "net/host_text.h"
+
 // A TCP server on 127.0.0.1 that a test starts: it accepts connections one after another on a
 // thread of its own and hands each to the test's handler, written as plain blocking socket code.
 class LocalServer {
   public:
     using Handler = std::function<void(int client)>;
 
-    explicit LocalServer(Handler handler) : handler_(std::move(handler)) {
+    // receiveBuffer, when not 0, is the SO_RCVBUF of every connection accepted: a small one fills
+    // at once, so that a client's output stays queued.
+    explicit LocalServer(Handler handler, int receiveBuffer = 0) : handler_(std::move(handler)) {
         listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (receiveBuffer != 0) {
+            setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        }
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -67,6 +74,11 @@ class LocalServer {
     int port_ = 0;
     std::thread thread_;
 };
+
+// 127.0.0.1 with this port, for a lookup that a test answers itself.
+inline SocketAddress LocalAddress(int port) {
+    return ReadHostText("127.0.0.1", HostTextMode::kBatch).addresses.at(0).WithPort(port);
+}
 
 // A port on 127.0.0.1 where nothing listens: connections to it are refused.
 inline int RefusingPort() {

@@ -6,10 +6,15 @@
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
+#include <linux/sockios.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 
 #include "net/poll_loop.h"
 #include "net/tcp_socket.h"
+#include "tests/failure_text.h"
 #include "tests/local_server.h"
 #include "tests/run_until.h"
 
@@ -85,7 +90,7 @@ TEST_F(SocketTest, ReportsARefusedConnectionFromTheLoop) {
     ASSERT_TRUE(RunUntil(loop, [&] { return events.errors == 1; }));
     EXPECT_EQ(sock.State(), kStateError);
     EXPECT_FALSE(events.failure.bWasConnected);
-    EXPECT_EQ(events.failure.sReason, "Connection refused");
+    EXPECT_EQ(FailureText(events.failure), "ECONNREFUSED");
     RunFor(loop, 20ms);
     EXPECT_EQ(events.Events(), 1);
     EXPECT_FALSE(sock.SendData("x"));
@@ -96,7 +101,7 @@ TEST_F(SocketTest, RefusesPortsOutsideTheTcpRange) {
         Connect("127.0.0.1", port);
         events.errors = 0;
         ASSERT_TRUE(RunUntil(loop, [&] { return events.errors == 1; }));
-        EXPECT_EQ(events.failure.sReason, "Invalid port " + std::to_string(port));
+        EXPECT_EQ(FailureText(events.failure), "invalid port");
     }
 }
 
@@ -180,7 +185,7 @@ TEST_F(SocketTest, ReportsAResetAfterConnectingAsALostConnection) {
     sock.SendData("x");
     ASSERT_TRUE(RunUntil(loop, [&] { return events.errors == 1; }));
     EXPECT_TRUE(events.failure.bWasConnected);
-    EXPECT_EQ(events.failure.sReason, "Connection reset by peer");
+    EXPECT_EQ(FailureText(events.failure), "ECONNRESET");
     EXPECT_EQ(sock.State(), kStateError);
 }
 
@@ -199,34 +204,114 @@ TEST_F(SocketTest, ReportsAResetMetBySendAsAReset) {
     EXPECT_TRUE(sock.SendData("after the reset"));
     ASSERT_TRUE(RunUntil(loop, [&] { return events.errors == 1; }));
     EXPECT_TRUE(events.failure.bWasConnected);
-    EXPECT_EQ(events.failure.sReason, "Connection reset by peer");
+    EXPECT_EQ(FailureText(events.failure), "ECONNRESET");
 }
 
-// A service that accepts and resets at once: whether the reset lands before the loop sees the
-// connect complete or after, the connection was made and then lost.
-TEST_F(SocketTest, AResetAtOnceIsAConnectionMadeAndLost) {
-    LocalServer server([](int client) { ResetOnClose(client); });
-    for (int run = 0; run < 50; ++run) {
+// A service that answers and resets while the client's output is still queued: the answer is read
+// before the write finds the reset, whichever the loop reports first.
+TEST_F(SocketTest, AnAnswerBeforeAResetIsDeliveredWhileOutputIsQueued) {
+    std::promise<void> queued;
+    LocalServer server(
+        [&](int client) {
+            queued.get_future().wait();
+            ReadAtLeast(client, 16);
+            WriteAll(client, "ERR request too long\r\n");
+            ResetOnClose(client);
+        },
+        4096);
+    Connect("127.0.0.1", server.Port());
+    ASSERT_TRUE(RunUntil(loop, [&] { return sock.State() == kStateConnected; }));
+    ASSERT_TRUE(sock.SendData(std::string(16 * 1024 * 1024, 'x')));
+    queued.set_value();  // the kernel's buffers are full and the rest is queued
+    server.Stop();       // the answer and the reset are both on their way before the loop looks
+    ASSERT_TRUE(RunUntil(loop, [&] { return events.errors == 1; }));
+    EXPECT_EQ(events.received, "ERR request too long\r\n");
+    EXPECT_TRUE(events.failure.bWasConnected);
+    EXPECT_EQ(FailureText(events.failure), "ECONNRESET");
+}
+
+// Writes as much of bytes as the client takes without reading and returns how many reached it.
+std::size_t WriteWhatFits(int client, std::string_view bytes) {
+    fcntl(client, F_SETFL, fcntl(client, F_GETFL) | O_NONBLOCK);
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t sent = send(client, bytes.data() + written, bytes.size() - written, 0);
+        if (sent <= 0) break;
+        written += static_cast<std::size_t>(sent);
+    }
+    std::this_thread::sleep_for(50ms);  // loopback delivers at once; what is left waits for room
+    int unsent = 0;
+    ioctl(client, SIOCOUTQ, &unsent);
+    return written - static_cast<std::size_t>(unsent);
+}
+
+// The process stalls (stopped, or a loaded machine) while a connect is under way and the service
+// does all it will do before the loop looks. A connection that was made counts as made, even past
+// its time-out, and everything the service got in before it let go is delivered before the end.
+TEST_F(SocketTest, AConnectionThatEndsDuringAStallDeliversEverythingThenTheEnd) {
+    std::string big(200 * 1024, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 131 >> 4);
+    struct Case {
+        const char* name;
+        std::function<std::size_t(int client)> service;  // returns how many bytes it got in
+        std::chrono::milliseconds stall;
+        const char* ending;  // "" while still connected
+    };
+    const Case cases[] = {
+        {"reset with 0 bytes", [](int) { return std::size_t{0}; }, 0ms, "ECONNRESET"},
+        {"reset with 200 KB",
+         [&](int client) {
+             const std::size_t got = WriteWhatFits(client, big);
+             EXPECT_GT(got, 64u * 1024);  // more than one read's worth
+             return got;
+         },
+         0ms, "ECONNRESET"},
+        {"FIN then reset",
+         [&](int client) {
+             WriteAll(client, std::string_view(big).substr(0, 1000));
+             shutdown(client, SHUT_WR);
+             std::this_thread::sleep_for(20ms);
+             return std::size_t{1000};
+         },
+         0ms, "ECONNRESET"},
+        {"alive past the connect time-out", [](int) { return std::size_t{0}; },
+         TcpSocket::kConnectTimeout + 100ms, ""},
+    };
+    for (const Case& test : cases) {
+        std::promise<std::size_t> served;
+        const bool bReset = *test.ending != '\0';
+        LocalServer server([&](int client) {
+            const std::size_t got = test.service(client);
+            if (bReset) ResetOnClose(client);
+            served.set_value(got);
+            if (!bReset) ReadUntilClosed(client);
+        });
         events = {};
         events.sock = &sock;
         Connect("127.0.0.1", server.Port());
-        ASSERT_TRUE(RunUntil(loop, [&] { return events.errors == 1; })) << run;
-        EXPECT_EQ(events.connects, 1) << run;
-        EXPECT_TRUE(events.failure.bWasConnected) << run;
-        EXPECT_EQ(events.failure.sReason, "Connection reset by peer") << run;
+        // Output queued while connecting, which the reset leaves no way to send.
+        sock.SendData(std::string(1024 * 1024, 'q'));
+        loop.RunOnce();  // starts the connect
+        const std::size_t got = served.get_future().get();
+        if (bReset) server.Stop();  // closed, with its reset sent
+        std::this_thread::sleep_for(test.stall);
+        ASSERT_TRUE(RunUntil(loop, [&] {
+            return bReset ? events.errors + events.closes > 0 : events.connects > 0;
+        })) << test.name;
+        RunFor(loop, 20ms);
+        EXPECT_EQ(events.connects, 1) << test.name;
+        EXPECT_TRUE(events.received == std::string_view(big).substr(0, got)) << test.name;
+        if (bReset) {
+            EXPECT_EQ(events.errors, 1) << test.name;
+            EXPECT_TRUE(events.failure.bWasConnected) << test.name;
+            EXPECT_EQ(FailureText(events.failure), test.ending) << test.name;
+        } else {
+            EXPECT_EQ(events.errors, 0) << test.name;
+            EXPECT_EQ(sock.State(), kStateConnected) << test.name;
+        }
+        sock.Close();
     }
-}
-
-// The process stalls (stopped, or a loaded machine) while a connect is under way and wakes after
-// its time-out has passed: the connection was made, and that is what counts.
-TEST_F(SocketTest, AConnectionMadeDuringAStallIsConnected) {
-    LocalServer server([](int client) { ReadUntilClosed(client); });
-    Connect("127.0.0.1", server.Port());
-    loop.RunOnce();  // starts the connect
-    std::this_thread::sleep_for(TcpSocket::kConnectTimeout + 100ms);
-    ASSERT_TRUE(RunUntil(loop, [&] { return events.Events() > 0; }));
-    EXPECT_EQ(sock.State(), kStateConnected);
-    EXPECT_EQ(events.errors, 0);
 }
 
 // Host names in these tests are answered by the test, so that no query leaves the machine.
@@ -247,7 +332,7 @@ TEST_F(LookupTest, ConnectsToWhatTheLookupAnswers) {
     std::string asked;
     TcpSocket sock(loop, events, [&](const std::string& host, int port) {
         asked = host + ":" + std::to_string(port);
-        return HostResolver::Result{{*ParseNumericAddress("127.0.0.1", port)}, {}};
+        return HostResolver::Result{{LocalAddress(port)}};
     });
     Connect(sock, "service.test", server.Port());
     ASSERT_TRUE(RunUntil(loop, [&] { return events.received == "hello"; }));
@@ -256,12 +341,12 @@ TEST_F(LookupTest, ConnectsToWhatTheLookupAnswers) {
 
 TEST_F(LookupTest, AFailedLookupSaysWhyWithoutRepeatingTheName) {
     TcpSocket sock(loop, events, [](const std::string&, int) {
-        return HostResolver::Result{{}, "Name or service not known"};
+        return HostResolver::Result{{}, EAI_NONAME};
     });
     Connect(sock, "nowhere.test", 80);
     ASSERT_TRUE(RunUntil(loop, [&] { return events.errors == 1; }));
     EXPECT_FALSE(events.failure.bWasConnected);
-    EXPECT_EQ(events.failure.sReason, "Name or service not known");
+    EXPECT_EQ(FailureText(events.failure), "lookup: Name or service not known");
     EXPECT_EQ(sock.State(), kStateError);
 }
 
@@ -270,14 +355,14 @@ TEST_F(LookupTest, ALookupThatNeverAnswersTimesOut) {
     auto release = std::make_shared<std::promise<void>>();
     TcpSocket sock(loop, events, [gate = release->get_future().share()](const std::string&, int) {
         gate.wait();
-        return HostResolver::Result{{}, "released"};
+        return HostResolver::Result{{}, EAI_AGAIN};
     });
     const auto started = std::chrono::steady_clock::now();
     Connect(sock, "silent.test", 80);
     ASSERT_TRUE(RunUntil(
         loop, [&] { return events.errors == 1; }, 20s));
     EXPECT_GE(std::chrono::steady_clock::now() - started, TcpSocket::kConnectTimeout);
-    EXPECT_EQ(events.failure.sReason, "Looking up silent.test timed out");
+    EXPECT_EQ(FailureText(events.failure), "lookup timed out");
     release->set_value();
     RunFor(loop, 50ms);  // the late answer is never heard of
     EXPECT_EQ(events.Events(), 1);
@@ -291,39 +376,43 @@ std::size_t ThreadCount() {
     return count;
 }
 
-// Connecting and disconnecting against a name server that never answers: the lookups given up on
-// are bounded, and one more says why it cannot start.
-TEST_F(LookupTest, LookupsGivenUpOnAreBounded) {
+// Connecting and disconnecting against a name server that never answers: the lookup threads are
+// bounded, a later lookup waits its turn instead of failing, and localhost needs no lookup at all.
+TEST_F(LookupTest, LookupsAreBoundedAndLaterOnesWaitTheirTurn) {
     auto release = std::make_shared<std::promise<void>>();
-    TcpSocket sock(loop, events, [gate = release->get_future().share()](const std::string&, int) {
-        gate.wait();
-        return HostResolver::Result{{}, "released"};
-    });
+    std::atomic<int> lookups = 0;
+    TcpSocket sock(loop, events,
+                   [&lookups, gate = release->get_future().share()](const std::string&, int) {
+                       ++lookups;
+                       gate.wait();
+                       return HostResolver::Result{{}, EAI_AGAIN};
+                   });
+    LocalServer server([](int client) { WriteAll(client, "hello"); });
     const std::size_t threadsBefore = ThreadCount();
-    int started = 0;
     for (int cycle = 0; cycle < 50; ++cycle) {
         Connect(sock, "silent.test", 80);
-        loop.RunOnce();  // the lookup starts, or fails to
-        if (events.errors == 0) ++started;
+        loop.RunOnce();  // the lookup is queued
+        // The first ones are given up on only once they hang, so that every thread is taken.
+        while (cycle < HostResolver::kMostLookupsAtOnce && lookups == cycle)
+            std::this_thread::sleep_for(1ms);
         sock.Close();
-        events = {};
+        ASSERT_EQ(events.Events(), 0) << cycle;
     }
-    EXPECT_EQ(started, 4);
-    EXPECT_LE(ThreadCount(), threadsBefore + 4);
+    EXPECT_LE(ThreadCount(), threadsBefore + HostResolver::kMostLookupsAtOnce);
 
-    Connect(sock, "silent.test", 80);
+    Connect(sock, "LocalHost", server.Port());
+    ASSERT_TRUE(RunUntil(loop, [&] { return events.received == "hello"; }));
+    sock.Close();
+
+    events = {};
+    Connect(sock, "queued.test", 80);
+    loop.RunOnce();
+    release->set_value();  // the cancelled lookups end, the queued ones they left are skipped
     ASSERT_TRUE(RunUntil(loop, [&] { return events.errors == 1; }));
-    EXPECT_EQ(events.failure.sReason,
-              "Cannot look up the host name: 4 earlier lookups have not finished yet");
-
-    // Once they have ended, lookups start again.
-    release->set_value();
+    EXPECT_EQ(FailureText(events.failure), "lookup: Temporary failure in name resolution");
+    EXPECT_EQ(lookups, HostResolver::kMostLookupsAtOnce + 1);
     while (ThreadCount() > threadsBefore)
         std::this_thread::sleep_for(1ms);
-    events = {};
-    Connect(sock, "silent.test", 80);
-    ASSERT_TRUE(RunUntil(loop, [&] { return events.errors == 1; }));
-    EXPECT_EQ(events.failure.sReason, "released");
 }
 
 // Without a descriptor for the lookup's answer, the connect fails with the reason.
@@ -344,7 +433,7 @@ TEST_F(LookupTest, ALookupThatCannotStartIsAConnectFailure) {
         loop, [&] { return events.errors == 1; }, 2s);
     setrlimit(RLIMIT_NOFILE, &saved);
     ASSERT_EQ(events.errors, 1);
-    EXPECT_EQ(events.failure.sReason, "Cannot look up the host name: Too many open files");
+    EXPECT_EQ(FailureText(events.failure), "lookup not started: EMFILE");
 }
 
 }  // namespace

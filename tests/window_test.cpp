@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <netdb.h>
+
 #include <QAccessible>
 #include <QClipboard>
 #include <QFontMetrics>
@@ -13,7 +15,6 @@
 #include "tests/local_server.h"
 #include "tests/window_fixture.h"
 #include "ui/hex_dump.h"
-#include "ui/host_box.h"
 
 void PrintTo(const QPoint& p, std::ostream* out) {
     *out << '(' << p.x() << ", " << p.y() << ')';
@@ -364,8 +365,8 @@ TEST_F(WindowTest, ARemoteCloseBringsBackConnectAndTheNextClickConnectsAgain) {
 // Host names are answered here, never by a query that leaves the machine: "service.test" is
 // this machine, and every other name is unknown.
 HostResolver::Result LocalLookup(const std::string& host, int port) {
-    if (host == "service.test") return {{*ParseNumericAddress("127.0.0.1", port)}, {}};
-    return {{}, "Name or service not known"};
+    if (host == "service.test") return {{LocalAddress(port)}};
+    return {{}, EAI_NONAME};
 }
 
 // The host shows once, as the socket was given it, told apart from the port: in brackets only
@@ -428,21 +429,6 @@ TEST(WindowHostBox, GoesWhereTheUserMeant) {
         WindowFixture::Click(window.ConnectButton);
     }
     EXPECT_EQ(looked, std::vector<std::string>{"service.test"});
-}
-
-TEST(WindowHostBox, ReadsAddressesAsBatchModeDoes) {
-    const std::vector<std::pair<std::u16string, std::string>> hosts = {
-        {u"010.0.0.1", "10.0.0.1"},    {u"127.000.000.001", "127.0.0.1"}, {u"::1", "::1"},
-        {u"[::1]", "[::1]"},           {u"service.test", "service.test"}, {u"cafe.be", "cafe.be"},
-        {u"0x.example", "0x.example"}, {u"h\u00F4te", "h\xC3\xB4te"},
-    };
-    for (const auto& [text, host] : hosts) {
-        const HostBoxReading reading = ReadHostBox(text);
-        EXPECT_EQ(reading.kind, HostBoxReading::kHost) << host;
-        EXPECT_EQ(reading.sHost, host);
-    }
-    EXPECT_EQ(ReadHostBox(u"").kind, HostBoxReading::kBlank);
-    EXPECT_EQ(ReadHostBox(u"0x7f.1").kind, HostBoxReading::kNotAnAddress);
 }
 
 TEST_F(WindowTest, ABadPortOrABlankHostIsNamedAndNothingElseHappens) {

@@ -3,8 +3,7 @@
 #include <QString>
 #include <string_view>
 
-// A received block's text, which the connection gives with every CR made CR LF and a closing
-// CR LF, as the result box is to show it. The box breaks lines at CR, at LF and at CR LF alike,
-// so that form would show a CR LF of the reply as two breaks: here each line end that came over
-// the wire (CR LF, a lone CR or a lone LF) is one break, and the text still ends with one.
+// A received block's decoded text as the result box shows it: each line end that came over the
+// wire (CR LF, a lone CR or a lone LF) is one break, and the text ends with one more, so that the
+// program's own notice under it starts on a line of its own.
 QString LineBreaksForTheBox(std::u16string_view sBlockText);

@@ -10,9 +10,10 @@
 
 #include "app/port_number.h"
 #include "codec/utf8.h"
+#include "net/host_text.h"
 #include "ui/app_icon.h"
+#include "ui/failure_words.h"
 #include "ui/hex_dump.h"
-#include "ui/host_box.h"
 #include "ui/line_breaks.h"
 #include "ui/twips.h"
 
@@ -229,19 +230,20 @@ void MainWindow::ConnectButton_Click() {
         return;
     }
     const QString sHost = RemoteHostIPTextBox->text().trimmed();
-    const HostBoxReading host = ReadHostBox(sHost.toStdU16String());
+    const HostText host = ReadHostText(UTF8_Encode(sHost.toStdU16String()), HostTextMode::kWindow);
     switch (host.kind) {
-        case HostBoxReading::kBlank:
+        case HostText::kBlank:
             ShowNotice(QStringLiteral("No remote host to connect to.\nEnter its name or address."),
                        true);
             return;
-        case HostBoxReading::kNotAnAddress:
+        case HostText::kRefused:
             ShowNotice(QStringLiteral("%1 is not a host name or address.\n"
                                       "Enter a name, IPv6, or n.n.n.n (0-255).")
                            .arg(Quoted(sHost)),
                        true);
             return;
-        case HostBoxReading::kHost:
+        case HostText::kAddress:
+        case HostText::kName:
             connection_.Open(host.sHost, *iPort);
             return;
     }
@@ -302,20 +304,18 @@ void MainWindow::ConnectionFailed(const SocketFailure& failure) {
     const QString sWhat = failure.bWasConnected
                               ? QStringLiteral("Connection to %1 lost").arg(Where())
                               : QStringLiteral("Could not connect to %1").arg(Where());
-    ShowNotice(sWhat + QLatin1Char('\n') + QString::fromStdString(failure.sReason), true);
+    const QString sReason = FailureReason(
+        failure, QString::fromStdString(connection_.sock.RemoteHost), connection_.sock.RemotePort);
+    ShowNotice(sWhat + QLatin1Char('\n') + sReason, true);
 }
 
 void MainWindow::ConnectionClosedByHost() {
     ShowNotice(QStringLiteral("Connection closed by %1").arg(Where()), true);
 }
 
-// The host as the socket was given it, told apart from the port: an IPv6 literal in brackets.
+// The host as the socket was given it, which writes an IPv6 address in brackets.
 QString MainWindow::Where() const {
-    const std::string& sHost = connection_.sock.RemoteHost;
-    const auto address = ParseNumericAddress(sHost, 0);
-    const bool bBareIpv6 = address && address->Family() == AF_INET6 && sHost.front() != '[';
-    const QString shown = QString::fromStdString(sHost);
-    return (bBareIpv6 ? QLatin1Char('[') + shown + QLatin1Char(']') : shown) + QLatin1Char(':') +
+    return QString::fromStdString(connection_.sock.RemoteHost) + QLatin1Char(':') +
            QString::number(connection_.sock.RemotePort);
 }
 

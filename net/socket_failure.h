@@ -1,0 +1,17 @@
+#pragma once
+
+// What went wrong with a connection, as the socket found it. The core only reports; whoever shows
+// it to a person chooses the words.
+struct SocketFailure {
+    enum Kind {
+        kInvalidPort,       // the port is outside 1 to 65535
+        kSystemError,       // iError is an errno value
+        kLookupFailed,      // iError is a getaddrinfo(3) code other than EAI_SYSTEM
+        kLookupTimedOut,    // the lookup took the whole connect time-out
+        kLookupNotStarted,  // iError is an errno value: no descriptor or thread for the lookup
+    };
+    Kind kind = kSystemError;
+    int iError = 0;
+    // Whether the connection had been made before it failed: lost rather than never made.
+    bool bWasConnected = false;
+};
