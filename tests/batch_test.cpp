@@ -63,6 +63,7 @@ TEST(BatchRun, SendsTheTextOnceAndEndsOnTheFirstReply) {
         {{"-c", "y"}, "\r\n"},
         {{"-s", ""}, "\r\n"},
         {{"-s", "hello", "", "world"}, "hello  world\r\n"},
+        {{"-s", "", "hello"}, "hello\r\n"},
         // quoted data is data, even where it looks like options
         {{"-s", "x -h 127.0.0.2"}, "x -h 127.0.0.2\r\n"},
         {{"-s", "hello -p 1"}, "hello -p 1\r\n"},
@@ -176,6 +177,25 @@ TEST(BatchRun, AServiceThatResetsAtOnceGetsOneStatus) {
     EXPECT_EQ(statuses, (std::map<int, int>{{kExitNoReply, 50}}));
 }
 
+// A service that rejects a request that is too long: it reads a little, answers and resets while
+// most of the text is still on its way. The answer is the reply.
+TEST(BatchRun, AnAnswerThatComesWithAResetIsAReply) {
+    LocalServer server(
+        [](int client) {
+            ReadAtLeast(client, 1000);
+            WriteAll(client, "ERR request too long\r\n");
+            ResetOnClose(client);
+        },
+        4096);
+    // 1.4 MB, in arguments that each stay under the system's limit for one.
+    std::vector<std::string> arguments = {"-h", "127.0.0.1", "-p", std::to_string(server.Port()),
+                                          "-s"};
+    for (int i = 0; i < 14; ++i)
+        arguments.push_back(std::string(100'000, 'x'));
+    for (int run = 0; run < 5; ++run)
+        EXPECT_EQ(Kelvaro(arguments).status, kExitReply) << run;
+}
+
 // Without a display, or without the window's module, the window cannot open: the program says
 // why and ends; it never crashes or hangs.
 // A build without Qt has no window: window mode says so in one line, whatever the display, and a
@@ -207,8 +227,8 @@ TEST(WindowLoading, SaysWhyTheWindowCannotOpen) {
     EXPECT_EQ(unreachable.status, kExitNoWindow);
     // One line of the program's own, none of Qt's advice about plugins.
     EXPECT_EQ(unreachable.err,
-              "kelvaro: cannot open the window: no window system could be reached "
-              "(DISPLAY=:65000)\n");
+              "kelvaro: cannot open the window (DISPLAY=:65000): could not connect to display "
+              ":65000\n");
     // A usage error stays one whatever the display: the text alone and the usage status.
     const ProgramRun usageUnshown =
         RunProgram(KELVARO_BINARY, {"foo", "bar"}, {noDisplay, deadDisplay});
@@ -239,3 +259,55 @@ TEST(WindowLoading, SaysWhyTheWindowCannotOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+// An X display on 127.0.0.1 that takes the connection and never answers, as a stopped server or
+// a forwarded display whose far end is gone does.
+struct SilentDisplay {
+    std::promise<void> done;
+    std::shared_future<void> released = done.get_future().share();
+    LocalServer server{[this](int) { released.wait(); }};
+
+    ~SilentDisplay() { done.set_value(); }
+    // X displays over TCP are ports from 6000 on; this one is wherever the server listens.
+    std::string Display() const {
+        return "DISPLAY=127.0.0.1:" + std::to_string(server.Port() - 6000);
+    }
+};
+
+}  // namespace
+
+// Both bounded, each in a test of its own so that the two waits can run side by side.
+TEST(WindowLoading, ADisplayThatNeverAnswersEndsTheWindowStart) {
+    if (!KELVARO_HAS_WINDOW) GTEST_SKIP() << "this build has no window";
+    SilentDisplay display;
+    const ProgramRun run =
+        RunProgram(KELVARO_BINARY, {}, {"PATH=/usr/bin:/bin", display.Display()});
+    EXPECT_EQ(run.status, kExitNoWindow);
+    EXPECT_EQ(run.err, "kelvaro: cannot open the window (" + display.Display() +
+                           "): the display did not answer within 10 s\n");
+}
+
+TEST(WindowLoading, ADisplayThatNeverAnswersEndsTheUsageBoxStart) {
+    if (!KELVARO_HAS_WINDOW) GTEST_SKIP() << "this build has no window";
+    SilentDisplay display;
+    const ProgramRun run =
+        RunProgram(KELVARO_BINARY, {"foo", "bar"}, {"PATH=/usr/bin:/bin", display.Display()});
+    EXPECT_EQ(run.status, kExitUsage);
+    EXPECT_EQ(run.err, std::string(kUsageText) + "\nkelvaro: cannot show the usage box (" +
+                           display.Display() + "): the display did not answer within 10 s\n");
+}
+
+// What Qt says during a start that succeeds is passed on, as a plain Qt program prints it.
+TEST(WindowLoading, WhatQtSaysOnAStartThatSucceedsIsPassedOn) {
+    if (!KELVARO_HAS_WINDOW) GTEST_SKIP() << "this build has no window";
+    const ProgramRun run = RunProgram(KELVARO_BINARY, {"foo", "bar"},
+                                      {"PATH=/usr/bin:/bin", "DISPLAY=:65000",
+                                       "QT_QPA_PLATFORM=offscreen", "QT_DEBUG_PLUGINS=1"});
+    EXPECT_EQ(run.status, kExitUsage);
+    EXPECT_TRUE(run.err.starts_with(std::string(kUsageText) + "\n")) << run.err;
+    EXPECT_NE(run.err.find("qt.core.plugin.factoryloader: checking directory path"),
+              std::string::npos)
+        << run.err;
+}

@@ -2,7 +2,8 @@
 # Under a real X server (xvfb-run): the window appears with its caption and closing it ends the
 # program; a misplaced word shows the usage box as well as the text on standard error, and
 # closing the box ends the run with the usage status. With a display that is not there, or one
-# that nobody can see, the usage status and text stand alone. Then, under a window manager
+# that nobody can see, the usage status and text stand alone; a display that refuses the program
+# is named as the cause. Then, under a window manager
 # (openbox), the window as first shown is exactly what a 1-pixel resize and back gives: the
 # layout follows the framed outer size from the start.
 set -euo pipefail
@@ -61,12 +62,22 @@ expect_run() {
         exit 1
     fi
 }
+# A runtime folder of its own, so that Qt has nothing to warn about on a start that succeeds.
+mkdir -m 700 "$work/runtime"
 expect_run 2 "$usage_text" DISPLAY=:55 "$kelvaro" foo bar
-expect_run 2 "$usage_text" DISPLAY=:55 QT_QPA_PLATFORM=offscreen "$kelvaro" foo bar
-expect_run 2 "$usage_text" QT_QPA_PLATFORM=minimal "$kelvaro" foo bar
+expect_run 2 "$usage_text" DISPLAY=:55 QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/runtime" \
+    "$kelvaro" foo bar
+expect_run 2 "$usage_text" QT_QPA_PLATFORM=minimal XDG_RUNTIME_DIR="$work/runtime" "$kelvaro" foo bar
 expect_run 2 "$usage_text" -u DISPLAY -u XDG_RUNTIME_DIR WAYLAND_DISPLAY=stale "$kelvaro" foo bar
-expect_run 5 "kelvaro: cannot open the window: no window system could be reached (DISPLAY=:55)" \
+expect_run 5 "kelvaro: cannot open the window (DISPLAY=:55): could not connect to display :55" \
     DISPLAY=:55 "$kelvaro"
+# A server that refuses a client without its cookie (the sudo or ssh -X case) is named as the
+# cause, also when another platform was tried first.
+refused="Authorization required, but no authorization protocol specified"
+expect_run 5 "kelvaro: cannot open the window (DISPLAY=$DISPLAY): $refused" \
+    -u XAUTHORITY -u WAYLAND_DISPLAY HOME=/nonexistent "$kelvaro"
+expect_run 5 "kelvaro: cannot open the window (QT_QPA_PLATFORM=wayland;xcb, DISPLAY=$DISPLAY): $refused" \
+    -u XAUTHORITY -u WAYLAND_DISPLAY HOME=/nonexistent QT_QPA_PLATFORM="wayland;xcb" "$kelvaro"
 # A capture of the window's contents once they have stopped changing.
 settled_capture() {
     local previous=
@@ -110,4 +121,4 @@ after_resize=$(settled_capture "$id")
 wait $pid || { echo "closing the framed window ended the program with status $?" >&2; exit 1; }
 [ "$first" = "$after_resize" ] ||
     { echo "the first layout under a window manager differs from the resized one" >&2; exit 1; }
-echo "real window: 8 passed, 0 failed"
+echo "real window: 10 passed, 0 failed"

@@ -404,8 +404,11 @@ TEST(WindowHostBox, GoesWhereTheUserMeant) {
         looked.push_back(host);
         return LocalLookup(host, port);
     });
-    for (const QString host : {"6390", "127.1", "0x7f.1", "1.2.3.4.5", "0x7F000001", "1..2.3",
-                               "256.0.0.1", "127.0.0.1."}) {
+    // A pasted NUL would have the resolver read "127.1" alone.
+    const QString withNul = QStringLiteral("127.1") + QChar(u'\0') + QStringLiteral("x");
+    for (const QString& host :
+         std::vector<QString>{"6390", "127.1", "0x7f.1", "1.2.3.4.5", "0x7F000001", "1..2.3",
+                              "256.0.0.1", "127.0.0.1.", withNul, "a\x01b"}) {
         window.RemoteHostIPTextBox->setText(host);
         window.RemotePortTextBox->setText(QStringLiteral("80"));
         WindowFixture::Click(window.ConnectButton);

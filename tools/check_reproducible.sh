@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package twice from this tree, in two folders, with a different umask, time
-# zone and clock, without setting anything a builder would have to know about, and fails unless
-# the two packages are the same to the byte.
+# Builds the Debian package twice from this tree, in two folders, with a different umask and time
+# zone, without setting anything a builder would have to know about, and fails unless the two
+# packages are the same to the byte. The clock cannot enter: every time stamp is the last commit's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 work=$(mktemp -d)

@@ -6,36 +6,80 @@
 
 #include <QString>
 #include <cerrno>
-#include <cstdio>
-
-#include "app/exit_status.h"
+#include <cstdlib>
+#include <string_view>
 
 namespace {
 
-void WriteAll(int fd, const char* bytes, ssize_t size) {
+void WriteAll(int fd, const char* bytes, std::size_t size) {
     while (size > 0) {
-        const ssize_t written = write(fd, bytes, static_cast<std::size_t>(size));
+        const ssize_t written = write(fd, bytes, size);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) return;
         bytes += written;
-        size -= written;
+        size -= static_cast<std::size_t>(written);
     }
+}
+
+// Which window system was asked for, as the environment says.
+std::string WindowSystemSettings() {
+    std::string settings;
+    for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value == nullptr || *value == '\0') continue;
+        settings += (settings.empty() ? "" : ", ") + std::string(name) + "=" + value;
+    }
+    return settings;
+}
+
+bool IsPlatformGivenUp(std::string_view line) {
+    return line.find("Could not load the Qt platform plugin") != std::string_view::npos ||
+           line.find("Could not find the Qt platform plugin") != std::string_view::npos;
+}
+
+// "qt.qpa.xcb: could not connect to display :97" says "could not connect to display :97".
+std::string_view WithoutCategory(std::string_view line) {
+    const std::size_t colon = line.find(": ");
+    if (!line.starts_with("qt.") || colon == std::string_view::npos ||
+        line.substr(0, colon).find(' ') != std::string_view::npos) {
+        return line;
+    }
+    return line.substr(colon + 2);
+}
+
+// Qt aborts at the first warning or critical message under these developer settings: what was
+// held back would be lost with the process, so nothing is.
+bool MessagesAreMadeFatal() {
+    for (const char* name : {"QT_FATAL_WARNINGS", "QT_FATAL_CRITICALS"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return true;
+    }
+    return false;
 }
 
 }  // namespace
 
-PlatformStart::PlatformStart(void (*onFailure)()) {
-    onFailure_ = onFailure;
+PlatformStart::PlatformStart(const char* sWhat, int iFailureStatus, bool bSayWhy) {
+    sWhat_ = sWhat;
+    iFailureStatus_ = iFailureStatus;
+    bSayWhy_ = bSayWhy;
+    const std::string settings = WindowSystemSettings();
+    sNoAnswerLine_ = "kelvaro: " + sWhat_ + " (" + settings +
+                     "): the display did not answer within " +
+                     std::to_string(kLongestStartSeconds) + " s\n";
     starting_ = true;
-    savedStderr_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-    heldBack_ = memfd_create("kelvaro-window-start", MFD_CLOEXEC);
-    if (savedStderr_ >= 0 && heldBack_ >= 0) dup2(heldBack_, STDERR_FILENO);
-    struct sigaction onAbort {};
-    onAbort.sa_handler = OnAbort;
-    onAbort.sa_flags = static_cast<int>(SA_RESETHAND);
-    sigemptyset(&onAbort.sa_mask);
-    sigaction(SIGABRT, &onAbort, &previousAbort_);
-    previousHandler_ = qInstallMessageHandler(Handle);
+    if (!MessagesAreMadeFatal()) {
+        savedStderr_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+        heldBack_ = memfd_create("kelvaro-window-start", MFD_CLOEXEC);
+        if (savedStderr_ >= 0 && heldBack_ >= 0) dup2(heldBack_, STDERR_FILENO);
+        previousHandler_ = qInstallMessageHandler(Handle);
+        bHandlerInstalled_ = true;
+    }
+    struct sigaction onAlarm {};
+    onAlarm.sa_handler = OnNoAnswer;
+    sigemptyset(&onAlarm.sa_mask);
+    sigaction(SIGALRM, &onAlarm, &previousAlarm_);
+    alarm(kLongestStartSeconds);
 }
 
 // Still starting here means the start was left by an exception.
@@ -43,49 +87,74 @@ PlatformStart::~PlatformStart() {
     if (starting_) End(true);
 }
 
-void PlatformStart::End(bool bShowHeldBack) {
+void PlatformStart::End(bool bPassOn) {
     if (!starting_) return;
     starting_ = false;
-    sigaction(SIGABRT, &previousAbort_, nullptr);
+    alarm(0);
+    sigaction(SIGALRM, &previousAlarm_, nullptr);
+    if (bHandlerInstalled_) qInstallMessageHandler(previousHandler_);
+    bHandlerInstalled_ = false;
+    const std::string sHeldBack = HeldBack();
     if (savedStderr_ >= 0) {
         dup2(savedStderr_, STDERR_FILENO);
         close(savedStderr_);
         savedStderr_ = -1;
     }
-    if (bShowHeldBack) ShowHeldBack();
     if (heldBack_ >= 0) close(heldBack_);
     heldBack_ = -1;
+    if (bPassOn) WriteAll(STDERR_FILENO, sHeldBack.data(), sHeldBack.size());
 }
 
-// Async-signal-safe: it also runs from the abort handler.
-void PlatformStart::ShowHeldBack() {
-    if (heldBack_ < 0 || lseek(heldBack_, 0, SEEK_SET) != 0) return;
+std::string PlatformStart::HeldBack() {
+    // Read where it lies, leaving the offset that standard error shares with it alone.
+    std::string sHeldBack;
     char buffer[4096];
-    for (ssize_t got; (got = read(heldBack_, buffer, sizeof buffer)) > 0;)
-        WriteAll(STDERR_FILENO, buffer, got);
+    for (ssize_t got; heldBack_ >= 0 && (got = pread(heldBack_, buffer, sizeof buffer,
+                                                     static_cast<off_t>(sHeldBack.size()))) > 0;)
+        sHeldBack.append(buffer, static_cast<std::size_t>(got));
+    return sHeldBack;
+}
+
+std::string PlatformStart::CauseOfFailure(const std::string& sHeldBack) {
+    std::string_view cause;
+    std::string_view firstOfPlatform;
+    std::string_view rest = sHeldBack;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (IsPlatformGivenUp(line)) {
+            cause = firstOfPlatform.empty() ? line : firstOfPlatform;
+            firstOfPlatform = {};
+        } else if (firstOfPlatform.empty() && line.find_first_not_of(" \t\r") != line.npos) {
+            firstOfPlatform = line;
+        }
+    }
+    if (cause.empty()) cause = firstOfPlatform;
+    if (cause.empty()) return "no window system could be reached";
+    return std::string(WithoutCategory(cause));
 }
 
 void PlatformStart::Handle(QtMsgType type, const QMessageLogContext& context,
                            const QString& message) {
-    if (type == QtFatalMsg) {
-        const bool bStarting = starting_;
-        End(false);
-        if (bStarting) onFailure_();
-        std::fprintf(stderr, "kelvaro: the window system failed: %s\n", qPrintable(message));
-        _exit(kExitNoWindow);
-    }
-    if (!starting_) {
-        previousHandler_(type, context, message);
+    const QByteArray line = (qFormatLogMessage(type, context, message) + u'\n').toLocal8Bit();
+    if (type != QtFatalMsg) {
+        // Into the held-back text, in order with what the libraries write there themselves.
+        WriteAll(STDERR_FILENO, line.constData(), static_cast<std::size_t>(line.size()));
         return;
     }
-    // Into the held-back text, in order with what the libraries write there themselves.
-    const QByteArray line = (qFormatLogMessage(type, context, message) + u'\n').toLocal8Bit();
-    WriteAll(STDERR_FILENO, line.constData(), line.size());
+    const std::string sCause = CauseOfFailure(HeldBack());
+    End(false);
+    if (bSayWhy_) {
+        const std::string sLine =
+            "kelvaro: " + sWhat_ + " (" + WindowSystemSettings() + "): " + sCause + "\n";
+        WriteAll(STDERR_FILENO, sLine.data(), sLine.size());
+    }
+    _exit(iFailureStatus_);
 }
 
-// Qt aborts after a message that the environment made fatal: the message is among what was held
-// back, and the abort goes on once it has been shown.
-void PlatformStart::OnAbort(int) {
+void PlatformStart::OnNoAnswer(int) {
     if (savedStderr_ >= 0) dup2(savedStderr_, STDERR_FILENO);
-    ShowHeldBack();
+    WriteAll(STDERR_FILENO, sNoAnswerLine_.data(), sNoAnswerLine_.size());
+    _exit(iFailureStatus_);
 }

@@ -7,8 +7,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include <cstdio>
-#include <cstdlib>
-#include <string>
 
 #include "app/exit_status.h"
 #include "ui/app_icon.h"
@@ -16,30 +14,6 @@
 #include "ui/platform_start.h"
 
 namespace {
-
-// Which window system was asked for, as the environment says: the one line a user needs in
-// place of Qt's advice about plugins.
-std::string WindowSystemSettings() {
-    std::string settings;
-    for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value == nullptr || *value == '\0') continue;
-        settings += (settings.empty() ? "" : ", ") + std::string(name) + "=" + value;
-    }
-    return settings;
-}
-
-[[noreturn]] void WindowSystemUnreachable() {
-    std::fprintf(stderr,
-                 "kelvaro: cannot open the window: no window system could be reached (%s)\n",
-                 WindowSystemSettings().c_str());
-    _exit(kExitNoWindow);
-}
-
-// The usage text is already on standard error; a box that cannot be shown adds nothing to it.
-[[noreturn]] void UsageBoxUnavailable() {
-    _exit(kExitUsage);
-}
 
 // Qt reads options such as -reverse from its command line; the program's own words are not
 // meant for it, so it only gets the program's name.
@@ -49,8 +23,8 @@ struct Application {
     PlatformStart start;
     QApplication app;
 
-    Application(char* name, void (*onFailure)())
-        : argv{name, nullptr}, start(onFailure), app(argc, argv) {
+    Application(char* name, const char* sWhat, int iFailureStatus, bool bSayWhy)
+        : argv{name, nullptr}, start(sWhat, iFailureStatus, bSayWhy), app(argc, argv) {
         start.Done();
     }
 };
@@ -82,7 +56,7 @@ void ShowUsage(const char* text) {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int kelvaro_window_main(int, char** argv) {
-    Application application(argv[0], WindowSystemUnreachable);
+    Application application(argv[0], "cannot open the window", kExitNoWindow, true);
     MainWindow window;
     window.show();
     return QApplication::exec();
@@ -90,7 +64,8 @@ extern "C" __attribute__((visibility("default"))) int kelvaro_window_main(int, c
 
 extern "C" __attribute__((visibility("default"))) void kelvaro_usage_box(int, char** argv,
                                                                          const char* text) {
-    Application application(argv[0], UsageBoxUnavailable);
+    // The usage text is already on standard error; a box that cannot be shown adds nothing to it.
+    Application application(argv[0], "cannot show the usage box", kExitUsage, false);
     if (NobodyCanSee()) return;
     ShowUsage(text);
 }
