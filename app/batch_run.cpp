@@ -1,7 +1,10 @@
 #include "app/batch_run.h"
 
-#include <chrono>
+#include <unistd.h>
 
+#include <csignal>
+
+#include "app/reply_output.h"
 #include "codec/utf8.h"
 #include "net/connection.h"
 #include "net/host_text.h"
@@ -9,8 +12,6 @@
 #include "net/poll_loop.h"
 
 namespace {
-
-constexpr std::chrono::milliseconds kReplyTimeout{5000};
 
 // The text is held at most twice at once, as text and as bytes, however long it is. CR LF is
 // added to the text, where the command line left room for it, rather than to the bytes, which
@@ -22,20 +23,52 @@ std::string BytesToSend(BatchRequest& request) {
     return sBytes;
 }
 
+// The waits after the send. Each ends early when standard output fails.
+struct ReplyWait {
+    PollLoop& loop;
+    Connection& connection;
+    ReplyOutput& output;
+    IntervalTimer& TimeOutTimer;
+
+    // A remote close before the reply does not end this wait: only a block or the time-out do.
+    void UntilTheFirstBlock() {
+        const RunState& state = connection.runState;
+        while (!state.bReplyReceived && !state.bTimedOut && !output.Failed())
+            loop.RunOnce();
+    }
+
+    // Until the service closes or fails, or the wait passes with nothing new: each block starts
+    // the wait afresh.
+    void UntilTheServiceIsDone() {
+        RunState& state = connection.runState;
+        std::size_t iSeen = output.Blocks();
+        while (state.bConnected && !state.bTimedOut && !output.Failed()) {
+            loop.RunOnce();
+            if (output.Blocks() == iSeen) continue;
+            iSeen = output.Blocks();
+            state.bTimedOut = false;
+            TimeOutTimer.SetEnabled(false);
+            TimeOutTimer.SetEnabled(true);
+        }
+    }
+};
+
 }  // namespace
 
 ExitStatus RunBatch(BatchRequest request) {
     const HostText host = ReadHostText(UTF8_Encode(request.sHost), HostTextMode::kBatch);
     if (host.kind != HostText::kAddress) return kExitBadAddress;
+    // A reader that goes away is a failed write, said by its status, never a signal that ends
+    // the program before it can say anything.
+    if (request.bPrintReply) std::signal(SIGPIPE, SIG_IGN);
 
     PollLoop loop;
-    Connection connection(loop, nullptr);
+    ReplyOutput output(STDOUT_FILENO, request.bPrintReply);
+    Connection connection(loop, &output);
     RunState& state = connection.runState;
-    IntervalTimer TimeOutTimer(loop, kReplyTimeout, [&state] { state.bTimedOut = true; });
+    IntervalTimer TimeOutTimer(loop, request.replyWait, [&state] { state.bTimedOut = true; });
 
-    connection.sock.RemoteHost = host.sHost;
-    connection.sock.RemotePort = request.iPort;
-    connection.sock.Connect();
+    connection.Open(host.sHost, request.iPort);
     // The socket gives up on its own after its connect time-out, so this wait always ends. A
     // connection that was made and lost at once goes on as one the service closed: the send
     // finds it gone and the reply wait ends by the time-out.
@@ -46,9 +79,13 @@ ExitStatus RunBatch(BatchRequest request) {
 
     connection.sock.SendData(BytesToSend(request));
     if (!TimeOutTimer.Enabled()) TimeOutTimer.SetEnabled(true);
-    // A remote close before the reply does not end this wait: only a block or the time-out do.
-    while (!state.bReplyReceived && !state.bTimedOut)
-        loop.RunOnce();
+    ReplyWait wait{loop, connection, output, TimeOutTimer};
+    if (request.bReadAll) {
+        wait.UntilTheServiceIsDone();
+    } else {
+        wait.UntilTheFirstBlock();
+    }
     connection.sock.Close();
+    if (output.Failed()) return kExitOutputFailed;
     return state.bReplyReceived ? kExitReply : kExitNoReply;
 }

@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "app/port_number.h"
@@ -12,7 +13,17 @@ using Words = std::vector<std::string_view>;
 // The words are compared as UTF-8: an option is ASCII, and a word that is not well-formed UTF-8
 // can never equal one, just as its decoded form could not.
 bool IsValueOption(std::string_view sWord) {
-    return sWord == "-h" || sWord == "-c" || sWord == "-p" || sWord == "-s" || sWord == "-S";
+    return sWord == "-h" || sWord == "-c" || sWord == "-p" || sWord == "-s" || sWord == "-S" ||
+           sWord == "-w";
+}
+
+// Options that stand alone, without a value word.
+bool IsFlag(std::string_view sWord) {
+    return sWord == "-o" || sWord == "-a";
+}
+
+bool IsOption(std::string_view sWord) {
+    return IsValueOption(sWord) || IsFlag(sWord);
 }
 
 // The text of "-s": its value word and the words after it up to the next option, one space
@@ -21,7 +32,7 @@ bool IsValueOption(std::string_view sWord) {
 std::size_t ReadText(const Words& words, std::size_t iValue, std::u16string& sText) {
     std::size_t iEnd = iValue + 1;
     std::size_t iBytes = words[iValue].size();
-    for (; iEnd < words.size() && !IsValueOption(words[iEnd]); ++iEnd)
+    for (; iEnd < words.size() && !IsOption(words[iEnd]); ++iEnd)
         iBytes += 1 + words[iEnd].size();
     sText.clear();
     // A byte of UTF-8 makes at most one code unit.
@@ -33,22 +44,84 @@ std::size_t ReadText(const Words& words, std::size_t iValue, std::u16string& sTe
     return iEnd - 1;
 }
 
-// Applies one option to the request; false when its value is not acceptable.
-bool ApplyOption(std::string_view sOption, std::string_view sValue, BatchRequest& request) {
-    if (sOption == "-h") {
+void ApplyFlag(std::string_view sFlag, BatchRequest& request) {
+    if (sFlag == "-o") request.bPrintReply = true;
+    if (sFlag == "-a") request.bReadAll = true;
+}
+
+// Applies one option to the request; a usage error when its value is not acceptable.
+std::optional<UsageError> ApplyOption(std::string_view sOption, std::string_view sValue,
+                                      BatchRequest& request) {
+    if (sOption == "-w") {
+        const auto wait = ParseReplyWait(sValue);
+        if (!wait) {
+            return UsageError{"kelvaro: -w " + std::string(sValue) +
+                              ": give a time such as 200ms or 2.5 (seconds)"};
+        }
+        request.replyWait = *wait;
+    } else if (sOption == "-h") {
         request.sHost = UTF8_Decode(sValue);
     } else if (sOption == "-c") {
         // Only "n" or "N" switches CR LF off; nothing switches it back on.
         if (sValue == "n" || sValue == "N") request.bAppendCrLf = false;
     } else {
         const auto iPort = ParsePortNumber(UTF8_Decode(sValue));
-        if (!iPort) return false;
+        if (!iPort) return UsageError{};
         request.iPort = *iPort;
     }
-    return true;
+    return std::nullopt;
+}
+
+// The digits of a decimal number, with at most one point: its value in thousandths, if it has no
+// more than three decimals past the point (more would be under a microsecond of a second's
+// worth), rounded up.
+std::optional<std::uint64_t> Thousandths(std::string_view sNumber) {
+    const std::size_t iPoint = sNumber.find('.');
+    const std::string_view sWhole = sNumber.substr(0, iPoint);
+    const std::string_view sFraction =
+        iPoint == std::string_view::npos ? std::string_view() : sNumber.substr(iPoint + 1);
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    if ((sWhole.empty() && sFraction.empty()) || sWhole.size() > 7 ||
+        !std::ranges::all_of(sWhole, isDigit) || !std::ranges::all_of(sFraction, isDigit) ||
+        (iPoint != std::string_view::npos && sFraction.empty())) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (const char c : sWhole)
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    for (std::size_t i = 0; i < 3; ++i)
+        value = value * 10 +
+                (i < sFraction.size() ? static_cast<std::uint64_t>(sFraction[i] - '0') : 0);
+    const bool bBeyond = sFraction.size() > 3 &&
+                         sFraction.substr(3).find_first_not_of('0') != std::string_view::npos;
+    return value + (bBeyond ? 1 : 0);
 }
 
 }  // namespace
+
+std::optional<std::chrono::milliseconds> ParseReplyWait(std::string_view sValue) {
+    // In microseconds per unit of the number, whose value is read in thousandths.
+    std::uint64_t iMicroseconds = 1'000'000;
+    if (sValue.ends_with("ms")) {
+        iMicroseconds = 1'000;
+        sValue.remove_suffix(2);
+    } else if (sValue.ends_with('s')) {
+        sValue.remove_suffix(1);
+    } else if (sValue.ends_with('m')) {
+        iMicroseconds = 60'000'000;
+        sValue.remove_suffix(1);
+    }
+    const auto thousandths = Thousandths(sValue);
+    if (!thousandths) return std::nullopt;
+    // Thousandths of a unit times microseconds per unit gives nanoseconds.
+    const std::uint64_t iNanoseconds = *thousandths * iMicroseconds;
+    const std::uint64_t iMilliseconds = (iNanoseconds + 999'999) / 1'000'000;
+    if (iMilliseconds < 1 ||
+        iMilliseconds > static_cast<std::uint64_t>(kLongestReplyWait.count())) {
+        return std::nullopt;
+    }
+    return std::chrono::milliseconds(iMilliseconds);
+}
 
 CommandLine ParseCommandLine(const Words& words) {
     if (words.size() < 2) return InteractiveMode{};
@@ -56,13 +129,17 @@ CommandLine ParseCommandLine(const Words& words) {
     BatchRequest request;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string_view sWord = words[i];
+        if (IsFlag(sWord)) {
+            ApplyFlag(sWord, request);
+            continue;
+        }
         // A word that is not an option is only ever taken as part of the text, which ReadText
         // has already gathered: here it belongs nowhere.
         if (!IsValueOption(sWord) || i + 1 == words.size()) return UsageError{};
         if (sWord == "-s" || sWord == "-S") {
             i = ReadText(words, i + 1, request.sText);
-        } else if (!ApplyOption(sWord, words[++i], request)) {
-            return UsageError{};
+        } else if (auto error = ApplyOption(sWord, words[++i], request)) {
+            return std::move(*error);
         }
     }
     return request;

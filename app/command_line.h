@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -12,15 +14,29 @@ struct BatchRequest {
     std::uint16_t iPort = 0;  // wide enough for every TCP port, 32768 to 65535 included
     bool bAppendCrLf = true;
     std::u16string sText;
+    bool bPrintReply = false;  // -o: every byte received goes to standard output as it came
+    bool bReadAll = false;     // -a: read until the service closes or the reply wait passes
+    std::chrono::milliseconds replyWait{5000};  // -w: from the send, and again from each block
 };
 
 struct InteractiveMode {};
-struct UsageError {};
+// sDetail, when not empty, is one more line after the usage text that says what was wrong.
+struct UsageError {
+    std::string sDetail;
+};
 
 using CommandLine = std::variant<InteractiveMode, BatchRequest, UsageError>;
 
 inline constexpr const char* kUsageText =
     "Usage Kelvaro -h RemoteHostIP -p RemoteHostPort -c Y|N {Send CrLF} -s StringToSend";
+
+// The longest reply wait that -w takes.
+inline constexpr std::chrono::milliseconds kLongestReplyWait{3600 * 1000};
+
+// Reads a -w value as a time: a bare number is seconds; "ms", "s" or "m" may follow it ("200ms",
+// "2.5"). Nothing when it is not such a time or lies outside 1 ms to kLongestReplyWait; a part of
+// a millisecond counts as a whole one.
+std::optional<std::chrono::milliseconds> ParseReplyWait(std::string_view sValue);
 
 // Chooses the mode and reads a batch request from the words after the program's name, in UTF-8.
 // The system hands the words over already cut, so each argument is one word and is never cut

@@ -25,8 +25,9 @@ int Run(int argc, char** argv) {
     return std::visit(
         Overloaded{
             [&](InteractiveMode) { return RunWindow(argc, argv); },
-            [&](UsageError) {
+            [&](const UsageError& error) {
                 std::fprintf(stderr, "%s\n", kUsageText);
+                if (!error.sDetail.empty()) std::fprintf(stderr, "%s\n", error.sDetail.c_str());
                 ShowUsageBox(argc, argv);
                 return static_cast<int>(kExitUsage);
             },

@@ -3,7 +3,8 @@
 #   - round trip (start, connect, send "hi", first reply, exit) against nc -N and socat, and
 #     with the C++ runtime linked shared rather than static, median wall time over hyperfine runs;
 #   - peak RSS of a batch run (GNU time), with a short text and with a mebibyte of text;
-#   - CPU time of a run that ends by the 5000 ms reply time-out.
+#   - CPU time of a run that ends by the 5000 ms reply time-out, and the wall time of one that
+#     ends by a reply wait of 200 ms (-w 200ms).
 # Needs a built tree (./dev run once, or cmake --build build) and hyperfine, nc, socat, GNU time
 # and perf (Debian packages hyperfine netcat-openbsd socat time linux-perf).
 set -euo pipefail
@@ -68,4 +69,15 @@ perf stat -x, -e task-clock -o "$work/cpu.csv" \
     "$KELVARO" -h 127.0.0.1 -p "$(cat "$work/silent_port")" -s hi || status=$?
 awk -F, -v status="${status:-0}" '/task-clock/ {
     printf "Time-out run: %.2f ms CPU (task clock), exit status %s\n", $1, status }' "$work/cpu.csv"
+# The same with a reply wait of 200 ms (-w): the wall time of the whole run.
+silent_port=$(cat "$work/silent_port")
+hyperfine --runs 10 -i --export-json "$work/short_wait.json" \
+    "$KELVARO -h 127.0.0.1 -p $silent_port -s hi -w 200ms" >/dev/null
+"$KELVARO" -h 127.0.0.1 -p "$silent_port" -s hi -w 200ms || short_status=$?
+python3 - "$work/short_wait.json" "${short_status:-0}" <<'PY'
+import json, statistics, sys
+times = json.load(open(sys.argv[1]))["results"][0]["times"]
+print(f"Time-out run with -w 200ms: {statistics.median(times) * 1000:.1f} ms wall time (median of "
+      f"{len(times)}), exit status {sys.argv[2]}")
+PY
 kill -CONT $silent

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <atomic>
+#include <functional>
 #include <future>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/command_line.h"
@@ -13,6 +17,8 @@
 #include "tests/run_program.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 ProgramRun Kelvaro(std::vector<std::string> arguments) {
     return RunProgram(KELVARO_BINARY, std::move(arguments));
@@ -175,6 +181,107 @@ TEST(BatchRun, AServiceThatResetsAtOnceGetsOneStatus) {
     for (auto& run : runs)
         ++statuses[run.get().status];
     EXPECT_EQ(statuses, (std::map<int, int>{{kExitNoReply, 50}}));
+}
+
+// -o prints every byte received, exactly as it came and nothing else; -a reads on until the
+// service closes; -w sets the reply wait.
+TEST(BatchRun, PrintsTheReplyAndWaitsAsAsked) {
+    std::string allBytes;
+    for (int byte = 0; byte < 256; ++byte)
+        allBytes += static_cast<char>(byte);
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::function<void(int client)> service;
+        int status;
+        std::string out;
+    };
+    const auto headersThenBody = [](int client) {
+        ReadAtLeast(client, 1);
+        WriteAll(client, "HTTP/1.0 200 OK\r\n\r\n");
+        std::this_thread::sleep_for(100ms);
+        WriteAll(client, "body");
+    };
+    const std::vector<Case> cases = {
+        {"+PONG byte for byte",
+         {"-o", "-s", "PING"},
+         [](int client) {
+             ReadAtLeast(client, 6);
+             WriteAll(client, "+PONG\r\n");
+             ReadUntilClosed(client);
+         },
+         kExitReply,
+         "+PONG\r\n"},
+        {"every byte value",
+         {"-s", "x", "-o"},
+         [&](int client) {
+             WriteAll(client, allBytes);
+             ReadUntilClosed(client);
+         },
+         kExitReply,
+         allBytes},
+        {"the first block alone without -a",
+         {"-o", "-s", "GET"},
+         headersThenBody,
+         kExitReply,
+         "HTTP/1.0 200 OK\r\n\r\n"},
+        {"every block until the close",
+         {"-s", "GET", "-a", "-o"},
+         headersThenBody,
+         kExitReply,
+         "HTTP/1.0 200 OK\r\n\r\nbody"},
+        {"a close with nothing received", {"-a", "-s", "x"}, [](int) {}, kExitNoReply, ""},
+        {"a short wait on a silent service",
+         {"-s", "x", "-w", "200ms"},
+         [](int client) { ReadUntilClosed(client); },
+         kExitNoReply,
+         ""},
+        {"-a ends when the wait passes with nothing new",
+         {"-a", "-o", "-w", "0.3", "-s", "x"},
+         [](int client) {
+             WriteAll(client, "one");
+             ReadUntilClosed(client);
+         },
+         kExitReply,
+         "one"},
+    };
+    for (const Case& test : cases) {
+        LocalServer server(test.service);
+        const ProgramRun run =
+            Kelvaro(Join({"-h", "127.0.0.1", "-p", std::to_string(server.Port())}, test.options));
+        EXPECT_EQ(run.status, test.status) << test.name;
+        EXPECT_EQ(Hex(run.out), Hex(test.out)) << test.name;
+        EXPECT_EQ(run.err, "") << test.name;
+    }
+}
+
+// Standard output that cannot take the reply ends the run with status 7: a full device says so
+// in one line, a reader that has gone away ends it quietly, and never by SIGPIPE.
+TEST(BatchRun, AnOutputThatFailsEndsTheRun) {
+    LocalServer server([](int client) {
+        for (int block = 0; block < 20; ++block) {
+            WriteAll(client, std::string(1000, 'r'));
+            std::this_thread::sleep_for(10ms);
+        }
+    });
+    const std::vector<std::string> arguments = {
+        "-h", "127.0.0.1", "-p", std::to_string(server.Port()), "-a", "-o", "-s", "x"};
+    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    const ProgramRun toFull = RunProgram(KELVARO_BINARY, arguments, {}, full);
+    close(full);
+    EXPECT_EQ(toFull.status, kExitOutputFailed);
+    EXPECT_EQ(toFull.err,
+              "kelvaro: cannot write the reply to standard output: No space left on "
+              "device\n");
+
+    int closedPipe[2];
+    ASSERT_EQ(pipe2(closedPipe, O_CLOEXEC), 0);
+    close(closedPipe[0]);
+    const ProgramRun toClosedPipe = RunProgram(KELVARO_BINARY, arguments, {}, closedPipe[1]);
+    close(closedPipe[1]);
+    EXPECT_EQ(toClosedPipe.status, kExitOutputFailed);
+    EXPECT_EQ(toClosedPipe.err, "");
 }
 
 // A service that rejects a request that is too long: it reads a little, answers and resets while

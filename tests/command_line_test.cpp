@@ -17,10 +17,22 @@ BatchRequest Request(std::u16string host, std::uint16_t port, bool appendCrLf,
 
 std::string Describe(const CommandLine& result) {
     if (std::holds_alternative<InteractiveMode>(result)) return "interactive";
-    if (std::holds_alternative<UsageError>(result)) return "usage error";
+    if (const auto* error = std::get_if<UsageError>(&result)) {
+        return "usage error" + (error->sDetail.empty() ? "" : ": " + error->sDetail);
+    }
     const auto& r = std::get<BatchRequest>(result);
     return "host '" + UTF8_Encode(r.sHost) + "' port " + std::to_string(r.iPort) + " crlf " +
-           (r.bAppendCrLf ? "on" : "off") + " text '" + UTF8_Encode(r.sText) + "'";
+           (r.bAppendCrLf ? "on" : "off") + " text '" + UTF8_Encode(r.sText) + "'" +
+           (r.bPrintReply ? " print" : "") + (r.bReadAll ? " all" : "") + " wait " +
+           std::to_string(r.replyWait.count());
+}
+
+BatchRequest Options(std::u16string text, bool print, bool all, int waitMs) {
+    BatchRequest request{u"", 0, true, std::move(text)};
+    request.bPrintReply = print;
+    request.bReadAll = all;
+    request.replyWait = std::chrono::milliseconds(waitMs);
+    return request;
 }
 
 struct CommandLineCase {
@@ -118,6 +130,42 @@ TEST(CommandLine, AnArgumentIsNeverCutAgain) {
         {{"-h 10.0.0.1", "-p 80"}, kUsage},
         {{"-c n", "x"}, kUsage},
     });
+}
+
+// -o, -a and -w are options wherever they stand: a word after the text that is exactly one of
+// them ends the text. Quoted into the text's own argument, it is data.
+TEST(CommandLine, ReadsTheReplyOptionsWhereverTheyStand) {
+    ExpectParsed({
+        {{"-o", "-s", "hi"}, Options(u"hi", true, false, 5000)},
+        {{"-s", "ls", "-a"}, Options(u"ls", false, true, 5000)},
+        {{"-s", "ls -a"}, Options(u"ls -a", false, false, 5000)},
+        {{"-s", "a", "-o", "b"}, kUsage},
+        {{"-a", "-o", "-a", "-w", "200ms", "-w", "2.5", "-s", "x"},
+         Options(u"x", true, true, 2500)},
+        {{"-s", "x", "-w", "1m"}, Options(u"x", false, false, 60000)},
+        {{"-O", "-s", "x"}, kUsage},
+        {{"-s", "x", "-w"}, kUsage},
+        {{"-s", "x", "-w", "5x"},
+         UsageError{"kelvaro: -w 5x: give a time such as 200ms or 2.5 (seconds)"}},
+        {{"-w", "", "-s", "x"},
+         UsageError{"kelvaro: -w : give a time such as 200ms or 2.5 (seconds)"}},
+    });
+}
+
+TEST(CommandLine, ReadsAReplyWaitAsATime) {
+    const std::vector<std::pair<std::string_view, long>> accepted = {
+        {"200ms", 200},   {"2.5", 2500}, {"2.5s", 2500},  {"1m", 60000},   {"1ms", 1},
+        {"0.001", 1},     {"0.0001", 1}, {"0.0001ms", 1}, {"1.0001ms", 2}, {"3600", 3600000},
+        {"60m", 3600000}, {"007", 7000}, {".5", 500},
+    };
+    for (const auto& [text, ms] : accepted) {
+        EXPECT_EQ(ParseReplyWait(text).value_or(std::chrono::milliseconds(-1)).count(), ms) << text;
+    }
+    for (const std::string_view text :
+         {"", "0", "0ms", "0.000", "3600.001", "61m", "5x", "-1", "+1", "1.", "1.2.3", "ms", "s",
+          "1 s", "1e3", "1h", "99999999999999999999", "１"}) {
+        EXPECT_FALSE(ParseReplyWait(text).has_value()) << text;
+    }
 }
 
 }  // namespace

@@ -37,8 +37,10 @@ inline std::vector<char*> Pointers(std::vector<std::string>& strings) {
 
 }  // namespace program_detail
 
+// outputFd, when given, is the program's standard output instead of a pipe to out.
 inline ProgramRun RunProgram(const std::string& program, std::vector<std::string> arguments,
-                             std::vector<std::string> environment = {"PATH=/usr/bin:/bin"}) {
+                             std::vector<std::string> environment = {"PATH=/usr/bin:/bin"},
+                             int outputFd = -1) {
     using namespace program_detail;
     arguments.insert(arguments.begin(), program);
     int out[2];
@@ -52,7 +54,7 @@ inline ProgramRun RunProgram(const std::string& program, std::vector<std::string
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, outputFd >= 0 ? outputFd : out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     pid_t pid = 0;
