@@ -239,9 +239,15 @@ std::size_t WriteWhatFits(int client, std::string_view bytes) {
         if (sent <= 0) break;
         written += static_cast<std::size_t>(sent);
     }
-    std::this_thread::sleep_for(50ms);  // loopback delivers at once; what is left waits for room
-    int unsent = 0;
-    ioctl(client, SIOCOUTQ, &unsent);
+    // What is still queued here once it stops shrinking waits for room that never comes: the
+    // client is not reading.
+    int unsent = -1;
+    for (int settled = 0; settled < 3;) {
+        std::this_thread::sleep_for(20ms);
+        const int before = unsent;
+        ioctl(client, SIOCOUTQ, &unsent);
+        settled = unsent == before ? settled + 1 : 0;
+    }
     return written - static_cast<std::size_t>(unsent);
 }
 
