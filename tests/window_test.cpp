@@ -329,16 +329,17 @@ TEST_F(WindowTest, ShowsTheBytesOfTheLatestBlockInHex) {
     window.ShowAsHexAction->trigger();
     EXPECT_EQ(Result(),
               "00000000  62 65 66 6f 72 65 00 4e  55 4c 00 61 66 74 65 72  |before.NUL.after|\n"
-              "00000010");
+              "00000010\n");
     EXPECT_EQ(window.ResultTextBox->accessibleDescription(),
               "The latest block received, as bytes in hex, 16 to a line");
 
     Send(QStringLiteral("1"));
     EXPECT_EQ(Result(), "");
-    const QString first = "00000000  c3" + QString(48, QLatin1Char(' ')) + "|.|\n00000001";
+    const QString first = "00000000  c3" + QString(48, QLatin1Char(' ')) + "|.|\n00000001\n";
     EXPECT_EQ(ResultOnceShown(first), first);
     Send(QStringLiteral("2"));
-    const QString second = "00000000  a9 ff fe" + QString(42, QLatin1Char(' ')) + "|...|\n00000003";
+    const QString second =
+        "00000000  a9 ff fe" + QString(42, QLatin1Char(' ')) + "|...|\n00000003\n";
     EXPECT_EQ(ResultOnceShown(second), second);
 
     window.ShowAsHexAction->trigger();  // back to the text: the character whole, with the second
@@ -349,6 +350,17 @@ TEST_F(WindowTest, ShowsTheBytesOfTheLatestBlockInHex) {
     EXPECT_EQ(ResultOnceShown(closed), closed);
     window.ShowAsHexAction->trigger();
     EXPECT_EQ(Result(), closed);
+}
+
+// The dump ends with its own line break: a notice under it stands on a line of its own, on
+// screen and in a copy.
+TEST_F(WindowTest, InTheHexViewANoticeStandsUnderTheDump) {
+    LocalServer server([](int client) { WriteAll(client, "hello world"); });
+    window.ShowAsHexAction->trigger();
+    ClickConnect(server);
+    const QString expected = HexDump("hello world") +
+                             "\nConnection closed by 127.0.0.1:" + QString::number(server.Port());
+    EXPECT_EQ(ResultOnceShown(expected), expected);
 }
 
 TEST_F(WindowTest, ARemoteCloseBringsBackConnectAndTheNextClickConnectsAgain) {
@@ -577,7 +589,7 @@ TEST_F(KeyboardTest, TheHexViewCopiesWhatItShows) {
     });
     window.ShowAsHexAction->trigger();
     ConnectTo(server);
-    const QString dump = HexDump(bytes);
+    const QString dump = HexDump(bytes) + QLatin1Char('\n');
     ASSERT_EQ(ResultOnceShown(dump), dump);
     window.ResultTextBox->setFocus();
     QTest::keyClick(window.ResultTextBox, Qt::Key_A, Qt::ControlModifier);

@@ -15,6 +15,7 @@
 #include "ui/failure_words.h"
 #include "ui/hex_dump.h"
 #include "ui/line_breaks.h"
+#include "ui/transcript_text.h"
 #include "ui/twips.h"
 
 namespace {
@@ -61,9 +62,13 @@ QString FirstLine(std::u16string_view sText) {
     return QString::fromStdU16String(std::u16string(sText.substr(0, iEnd)));
 }
 
-const QString kTextViewDescription = QStringLiteral("The latest block received, as text");
-const QString kHexViewDescription =
-    QStringLiteral("The latest block received, as bytes in hex, 16 to a line");
+// The result box's description names its view: [transcript][hex].
+const QString kViewDescriptions[2][2] = {
+    {QStringLiteral("The latest block received, as text"),
+     QStringLiteral("The latest block received, as bytes in hex, 16 to a line")},
+    {QStringLiteral("Transcript: the conversation since Connect, as text"),
+     QStringLiteral("Transcript: the conversation since Connect, as bytes in hex")},
+};
 
 // A text quoted in a notice, cut short so that a stray paste cannot flood the result box.
 QString Quoted(const QString& text) {
@@ -99,6 +104,7 @@ MainWindow::MainWindow(HostResolver::LookupFunction lookup)
       TextResultLabel(Named(new QLabel(QStringLiteral("Result"), this), "TextResultLabel")),
       ResultTextBox(Named(new QPlainTextEdit(this), "ResultTextBox")),
       ShowAsHexAction(new QAction(QStringLiteral("Show as &Hex"), this)),
+      ShowTranscriptAction(new QAction(QStringLiteral("Show &Transcript"), this)),
       connection_(loop_, this, std::move(lookup)),
       announcer_(new Announcer(this)) {
     setWindowTitle(QStringLiteral("Kelvaro Interface"));
@@ -135,10 +141,16 @@ MainWindow::MainWindow(HostResolver::LookupFunction lookup)
     ShowAsHexAction->setShortcutContext(Qt::WindowShortcut);
     addAction(ShowAsHexAction);
     connect(ShowAsHexAction, &QAction::toggled, this, [this](bool bHex) { ShowAsHex(bHex); });
+    ShowTranscriptAction->setCheckable(true);
+    ShowTranscriptAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+    ShowTranscriptAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(ShowTranscriptAction);
+    connect(ShowTranscriptAction, &QAction::toggled, this,
+            [this](bool bTranscript) { ShowTranscript(bTranscript); });
     ResultTextBox->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ResultTextBox, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& position) { ShowResultMenu(position); });
-    ResultTextBox->setAccessibleDescription(kTextViewDescription);
+    DescribeTheView();
     resultRefresh_.setSingleShot(true);
     connect(&resultRefresh_, &QTimer::timeout, this, [this] { RefreshResult(); });
 }
@@ -220,6 +232,7 @@ void MainWindow::ConnectButton_Click() {
         connection_.Shutdown();
         return;
     }
+    transcript_.Clear();
     ShowPlainText(QString());
     const QString sPort = RemotePortTextBox->text();
     const auto iPort = ParsePortNumber(sPort.trimmed().toStdU16String());
@@ -252,12 +265,16 @@ void MainWindow::ConnectButton_Click() {
 void MainWindow::SendToRemoteButton_Click() {
     ShowPlainText(QString());
     if (!connection_.runState.bConnected) {
-        ShowPlainText(QStringLiteral("No connected to ") + RemoteHostIPTextBox->text());
+        const QString sNotice = QStringLiteral("No connected to ") + RemoteHostIPTextBox->text();
+        transcript_.Notice(sNotice.toStdU16String());
+        ShowPlainText(sNotice);
         announcer_->Announce(block_);
         return;
     }
     std::string bytes = UTF8_Encode(TransmitTextBox->text().toStdU16String());
     if (SendCrLFCheckBox->checkState() != Qt::Unchecked) bytes += "\r\n";
+    transcript_.Sent(bytes);
+    if (bTranscriptView_) ShowResult();
     connection_.sock.SendData(std::move(bytes));
 }
 
@@ -266,13 +283,19 @@ void MainWindow::ConnectionOpened() {
     ShowNotice(QStringLiteral("Connecting to %1\u2026").arg(Where()), false);
 }
 
-// Only while the box still says that the connection is being made.
+// In the box only while it still says that the connection is being made; in the transcript always.
 void MainWindow::ConnectionMade() {
-    if (notice_.isEmpty() || noticeLasts_ || blockPending_) return;
-    ShowNotice(QStringLiteral("Connected to %1").arg(Where()), false);
+    const QString sNotice = QStringLiteral("Connected to %1").arg(Where());
+    if (!notice_.isEmpty() && !noticeLasts_ && !blockPending_) {
+        ShowNotice(sNotice, false);
+        return;
+    }
+    transcript_.Notice(sNotice.toStdU16String());
+    if (bTranscriptView_) ShowResult();
 }
 
 void MainWindow::BlockReceived(std::string_view bytes, std::u16string_view sText) {
+    transcript_.Received(bytes, sText);
     pendingBytes_.assign(bytes);
     pendingBlock_.assign(sText);
     blockPending_ = true;
@@ -339,6 +362,7 @@ void MainWindow::ShowPlainText(const QString& sText) {
 // and the notice under it.
 void MainWindow::ShowNotice(const QString& sNotice, bool bLasting) {
     TakePendingBlock();
+    transcript_.Notice(sNotice.toStdU16String());
     notice_ = sNotice;
     noticeLasts_ = bLasting;
     ShowResult();
@@ -360,20 +384,36 @@ void MainWindow::TakePendingBlock() {
     announcer_->Announce(FirstLine(latestText_));
 }
 
+// A hex dump ends without a line break of its own: the notice under it starts on a line of its own.
 QString MainWindow::LatestBlockAsShown() const {
-    return bHexView_ ? HexDumpForTheBox(latestBytes_) : LineBreaksForTheBox(latestText_);
+    return bHexView_ ? HexDumpForTheBox(latestBytes_) + QLatin1Char('\n')
+                     : LineBreaksForTheBox(latestText_);
 }
 
 // The view applies to the block the box shows now and to every block after it; the program's
 // own notices stay text.
 void MainWindow::ShowAsHex(bool bHex) {
     bHexView_ = bHex;
-    ResultTextBox->setAccessibleDescription(bHex ? kHexViewDescription : kTextViewDescription);
+    DescribeTheView();
     announcer_->Announce(bHex ? QStringLiteral("Showing the bytes in hex")
                               : QStringLiteral("Showing the text"));
-    if (!bBlockShown_) return;
-    block_ = LatestBlockAsShown();
+    if (bBlockShown_) block_ = LatestBlockAsShown();
+    if (bBlockShown_ || bTranscriptView_) ShowResult();
+}
+
+// The transcript shows what the latest-block view would have shown and everything before it;
+// switching back shows the latest block as it always would have.
+void MainWindow::ShowTranscript(bool bTranscript) {
+    bTranscriptView_ = bTranscript;
+    DescribeTheView();
+    announcer_->Announce(bTranscript ? QStringLiteral("Showing the transcript")
+                                     : QStringLiteral("Showing the latest block"));
+    TakePendingBlock();
     ShowResult();
+}
+
+void MainWindow::DescribeTheView() {
+    ResultTextBox->setAccessibleDescription(kViewDescriptions[bTranscriptView_][bHexView_]);
 }
 
 // The box's own menu (copy, select all), and the choice of view.
@@ -381,6 +421,7 @@ void MainWindow::ShowResultMenu(const QPoint& position) {
     QMenu* const menu = ResultTextBox->createStandardContextMenu(position);
     menu->addSeparator();
     menu->addAction(ShowAsHexAction);
+    menu->addAction(ShowTranscriptAction);
     menu->exec(ResultTextBox->viewport()->mapToGlobal(position));
     delete menu;
 }
@@ -390,6 +431,12 @@ void MainWindow::RefreshResult() {
     ShowResult();
 }
 
+// The transcript view opens at its newest entry, where the conversation goes on.
 void MainWindow::ShowResult() {
-    ResultTextBox->setPlainText(block_ + notice_);
+    if (!bTranscriptView_) {
+        ResultTextBox->setPlainText(block_ + notice_);
+        return;
+    }
+    ResultTextBox->setPlainText(TranscriptForTheBox(transcript_, bHexView_));
+    ResultTextBox->moveCursor(QTextCursor::End);
 }

@@ -15,6 +15,7 @@
 #include "ui/announcer.h"
 #include "ui/horizontal_line.h"
 #include "ui/qt_event_loop.h"
+#include "ui/transcript.h"
 
 // The one window of interactive mode: the remote host and port with the connect button, the text
 // to send with the CR LF choice and the send button, and the box that shows the latest block
@@ -38,6 +39,9 @@ class MainWindow final : public QWidget, private ConnectionView {
     QPlainTextEdit* const ResultTextBox;
     // "Show as Hex" in the result box's menu, and Ctrl+Shift+H: the bytes of the latest block.
     QAction* const ShowAsHexAction;
+    // "Show Transcript" in the result box's menu, and Ctrl+Shift+T: the conversation since the
+    // last Connect click rather than the latest block; combines with Show as Hex.
+    QAction* const ShowTranscriptAction;
 
     Connection& connection() { return connection_; }
     EventLoop& loop() { return loop_; }
@@ -68,6 +72,8 @@ class MainWindow final : public QWidget, private ConnectionView {
     void TakePendingBlock();
     QString LatestBlockAsShown() const;
     void ShowAsHex(bool bHex);
+    void ShowTranscript(bool bTranscript);
+    void DescribeTheView();
     void ShowResultMenu(const QPoint& position);
     void RefreshResult();
     void ShowResult();
@@ -95,5 +101,7 @@ class MainWindow final : public QWidget, private ConnectionView {
     std::u16string latestText_;
     bool bBlockShown_ = false;
     bool bHexView_ = false;
+    bool bTranscriptView_ = false;
+    Transcript transcript_;
     QElapsedTimer sinceRefresh_;
 };
