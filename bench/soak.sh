@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A soak: 10,000 batch runs against a local echo service, then 10,000 connect, send, reply,
-# disconnect cycles in one window (offscreen). Prints runs per second and failures (both parts
-# must have none), and the window's open descriptors and resident memory at the start, after
-# 1,000 cycles and at the end, which must stay flat. Needs a built tree.
+# disconnect cycles in one window (offscreen), in the latest-block view and again in the
+# transcript view. Prints runs per second and failures (every part must have none), and the
+# window's open descriptors and resident memory at the start, after 1,000 cycles and at the end,
+# which must stay flat. Needs a built tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
@@ -27,3 +28,4 @@ awk -v runs="$RUNS" -v s="$start" -v e="$end" -v f="$failures" \
     'BEGIN { printf "  %.0f runs per second, %d failures\n", runs / (e - s), f }'
 
 "$BUILD/bench/window_soak" "$RUNS" 2>/dev/null
+"$BUILD/bench/window_soak" "$RUNS" --transcript 2>/dev/null

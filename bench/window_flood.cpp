@@ -1,14 +1,16 @@
 // A local service streams 256 MiB into the window as fast as it can, in the text view or, with
-// --hex, in the hex view. Measures how late a 10 ms timer fires on the window's event loop
-// meanwhile (its p99 says whether the window stays responsive) and how far the resident memory
-// grows; and, first, how long one 64 KiB block takes to show in the view, from its bytes to the
-// box drawn.
+// --hex, in the hex view; with --transcript, in the transcript view (of text, or of hex with
+// --hex too). Measures how late a 10 ms timer fires on the window's event loop meanwhile (its p99
+// says whether the window stays responsive) and how far the resident memory grows; and, first,
+// how long the view takes to show what it shows, from its bytes to the box drawn: one 64 KiB
+// block, or a transcript holding its whole 1 MiB.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,25 +20,43 @@
 #include "ui/hex_dump.h"
 #include "ui/line_breaks.h"
 #include "ui/main_window.h"
+#include "ui/transcript_text.h"
 
 namespace {
 
 constexpr std::size_t kFloodBytes = 256u * 1024 * 1024;
 
-// Median microseconds from a block's bytes to the box drawn with them, as the view shows them.
-double ShowBlockMicroseconds(MainWindow& window, const std::string& block, bool hex) {
+// Median microseconds from what the view shows to the box drawn with it.
+double ShowMicroseconds(MainWindow& window, const std::function<QString()>& shown) {
     std::vector<double> times;
     for (int run = 0; run < 31; ++run) {
         QElapsedTimer took;
         took.start();
-        const QString shown =
-            hex ? HexDumpForTheBox(block) : LineBreaksForTheBox(UTF8_Decode(block));
-        window.ResultTextBox->setPlainText(shown);
+        window.ResultTextBox->setPlainText(shown());
         window.ResultTextBox->viewport()->repaint();
         times.push_back(static_cast<double>(took.nsecsElapsed()) / 1e3);
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+double ShowBlockMicroseconds(MainWindow& window, const std::string& block, bool hex) {
+    return ShowMicroseconds(window, [&] {
+        return hex ? HexDumpForTheBox(block) : LineBreaksForTheBox(UTF8_Decode(block));
+    });
+}
+
+// A transcript as full as the bound lets it be: 16 blocks of 64 KiB.
+double ShowTranscriptMicroseconds(MainWindow& window, const std::string& block, bool hex) {
+    Transcript transcript;
+    while (transcript.DroppedEntries() == 0)
+        transcript.Received(block, UTF8_Decode(block));
+    return ShowMicroseconds(window, [&] { return TranscriptForTheBox(transcript, hex); });
+}
+
+bool HasFlag(int argc, char** argv, const char* flag) {
+    return std::find_if(argv + 1, argv + argc,
+                        [&](const char* arg) { return std::string(arg) == flag; }) != argv + argc;
 }
 
 }  // namespace
@@ -52,12 +72,15 @@ int main(int argc, char** argv) {
             WriteAll(client, chunk);
     });
 
-    const bool hex = argc > 1 && std::string(argv[1]) == "--hex";
+    const bool hex = HasFlag(argc, argv, "--hex");
+    const bool transcript = HasFlag(argc, argv, "--transcript");
     MainWindow window;
     window.show();
     (void)QTest::qWaitForWindowExposed(&window);
-    const double blockMicroseconds = ShowBlockMicroseconds(window, chunk, hex);
+    const double showMicroseconds = transcript ? ShowTranscriptMicroseconds(window, chunk, hex)
+                                               : ShowBlockMicroseconds(window, chunk, hex);
     window.ShowAsHexAction->setChecked(hex);
+    window.ShowTranscriptAction->setChecked(transcript);
     window.RemoteHostIPTextBox->setText(QStringLiteral("127.0.0.1"));
     window.RemotePortTextBox->setText(QString::number(server.Port()));
     const long baseline = ResidentKiB();
@@ -86,10 +109,11 @@ int main(int argc, char** argv) {
         return lateness.empty() ? 0.0
                                 : lateness[static_cast<std::size_t>(p * (lateness.size() - 1))];
     };
-    std::printf("Flood of 256 MiB into the window, %s view: %.1f s, %.0f MiB/s\n",
-                hex ? "hex" : "text", took.elapsed() / 1e3, 256.0 / (took.elapsed() / 1e3));
-    std::printf("  one 64 KiB block from its bytes to the box drawn: %.0f us (median of 31)\n",
-                blockMicroseconds);
+    std::printf("Flood of 256 MiB into the window, %s%s view: %.1f s, %.0f MiB/s\n",
+                transcript ? "transcript " : "", hex ? "hex" : "text", took.elapsed() / 1e3,
+                256.0 / (took.elapsed() / 1e3));
+    std::printf("  %s from its bytes to the box drawn: %.0f us (median of 31)\n",
+                transcript ? "a full transcript (1 MiB)" : "one 64 KiB block", showMicroseconds);
     std::printf("  10 ms timer lateness: p50 %.1f ms, p99 %.1f ms, max %.1f ms (%zu ticks)\n",
                 percentile(0.5), percentile(0.99), percentile(1.0), lateness.size());
     std::printf("  RSS growth: %.1f MiB (from %.1f to a peak of %.1f MiB)\n",

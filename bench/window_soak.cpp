@@ -1,6 +1,7 @@
-// Connect, send, reply, disconnect, over and over in one window (offscreen): counts failures and
-// reports open descriptors and resident memory at the start, after 1,000 cycles and at the end,
-// so that a leak of either shows as growth.
+// Connect, send, reply, disconnect, over and over in one window (offscreen), in the latest-block
+// view or, with --transcript, in the transcript view: counts failures and reports open
+// descriptors and resident memory at the start, after 1,000 cycles and at the end, so that a leak
+// of either shows as growth.
 #include <dirent.h>
 
 #include <QApplication>
@@ -41,8 +42,11 @@ bool Cycle(MainWindow& window, int index) {
     }
     window.TransmitTextBox->setText(text);
     window.SendToRemoteButton->click();
+    // The latest block alone, or the transcript's last entry.
     const bool replied = RunUntil(window.loop(), [&] {
-        return window.ResultTextBox->toPlainText() == text + QLatin1Char('\n');
+        return window.ResultTextBox->toPlainText().endsWith(QLatin1Char(' ') + text +
+                                                            QLatin1Char('\n')) ||
+               window.ResultTextBox->toPlainText() == text + QLatin1Char('\n');
     });
     window.ConnectButton->click();
     return replied && window.connection().sock.State() == kStateClosed;
@@ -52,7 +56,15 @@ bool Cycle(MainWindow& window, int index) {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    const int cycles = argc > 1 ? std::atoi(argv[1]) : 10000;
+    int cycles = 10000;
+    bool transcript = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--transcript") {
+            transcript = true;
+        } else {
+            cycles = std::atoi(argv[i]);
+        }
+    }
     QApplication app(argc, argv);
     LocalServer echo([](int client) {
         char buffer[4096];
@@ -60,11 +72,13 @@ int main(int argc, char** argv) {
             WriteAll(client, std::string_view(buffer, static_cast<std::size_t>(got)));
     });
     MainWindow window;
+    window.ShowTranscriptAction->setChecked(transcript);
     window.show();
     window.RemoteHostIPTextBox->setText(QStringLiteral("127.0.0.1"));
     window.RemotePortTextBox->setText(QString::number(echo.Port()));
 
-    std::printf("Window soak: %d connect, send, reply, disconnect cycles in one process\n", cycles);
+    std::printf("Window soak: %d connect, send, reply, disconnect cycles in one process%s\n",
+                cycles, transcript ? ", transcript view" : "");
     Report("start", 0);
     int failures = 0;
     QElapsedTimer clock;
