@@ -2,9 +2,13 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 
 #include "app/reply_output.h"
+#include "app/standard_input.h"
 #include "codec/utf8.h"
 #include "net/connection.h"
 #include "net/host_text.h"
@@ -15,8 +19,13 @@ namespace {
 
 // The text is held at most twice at once, as text and as bytes, however long it is. CR LF is
 // added to the text, where the command line left room for it, rather than to the bytes, which
-// would be copied to make room.
+// would be copied to make room. Bytes known already (-e, -i) were given that room when read.
 std::string BytesToSend(BatchRequest& request) {
+    if (request.bytes) {
+        std::string sBytes = std::move(*request.bytes);
+        if (request.bAppendCrLf) sBytes += "\r\n";
+        return sBytes;
+    }
     if (request.bAppendCrLf) request.sText += u"\r\n";
     std::string sBytes = UTF8_Encode(request.sText);
     request.sText = std::u16string();
@@ -58,6 +67,13 @@ struct ReplyWait {
 ExitStatus RunBatch(BatchRequest request) {
     const HostText host = ReadHostText(UTF8_Encode(request.sHost), HostTextMode::kBatch);
     if (host.kind != HostText::kAddress) return kExitBadAddress;
+    if (request.bStandardInput) {
+        request.bytes = ReadToTheEnd(STDIN_FILENO);
+        if (!request.bytes) {
+            std::fprintf(stderr, "kelvaro: cannot read standard input: %s\n", std::strerror(errno));
+            return kExitInputFailed;
+        }
+    }
     // A reader that goes away is a failed write, said by its status, never a signal that ends
     // the program before it can say anything.
     if (request.bPrintReply) std::signal(SIGPIPE, SIG_IGN);

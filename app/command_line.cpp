@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "app/port_number.h"
+#include "codec/escapes.h"
 #include "codec/utf8.h"
 
 namespace {
@@ -19,7 +20,7 @@ bool IsValueOption(std::string_view sWord) {
 
 // Options that stand alone, without a value word.
 bool IsFlag(std::string_view sWord) {
-    return sWord == "-o" || sWord == "-a";
+    return sWord == "-o" || sWord == "-a" || sWord == "-e" || sWord == "-i";
 }
 
 bool IsOption(std::string_view sWord) {
@@ -44,9 +45,35 @@ std::size_t ReadText(const Words& words, std::size_t iValue, std::u16string& sTe
     return iEnd - 1;
 }
 
-void ApplyFlag(std::string_view sFlag, BatchRequest& request) {
+struct Flags {
+    bool bEscapes = false;
+    bool bText = false;
+};
+
+void ApplyFlag(std::string_view sFlag, BatchRequest& request, Flags& flags) {
     if (sFlag == "-o") request.bPrintReply = true;
     if (sFlag == "-a") request.bReadAll = true;
+    if (sFlag == "-e") flags.bEscapes = true;
+    if (sFlag == "-i") request.bStandardInput = true;
+}
+
+// What the flags ask of the text once every word has been read.
+std::optional<UsageError> ApplyTextFlags(const Flags& flags, BatchRequest& request) {
+    if (request.bStandardInput && flags.bText) {
+        return UsageError{"kelvaro: -i and -s: give the bytes to send by one of them, not both"};
+    }
+    if (request.bStandardInput && flags.bEscapes) {
+        return UsageError{"kelvaro: -i and -e: standard input is sent as it is; -e reads -s"};
+    }
+    if (!flags.bEscapes) return std::nullopt;
+    EscapedBytes read = ReadEscapes(request.sText);
+    if (auto* refused = std::get_if<EscapeRefused>(&read)) {
+        return UsageError{"kelvaro: -s: " + UTF8_Encode(refused->sEscape) + " at " +
+                          std::to_string(refused->iPosition) + ": " + refused->sRule};
+    }
+    request.bytes = std::move(std::get<std::string>(read));
+    request.sText = std::u16string();
+    return std::nullopt;
 }
 
 // Applies one option to the request; a usage error when its value is not acceptable.
@@ -127,10 +154,11 @@ CommandLine ParseCommandLine(const Words& words) {
     if (words.size() < 2) return InteractiveMode{};
 
     BatchRequest request;
+    Flags flags;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string_view sWord = words[i];
         if (IsFlag(sWord)) {
-            ApplyFlag(sWord, request);
+            ApplyFlag(sWord, request, flags);
             continue;
         }
         // A word that is not an option is only ever taken as part of the text, which ReadText
@@ -138,9 +166,11 @@ CommandLine ParseCommandLine(const Words& words) {
         if (!IsValueOption(sWord) || i + 1 == words.size()) return UsageError{};
         if (sWord == "-s" || sWord == "-S") {
             i = ReadText(words, i + 1, request.sText);
+            flags.bText = true;
         } else if (auto error = ApplyOption(sWord, words[++i], request)) {
             return std::move(*error);
         }
     }
+    if (auto error = ApplyTextFlags(flags, request)) return std::move(*error);
     return request;
 }

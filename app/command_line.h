@@ -14,8 +14,12 @@ struct BatchRequest {
     std::uint16_t iPort = 0;  // wide enough for every TCP port, 32768 to 65535 included
     bool bAppendCrLf = true;
     std::u16string sText;
-    bool bPrintReply = false;  // -o: every byte received goes to standard output as it came
-    bool bReadAll = false;     // -a: read until the service closes or the reply wait passes
+    // The bytes to send when they are known from the command line already: the text read through
+    // its escapes (-e). Empty, and sText is sent as UTF-8, otherwise.
+    std::optional<std::string> bytes;
+    bool bStandardInput = false;  // -i: send the bytes of standard input instead of a text
+    bool bPrintReply = false;     // -o: every byte received goes to standard output as it came
+    bool bReadAll = false;        // -a: read until the service closes or the reply wait passes
     std::chrono::milliseconds replyWait{5000};  // -w: from the send, and again from each block
 };
 

@@ -10,4 +10,5 @@ enum ExitStatus : int {
     kExitNoWindow = 5,      // the window could not be opened
     kExitOutOfMemory = 6,   // memory ran out, said in one line
     kExitOutputFailed = 7,  // standard output could not take the reply
+    kExitInputFailed = 8,   // standard input could not be read (-i)
 };

@@ -8,7 +8,7 @@ limit=(-max_total_time="$seconds")
 [ -n "${RUNS:-}" ] && limit=(-runs="$RUNS")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for target in decode encode codec_paths command_line reply; do
+for target in decode encode codec_paths command_line reply escapes; do
     cp -r "fuzz/corpus/$target" "$work/$target"
     build-fuzz/fuzz/${target}_fuzz "${limit[@]}" -print_final_stats=1 "$work/$target" \
         >"$work/$target.log" 2>&1 || { cat "$work/$target.log"; echo "$target: FAILED"; exit 1; }

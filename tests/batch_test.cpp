@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "app/command_line.h"
@@ -282,6 +283,56 @@ TEST(BatchRun, AnOutputThatFailsEndsTheRun) {
     close(closedPipe[1]);
     EXPECT_EQ(toClosedPipe.status, kExitOutputFailed);
     EXPECT_EQ(toClosedPipe.err, "");
+}
+
+// -e sends any byte the escapes write; -i sends standard input byte for byte, an empty one as an
+// empty text; standard input that cannot be read ends the run with status 8.
+TEST(BatchRun, SendsEscapedBytesAndStandardInput) {
+    {
+        Peer peer(Peer::kReplies);
+        const ProgramRun run =
+            Kelvaro(Join(peer.Address(), {"-e", "-c", "n", "-s", "a\\x00b\\xff\\r\\n"}));
+        EXPECT_EQ(run.status, kExitReply);
+        EXPECT_EQ(Hex(peer.Received()), "61 00 62 FF 0D 0A");
+    }
+    std::string binary(1024 * 1024, '\0');
+    for (std::size_t i = 0; i < binary.size(); ++i)
+        binary[i] = static_cast<char>((i * 7919) >> 3);
+    const std::string file = testing::TempDir() + "kelvaro-input";
+    for (const auto& [input, options, sent] :
+         std::vector<std::tuple<std::string, std::vector<std::string>, std::string>>{
+             {binary, {"-i", "-c", "n"}, binary},
+             {"", {"-i", "-c", "n"}, ""},
+             {"PING\n", {"-i"}, "PING\n\r\n"},
+         }) {
+        FILE* out = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(input.data(), 1, input.size(), out);
+        std::fclose(out);
+        const int in = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        std::string received;
+        // Answers once everything has come, so that the run cannot end before.
+        LocalServer server([&, expected = sent.size()](int client) {
+            received = ReadAtLeast(client, expected);
+            WriteAll(client, "ok");
+            ReadUntilClosed(client);
+        });
+        const ProgramRun run = RunProgram(
+            KELVARO_BINARY, Join({"-h", "127.0.0.1", "-p", std::to_string(server.Port())}, options),
+            {}, -1, in);
+        close(in);
+        server.Stop();
+        EXPECT_EQ(run.status, kExitReply) << input.size();
+        EXPECT_TRUE(received == sent) << input.size();
+    }
+    const int folder = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    Peer peer(Peer::kReplies);
+    const ProgramRun unreadable =
+        RunProgram(KELVARO_BINARY, Join(peer.Address(), {"-i"}), {}, -1, folder);
+    close(folder);
+    EXPECT_EQ(unreadable.status, kExitInputFailed);
+    EXPECT_EQ(unreadable.err, "kelvaro: cannot read standard input: Is a directory\n");
+    EXPECT_EQ(peer.connections, 0);
 }
 
 // A service that rejects a request that is too long: it reads a little, answers and resets while

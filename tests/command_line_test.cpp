@@ -7,12 +7,18 @@
 
 #include "app/command_line.h"
 #include "codec/utf8.h"
+#include "tests/hex.h"
 
 namespace {
 
 BatchRequest Request(std::u16string host, std::uint16_t port, bool appendCrLf,
                      std::u16string text) {
-    return BatchRequest{std::move(host), port, appendCrLf, std::move(text)};
+    BatchRequest request;
+    request.sHost = std::move(host);
+    request.iPort = port;
+    request.bAppendCrLf = appendCrLf;
+    request.sText = std::move(text);
+    return request;
 }
 
 std::string Describe(const CommandLine& result) {
@@ -24,11 +30,12 @@ std::string Describe(const CommandLine& result) {
     return "host '" + UTF8_Encode(r.sHost) + "' port " + std::to_string(r.iPort) + " crlf " +
            (r.bAppendCrLf ? "on" : "off") + " text '" + UTF8_Encode(r.sText) + "'" +
            (r.bPrintReply ? " print" : "") + (r.bReadAll ? " all" : "") + " wait " +
-           std::to_string(r.replyWait.count());
+           std::to_string(r.replyWait.count()) + (r.bytes ? " bytes " + Hex(*r.bytes) : "") +
+           (r.bStandardInput ? " stdin" : "");
 }
 
 BatchRequest Options(std::u16string text, bool print, bool all, int waitMs) {
-    BatchRequest request{u"", 0, true, std::move(text)};
+    BatchRequest request = Request(u"", 0, true, std::move(text));
     request.bPrintReply = print;
     request.bReadAll = all;
     request.replyWait = std::chrono::milliseconds(waitMs);
@@ -149,6 +156,45 @@ TEST(CommandLine, ReadsTheReplyOptionsWhereverTheyStand) {
          UsageError{"kelvaro: -w 5x: give a time such as 200ms or 2.5 (seconds)"}},
         {{"-w", "", "-s", "x"},
          UsageError{"kelvaro: -w : give a time such as 200ms or 2.5 (seconds)"}},
+    });
+}
+
+BatchRequest Bytes(std::string bytes, bool appendCrLf = true) {
+    BatchRequest request = Request(u"", 0, appendCrLf, u"");
+    request.bytes = std::move(bytes);
+    return request;
+}
+
+BatchRequest FromStandardInput(bool appendCrLf = true) {
+    BatchRequest request = Request(u"", 0, appendCrLf, u"");
+    request.bStandardInput = true;
+    return request;
+}
+
+// -e reads the text through its escapes, wherever it stands; -i takes standard input instead of a
+// text, and neither goes with the other nor -i with -s.
+TEST(CommandLine, ReadsEscapesAndStandardInput) {
+    ExpectParsed({
+        {{"-e", "-s", "a\\x00b\\r\\n"}, Bytes(std::string("a\0b\r\n", 5))},
+        {{"-s", "\\xff", "\\t", "-e", "-c", "n"}, Bytes("\xFF \t", false)},
+        {{"-s", "a\\x00b"}, Request(u"", 0, true, u"a\\x00b")},
+        {{"-s", "ls", "-e"}, Bytes("ls")},
+        {{"-i", "-c", "n"}, FromStandardInput(false)},
+        {{"-h", "10.0.0.1", "-i"},
+         [] {
+             BatchRequest request = FromStandardInput();
+             request.sHost = u"10.0.0.1";
+             return request;
+         }()},
+        {{"-e", "-s", "ab\\q"},
+         UsageError{"kelvaro: -s: \\q at 3: not an escape; the escapes are \\\\ \\r \\n \\t "
+                    "\\0 \\xHH"}},
+        {{"-e", "-s", "\\01"},
+         UsageError{"kelvaro: -s: \\01 at 1: \\0 before a digit would be octal; write \\x00"}},
+        {{"-i", "-s", "x"},
+         UsageError{"kelvaro: -i and -s: give the bytes to send by one of them, not both"}},
+        {{"-i", "-e", "-c", "n"},
+         UsageError{"kelvaro: -i and -e: standard input is sent as it is; -e reads -s"}},
     });
 }
 

@@ -37,10 +37,11 @@ inline std::vector<char*> Pointers(std::vector<std::string>& strings) {
 
 }  // namespace program_detail
 
-// outputFd, when given, is the program's standard output instead of a pipe to out.
+// outputFd, when given, is the program's standard output instead of a pipe to out; inputFd its
+// standard input instead of /dev/null.
 inline ProgramRun RunProgram(const std::string& program, std::vector<std::string> arguments,
                              std::vector<std::string> environment = {"PATH=/usr/bin:/bin"},
-                             int outputFd = -1) {
+                             int outputFd = -1, int inputFd = -1) {
     using namespace program_detail;
     arguments.insert(arguments.begin(), program);
     int out[2];
@@ -56,7 +57,11 @@ inline ProgramRun RunProgram(const std::string& program, std::vector<std::string
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, outputFd >= 0 ? outputFd : out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (inputFd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, inputFd, 0);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    }
     pid_t pid = 0;
     const auto argv = Pointers(arguments);
     const auto envp = Pointers(environment);

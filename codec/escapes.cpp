@@ -1,0 +1,107 @@
+#include "codec/escapes.h"
+
+#include "codec/utf8.h"
+
+namespace {
+
+int HexValue(char16_t c) {
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    return -1;
+}
+
+bool IsOctalDigit(char16_t c) {
+    return c >= u'0' && c <= u'7';
+}
+
+EscapeRefused Refused(std::u16string_view sText, std::size_t iAt, std::size_t iLength,
+                      const char* sRule) {
+    return {iAt + 1, std::u16string(sText.substr(iAt, iLength)), sRule};
+}
+
+}  // namespace
+
+EscapedBytes ReadEscapes(std::u16string_view sText) {
+    std::string bytes;
+    bytes.reserve(sText.size());
+    std::size_t iRun = 0;  // where the text since the last escape began
+    for (std::size_t i = 0; i < sText.size(); ++i) {
+        if (sText[i] != u'\\') continue;
+        bytes += UTF8_Encode(sText.substr(iRun, i - iRun));
+        if (i + 1 == sText.size()) {
+            return Refused(sText, i, 1,
+                           "a backslash at the end escapes nothing; write \\\\ for one");
+        }
+        const char16_t c = sText[i + 1];
+        std::size_t iLength = 2;
+        switch (c) {
+            case u'\\':
+                bytes += '\\';
+                break;
+            case u'r':
+                bytes += '\r';
+                break;
+            case u'n':
+                bytes += '\n';
+                break;
+            case u't':
+                bytes += '\t';
+                break;
+            case u'0':
+                if (i + 2 < sText.size() && IsOctalDigit(sText[i + 2])) {
+                    return Refused(sText, i, 3, "\\0 before a digit would be octal; write \\x00");
+                }
+                bytes += '\0';
+                break;
+            case u'x': {
+                const int high = i + 2 < sText.size() ? HexValue(sText[i + 2]) : -1;
+                const int low = i + 3 < sText.size() ? HexValue(sText[i + 3]) : -1;
+                if (high < 0 || low < 0) {
+                    return Refused(sText, i, 2, "\\x takes two hex digits, 00 to FF");
+                }
+                bytes += static_cast<char>(high * 16 + low);
+                iLength = 4;
+                break;
+            }
+            default:
+                return Refused(sText, i, 2,
+                               "not an escape; the escapes are \\\\ \\r \\n \\t \\0 \\xHH");
+        }
+        i += iLength - 1;
+        iRun = i + 1;
+    }
+    bytes += UTF8_Encode(sText.substr(iRun));
+    return bytes;
+}
+
+std::u16string WriteEscapes(std::u16string_view sText) {
+    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    std::u16string written;
+    written.reserve(sText.size());
+    for (const char16_t c : sText) {
+        switch (c) {
+            case u'\\':
+                written += u"\\\\";
+                break;
+            case u'\r':
+                written += u"\\r";
+                break;
+            case u'\n':
+                written += u"\\n";
+                break;
+            case u'\t':
+                written += u"\\t";
+                break;
+            default:
+                if (c < 0x20 || c == 0x7F) {
+                    written += u"\\x";
+                    written += kHex[c >> 4];
+                    written += kHex[c & 0xF];
+                } else {
+                    written += c;
+                }
+        }
+    }
+    return written;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <variant>
+
+// Escapes in a text to send, so that any byte can be written: \\ \r \n \t \0 and \xHH (exactly
+// two hex digits, any byte from 00 to FF, so bytes that are not UTF-8 can go out too). The text
+// between escapes goes out as UTF-8.
+
+struct EscapeRefused {
+    std::size_t iPosition = 0;  // of the backslash, counting the text's characters from 1
+    std::u16string sEscape;     // as written: the backslash and what follows it, if anything
+    std::string sRule;          // what the reader takes instead
+};
+
+using EscapedBytes = std::variant<std::string, EscapeRefused>;
+
+// The bytes the text stands for, or the first escape that is refused: an unknown one (\q), \x
+// without two hex digits, a backslash at the very end, and \0 followed by a digit 0 to 7 (which
+// printf would read as octal).
+EscapedBytes ReadEscapes(std::u16string_view sText);
+
+// The text written so that ReadEscapes gives back exactly its UTF-8 form: CR, LF and tab as \r,
+// \n and \t, every other control character (U+0000 to U+001F, U+007F) as \xHH, and a backslash as
+// \\. What a paste puts into a box that reads escapes.
+std::u16string WriteEscapes(std::u16string_view sText);

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "codec/escapes.h"
+#include "codec/utf8.h"
+#include "tests/hex.h"
+
+namespace {
+
+std::string Read(std::u16string_view text) {
+    const EscapedBytes read = ReadEscapes(text);
+    if (const auto* refused = std::get_if<EscapeRefused>(&read)) {
+        return "refused " + UTF8_Encode(refused->sEscape) + " at " +
+               std::to_string(refused->iPosition) + ": " + refused->sRule;
+    }
+    return Hex(std::get<std::string>(read));
+}
+
+TEST(Escapes, ReadsEveryEscapeAndRefusesWithThePosition) {
+    std::u16string everyByte;
+    std::string everyByteHex;
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        constexpr char16_t kHex[] = u"0123456789abcdef";
+        everyByte += std::u16string(u"\\x") + kHex[byte >> 4] + kHex[byte & 15];
+        everyByteHex += std::string(everyByteHex.empty() ? "" : " ") +
+                        Hex(std::string(1, static_cast<char>(byte)));
+    }
+    const std::vector<std::pair<std::u16string, std::string>> cases = {
+        {u"plain", Hex("plain")},
+        {u"", ""},
+        {u"\\\\ \\r \\n \\t \\0", "5C 20 0D 20 0A 20 09 20 00"},
+        {u"a\\x00b\\r\\n", "61 00 62 0D 0A"},
+        {u"\\xff\\xFE\\x7f", "FF FE 7F"},
+        {u"caf\u00E9\\t", "63 61 66 C3 A9 09"},
+        {u"\\08 \\09", "00 38 20 00 39"},
+        {everyByte, everyByteHex},
+        {u"ab\\q", "refused \\q at 3: not an escape; the escapes are \\\\ \\r \\n \\t \\0 \\xHH"},
+        {u"\\x4", "refused \\x at 1: \\x takes two hex digits, 00 to FF"},
+        {u"12\\xg0", "refused \\x at 3: \\x takes two hex digits, 00 to FF"},
+        {u"end\\", "refused \\ at 4: a backslash at the end escapes nothing; write \\\\ for one"},
+        {u"\\01", "refused \\01 at 1: \\0 before a digit would be octal; write \\x00"},
+        {u"\\07x", "refused \\07 at 1: \\0 before a digit would be octal; write \\x00"},
+        {u"\\\\q \\q",
+         "refused \\q at 5: not an escape; the escapes are \\\\ \\r \\n \\t \\0 \\xHH"},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(Read(text), expected) << UTF8_Encode(text);
+
+    // A long text: runs between escapes go out whole.
+    const std::u16string run(100000, u'\u20AC');
+    EXPECT_EQ(std::get<std::string>(ReadEscapes(run + u"\\n" + run)),
+              UTF8_Encode(run) + "\n" + UTF8_Encode(run));
+}
+
+// What a paste puts in: the box then shows what goes out, and reads back as the pasted text.
+TEST(Escapes, WritesAPasteSoThatItReadsBack) {
+    const std::vector<std::pair<std::u16string, std::u16string>> cases = {
+        {u"GET / HTTP/1.0\r\n\r\n", u"GET / HTTP/1.0\\r\\n\\r\\n"},
+        {u"C:\\temp", u"C:\\\\temp"},
+        {std::u16string(u"a\0b\x1B\x7F\tz", 7), u"a\\x00b\\x1B\\x7F\\tz"},
+        {u"caf\u00E9", u"caf\u00E9"},
+    };
+    for (const auto& [pasted, written] : cases) {
+        EXPECT_EQ(UTF8_Encode(WriteEscapes(pasted)), UTF8_Encode(written));
+        EXPECT_EQ(std::get<std::string>(ReadEscapes(WriteEscapes(pasted))), UTF8_Encode(pasted));
+    }
+}
+
+}  // namespace
