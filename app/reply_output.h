@@ -23,6 +23,7 @@ class ReplyOutput final : public ConnectionView {
     void ConnectionEnded() override {}
     void ConnectionFailed(const SocketFailure&) override {}
     void ConnectionClosedByHost() override {}
+    void SendComplete() override {}
 
   private:
     void Write(std::string_view bytes);

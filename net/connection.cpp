@@ -11,6 +11,7 @@ class NoView final : public ConnectionView {
     void ConnectionEnded() override {}
     void ConnectionFailed(const SocketFailure&) override {}
     void ConnectionClosedByHost() override {}
+    void SendComplete() override {}
 };
 
 NoView noView;
@@ -50,6 +51,10 @@ void Connection::sock_Close() {
     if (sock.State() != kStateClosed) sock.Close();
     MarkDisconnected();
     view_->ConnectionClosedByHost();
+}
+
+void Connection::sock_SendComplete() {
+    view_->SendComplete();
 }
 
 void Connection::sock_Error(const SocketFailure& failure) {

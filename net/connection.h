@@ -33,6 +33,7 @@ class Connection final : private SocketEvents {
     void sock_DataArrival(std::size_t iBytesTotal) override;
     void sock_Close() override;
     void sock_Error(const SocketFailure& failure) override;
+    void sock_SendComplete() override;
 
     void MarkDisconnected();
 

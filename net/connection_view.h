@@ -21,4 +21,6 @@ class ConnectionView {
     virtual void ConnectionEnded() = 0;
     virtual void ConnectionFailed(const SocketFailure& failure) = 0;
     virtual void ConnectionClosedByHost() = 0;
+    // Everything sent so far has been handed to the system.
+    virtual void SendComplete() = 0;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 // What went wrong with a connection, as the socket found it. The core only reports; whoever shows
 // it to a person chooses the words.
 struct SocketFailure {
@@ -14,4 +16,6 @@ struct SocketFailure {
     int iError = 0;
     // Whether the connection had been made before it failed: lost rather than never made.
     bool bWasConnected = false;
+    // Bytes handed to SendData that never reached the system.
+    std::size_t iUnsent = 0;
 };

@@ -164,7 +164,7 @@ void TcpSocket::OnConnected() {
     // What the user sends is one message; holding it back to fill a segment only adds delay.
     const int one = 1;
     setsockopt(fd_.Get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    FlushOutput();
+    FlushOutput(true);
     if (state_ == kStateConnected) events_.sock_Connect();
 }
 
@@ -175,7 +175,7 @@ void TcpSocket::OnReady(unsigned ready) {
         ReceiveAvailable();
         if (state_ != kStateConnected) return;
     }
-    if (ready & EventLoop::kWritable) FlushOutput();
+    if (ready & EventLoop::kWritable) FlushOutput(true);
 }
 
 bool TcpSocket::SendData(std::string bytes) {
@@ -187,8 +187,10 @@ bool TcpSocket::SendData(std::string bytes) {
     } else {
         output_.append(bytes);
     }
-    // A write error found here is reported from the loop, as every event is.
-    if (state_ == kStateConnected) FlushOutput();
+    bCompletionDue_ = true;
+    // A write error, and the output running dry, found here are reported from the loop, as every
+    // event is.
+    if (state_ == kStateConnected) FlushOutput(false);
     return true;
 }
 
@@ -207,7 +209,7 @@ int TcpSocket::WriteQueued() {
     return 0;
 }
 
-void TcpSocket::FlushOutput() {
+void TcpSocket::FlushOutput(bool bFromLoop) {
     if (const int error = pendingError_ != 0 ? pendingError_ : WriteQueued(); error != 0) {
         StopWriting(error);
     } else if (outputSent_ >= kCompactAfter) {
@@ -215,12 +217,18 @@ void TcpSocket::FlushOutput() {
         outputSent_ = 0;
     }
     UpdateInterest();
+    if (bFromLoop && bCompletionDue_ && output_.empty() && pendingError_ == 0) {
+        bCompletionDue_ = false;
+        UpdateInterest();
+        events_.sock_SendComplete();
+    }
 }
 
 // The first error is the one to report: a retry after a reset only finds "Broken pipe". The
 // socket is dead for reading too, so the loop finds it readable and the reading ends it.
 void TcpSocket::StopWriting(int error) {
     if (pendingError_ == 0) pendingError_ = error;
+    iUnsentDropped_ += output_.size() - outputSent_;
     output_.clear();
     outputSent_ = 0;
 }
@@ -256,7 +264,9 @@ void TcpSocket::ReceiveAvailable() {
 }
 
 void TcpSocket::UpdateInterest() {
-    const unsigned interest = EventLoop::kReadable | (output_.empty() ? 0u : EventLoop::kWritable);
+    // Writable also when the output has run dry but the loop has yet to say so.
+    const bool bWrite = pendingError_ == 0 && (!output_.empty() || bCompletionDue_);
+    const unsigned interest = EventLoop::kReadable | (bWrite ? EventLoop::kWritable : 0u);
     loop_.Watch(fd_.Get(), interest, [this](unsigned ready) { OnReady(ready); });
 }
 
@@ -275,6 +285,8 @@ void TcpSocket::Close() {
     // has given up on the connection.
     output_.clear();
     outputSent_ = 0;
+    bCompletionDue_ = false;
+    iUnsentDropped_ = 0;
     pendingError_ = 0;
     state_ = kStateClosed;
 }
@@ -285,6 +297,7 @@ void TcpSocket::FailWithError(int error) {
 
 void TcpSocket::Fail(SocketFailure failure) {
     failure.bWasConnected = state_ == kStateConnected || state_ == kStateClosing;
+    failure.iUnsent = iUnsentDropped_ + output_.size() - outputSent_;
     Close();
     state_ = kStateError;
     events_.sock_Error(failure);

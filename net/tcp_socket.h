@@ -35,6 +35,8 @@ class SocketEvents {
     virtual void sock_DataArrival(std::size_t iBytesTotal) = 0;
     virtual void sock_Close() = 0;
     virtual void sock_Error(const SocketFailure& failure) = 0;
+    // Everything handed to SendData has been handed to the system.
+    virtual void sock_SendComplete() {}
 };
 
 // A non-blocking TCP client socket driven by an EventLoop.
@@ -82,7 +84,7 @@ class TcpSocket {
     ssize_t ReceiveChunk();
     void ReceiveAvailable();
     int WriteQueued();
-    void FlushOutput();
+    void FlushOutput(bool bFromLoop);
     void StopWriting(int error);
     void UpdateInterest();
     void FailWithError(int error);
@@ -104,4 +106,7 @@ class TcpSocket {
     std::string input_;
     std::string output_;
     std::size_t outputSent_ = 0;  // bytes at the front of output_ already written
+    // SendData was called since the output last ran dry: the loop is to say when it does.
+    bool bCompletionDue_ = false;
+    std::size_t iUnsentDropped_ = 0;  // what a failed write left unsent
 };

@@ -30,9 +30,17 @@ struct RecordingView : ConnectionView {
                           FailureText(failure));
     }
     void ConnectionClosedByHost() override { reports.push_back("closed"); }
+    void SendComplete() override { reports.push_back("sent"); }
 };
 
 using Reports = std::vector<std::string>;
+
+// The reports without the one that the sends have all gone out, which may come before or after a
+// block that answers them, as the loop finds both ready at once or one after the other.
+Reports WithoutSent(Reports reports) {
+    std::erase(reports, "sent");
+    return reports;
+}
 
 // Host names are answered here, never by a query that leaves the machine: "service.test" is
 // this machine, and every other name is unknown.
@@ -59,11 +67,12 @@ TEST_F(ConnectionTest, ReportsEachBlockAndRaisesTheReplyFlag) {
     EXPECT_TRUE(state.bConnected);
     ASSERT_TRUE(RunUntil(loop, [&] { return state.bReplyReceived; }));
     connection.sock.SendData("go");
-    ASSERT_TRUE(RunUntil(loop, [&] { return view.reports.size() == 4; }));
+    ASSERT_TRUE(RunUntil(loop, [&] { return WithoutSent(view.reports).size() == 4; }));
+    ASSERT_TRUE(RunUntil(loop, [&] { return view.reports.size() == 5; }));
     connection.Shutdown();
     EXPECT_FALSE(state.bConnected);
     EXPECT_EQ(connection.sock.State(), kStateClosed);
-    EXPECT_EQ(view.reports,
+    EXPECT_EQ(WithoutSent(view.reports),
               (Reports{"opened", "made", "block first\r\n", "block second", "ended"}));
 }
 
@@ -95,7 +104,7 @@ TEST_F(ConnectionTest, ReportsWhetherAFailureCameBeforeOrAfterTheConnectionWasMa
     ASSERT_TRUE(RunUntil(loop, [&] { return connection.sock.State() == kStateConnected; }));
     connection.sock.SendData("x");
     ASSERT_TRUE(RunUntil(loop, [&] { return !state.bConnected; }));
-    EXPECT_EQ(view.reports, (Reports{"opened", "made", "ended", "lost ECONNRESET"}));
+    EXPECT_EQ(WithoutSent(view.reports), (Reports{"opened", "made", "ended", "lost ECONNRESET"}));
 
     view.reports.clear();
     connection.Open("nowhere.test", 80);

@@ -115,7 +115,7 @@ TEST_F(HostilePeer, StaysSilent) {
     Send(QStringLiteral("anyone?"));
     ::RunFor(window.loop(), 300ms);
     EXPECT_TRUE(Connected());
-    EXPECT_EQ(Result(), "");
+    EXPECT_EQ(Result(), "Sent 7 bytes to 127.0.0.1:" + QString::number(server.Port()));
     Click(window.ConnectButton);
     EXPECT_EQ(window.connection().sock.State(), kStateClosed);
 }

@@ -29,6 +29,7 @@ struct RecordingEvents : SocketEvents {
     int dataArrivals = 0;
     int closes = 0;
     int errors = 0;
+    int sendCompletes = 0;
     std::string received;
     SocketFailure failure;
 
@@ -40,6 +41,7 @@ struct RecordingEvents : SocketEvents {
     }
     void sock_Connect() override { ++connects; }
     void sock_Close() override { ++closes; }
+    void sock_SendComplete() override { ++sendCompletes; }
     void sock_Error(const SocketFailure& f) override {
         ++errors;
         failure = f;
@@ -168,8 +170,11 @@ TEST_F(SocketTest, DeliversEveryByteInOrderToASlowReader) {
         ASSERT_TRUE(sock.SendData(payload.substr(at, piece)));
         at += piece;
     }
+    EXPECT_EQ(events.sendCompletes, 0);  // never from inside a call the program makes
     ASSERT_TRUE(RunUntil(
         loop, [&] { return events.received == "done"; }, 30s));
+    // Once, when the last of the 10 MiB had been handed to the system.
+    EXPECT_EQ(events.sendCompletes, 1);
     EXPECT_EQ(received.size(), kSize);
     EXPECT_TRUE(received == payload);
     EXPECT_EQ(events.errors, 0);
@@ -226,6 +231,9 @@ TEST_F(SocketTest, AnAnswerBeforeAResetIsDeliveredWhileOutputIsQueued) {
     server.Stop();       // the answer and the reset are both on their way before the loop looks
     ASSERT_TRUE(RunUntil(loop, [&] { return events.errors == 1; }));
     EXPECT_EQ(events.received, "ERR request too long\r\n");
+    EXPECT_EQ(events.sendCompletes, 0);
+    EXPECT_GT(events.failure.iUnsent, 0u);  // what never reached the system is counted
+    EXPECT_LT(events.failure.iUnsent, 16u * 1024 * 1024);
     EXPECT_TRUE(events.failure.bWasConnected);
     EXPECT_EQ(FailureText(events.failure), "ECONNRESET");
 }

@@ -22,10 +22,11 @@ struct Window : WindowFixture {
 
 // The transcript as shown, with each entry's time replaced by "T": the times are the machine's
 // local time, which the tests do not depend on, beyond their form.
-QString WithoutTimes(const QString& shown) {
+QString WithoutTimes(QString shown) {
+    shown.replace(QChar::LineSeparator, QLatin1Char('\n'));  // as the box copies it
     static const QRegularExpression time(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d "),
                                          QRegularExpression::MultilineOption);
-    return QString(shown).replace(time, QStringLiteral("T "));
+    return shown.replace(time, QStringLiteral("T "));
 }
 
 struct ConversationCase {

@@ -195,7 +195,7 @@ TEST_F(WindowTest, ShowsOnlyTheLatestBlockAndEmptiesTheBoxOnSend) {
     ASSERT_EQ(ResultOnceShown("first\n\n"), "first\n\n");
     window.TransmitTextBox->setText(QStringLiteral("go"));
     Click(window.SendToRemoteButton);
-    EXPECT_EQ(Result(), "");  // emptied before anything is sent
+    EXPECT_EQ(Result(), "Sending 2 bytes\u2026");  // emptied, then how far the send has got
     EXPECT_EQ(ResultOnceShown("second\nend\n"), "second\nend\n");
     Click(window.ConnectButton);
 }
@@ -334,7 +334,7 @@ TEST_F(WindowTest, ShowsTheBytesOfTheLatestBlockInHex) {
               "The latest block received, as bytes in hex, 16 to a line");
 
     Send(QStringLiteral("1"));
-    EXPECT_EQ(Result(), "");
+    EXPECT_EQ(Result(), "Sending 1 byte\u2026");
     const QString first = "00000000  c3" + QString(48, QLatin1Char(' ')) + "|.|\n00000001\n";
     EXPECT_EQ(ResultOnceShown(first), first);
     Send(QStringLiteral("2"));
@@ -505,7 +505,8 @@ TEST_F(WindowTest, NoticesSayWhatTheConnectionIsDoingAndNeverOutliveIt) {
     EXPECT_EQ(Result(), QStringLiteral("Connecting to %1\u2026").arg(where));
     EXPECT_EQ(ResultOnceShown("Connected to " + where), "Connected to " + where);
     Click(window.SendToRemoteButton);
-    EXPECT_EQ(Result(), "");  // emptied by Send, as any text is
+    EXPECT_EQ(Result(), "Sending 0 bytes\u2026");  // emptied by Send, as any text is
+    EXPECT_EQ(ResultOnceShown("Sent 0 bytes to " + where), "Sent 0 bytes to " + where);
     Click(window.ConnectButton);
     EXPECT_EQ(Result(), "");
 }

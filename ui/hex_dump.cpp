@@ -1,5 +1,7 @@
 #include "ui/hex_dump.h"
 
+#include "ui/paragraphs.h"
+
 #include <cstddef>
 
 namespace {
@@ -63,11 +65,5 @@ QString HexDump(std::string_view bytes) {
 }
 
 QString HexDumpForTheBox(std::string_view bytes) {
-    constexpr int kLinesPerParagraph = 16;
-    QString dump = HexDump(bytes);
-    int line = 0;
-    for (QChar& c : dump) {
-        if (c == QLatin1Char('\n') && ++line % kLinesPerParagraph != 0) c = QChar::LineSeparator;
-    }
-    return dump;
+    return InParagraphsOf16Lines(HexDump(bytes));
 }

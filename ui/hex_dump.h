@@ -9,8 +9,6 @@
 // each, not folded into a star.
 QString HexDump(std::string_view bytes);
 
-// The same for the result box, which lays out a paragraph whole but has to create every one: the
-// lines are joined into paragraphs of 16 by line separators (U+2028), which the box shows and
-// copies as line breaks, so that a 64 KiB block makes 257 paragraphs rather than 4,097 and shows
-// as fast as its text.
+// The same for the result box, in paragraphs of 16 lines (ui/paragraphs.h), so that a 64 KiB
+// block makes 257 paragraphs rather than 4,097 and shows as fast as its text.
 QString HexDumpForTheBox(std::string_view bytes);

@@ -7,8 +7,10 @@
 #include <limits>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "app/port_number.h"
+#include "codec/escapes.h"
 #include "codec/utf8.h"
 #include "net/host_text.h"
 #include "ui/app_icon.h"
@@ -77,6 +79,10 @@ QString Quoted(const QString& text) {
     return QLatin1Char('"') + shown + QLatin1Char('"');
 }
 
+QString ByteCount(std::size_t iBytes) {
+    return iBytes == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(iBytes);
+}
+
 template <typename Control>
 Control* Named(Control* control, const char* name) {
     control->setObjectName(QString::fromLatin1(name));
@@ -95,7 +101,7 @@ MainWindow::MainWindow(HostResolver::LookupFunction lookup)
       Line1(Named(new HorizontalLine(this, 0, kLine1Y, kLineX2, kLineBorderWidth), "Line1")),
       TransmitTextLable(
           Named(new QLabel(QStringLiteral("Text to send"), this), "TransmitTextLable")),
-      TransmitTextBox(Named(new QLineEdit(this), "TransmitTextBox")),
+      TransmitTextBox(Named(new TextToSendBox(this), "TransmitTextBox")),
       SendCrLFCheckBox(
           Named(new QCheckBox(QStringLiteral("&Append CRLF"), this), "SendCrLFCheckBox")),
       SendToRemoteButton(
@@ -105,6 +111,7 @@ MainWindow::MainWindow(HostResolver::LookupFunction lookup)
       ResultTextBox(Named(new QPlainTextEdit(this), "ResultTextBox")),
       ShowAsHexAction(new QAction(QStringLiteral("Show as &Hex"), this)),
       ShowTranscriptAction(new QAction(QStringLiteral("Show &Transcript"), this)),
+      InterpretEscapesAction(new QAction(QStringLiteral("Interpret &Escapes"), this)),
       connection_(loop_, this, std::move(lookup)),
       announcer_(new Announcer(this)) {
     setWindowTitle(QStringLiteral("Kelvaro Interface"));
@@ -147,6 +154,13 @@ MainWindow::MainWindow(HostResolver::LookupFunction lookup)
     addAction(ShowTranscriptAction);
     connect(ShowTranscriptAction, &QAction::toggled, this,
             [this](bool bTranscript) { ShowTranscript(bTranscript); });
+    InterpretEscapesAction->setCheckable(true);
+    InterpretEscapesAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    InterpretEscapesAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(InterpretEscapesAction);
+    TransmitTextBox->SetEscapesAction(InterpretEscapesAction);
+    connect(InterpretEscapesAction, &QAction::toggled, this,
+            [this](bool bOn) { InterpretEscapes(bOn); });
     ResultTextBox->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ResultTextBox, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& position) { ShowResultMenu(position); });
@@ -228,6 +242,7 @@ void MainWindow::moveEvent(QMoveEvent* event) {
 }
 
 void MainWindow::ConnectButton_Click() {
+    iSending_ = 0;
     if (connection_.runState.bConnected) {
         connection_.Shutdown();
         return;
@@ -271,11 +286,53 @@ void MainWindow::SendToRemoteButton_Click() {
         announcer_->Announce(block_);
         return;
     }
-    std::string bytes = UTF8_Encode(TransmitTextBox->text().toStdU16String());
-    if (SendCrLFCheckBox->checkState() != Qt::Unchecked) bytes += "\r\n";
-    transcript_.Sent(bytes);
-    if (bTranscriptView_) ShowResult();
-    connection_.sock.SendData(std::move(bytes));
+    std::optional<std::string> bytes = TextAsBytes();
+    if (!bytes) return;
+    if (SendCrLFCheckBox->checkState() != Qt::Unchecked) *bytes += "\r\n";
+    transcript_.Sent(*bytes);
+    iSending_ += bytes->size();
+    connection_.sock.SendData(std::move(*bytes));
+    ShowSendProgress(QStringLiteral("Sending %1\u2026").arg(ByteCount(iSending_)));
+}
+
+// The text as UTF-8 or, with escapes on, read through them. An escape that is refused is named in
+// the result box, with the cursor put on it, and nothing goes out.
+std::optional<std::string> MainWindow::TextAsBytes() {
+    const std::u16string sText = TransmitTextBox->text().toStdU16String();
+    if (!TransmitTextBox->Escapes()) return UTF8_Encode(sText);
+    EscapedBytes read = ReadEscapes(sText);
+    if (auto* bytes = std::get_if<std::string>(&read)) return std::move(*bytes);
+    const auto& refused = std::get<EscapeRefused>(read);
+    ShowNotice(QStringLiteral("%1 at %2: %3\nNothing was sent.")
+                   .arg(QString::fromStdU16String(refused.sEscape))
+                   .arg(refused.iPosition)
+                   .arg(QString::fromStdString(refused.sRule)),
+               true);
+    TransmitTextBox->setFocus();
+    TransmitTextBox->setCursorPosition(static_cast<int>(refused.iPosition) - 1);
+    return std::nullopt;
+}
+
+// How far a send has got stands in the box as a notice that goes with the next block or click,
+// neither spoken nor recorded: the reply is spoken, and the transcript has the send.
+void MainWindow::ShowSendProgress(const QString& sProgress) {
+    TakePendingBlock();
+    notice_ = sProgress;
+    noticeLasts_ = false;
+    bSendProgressShown_ = true;
+    ShowResult();
+}
+
+void MainWindow::SendComplete() {
+    if (bSendProgressShown_ && !blockPending_) {
+        ShowSendProgress(QStringLiteral("Sent %1 to %2").arg(ByteCount(iSending_), Where()));
+    }
+    iSending_ = 0;
+}
+
+void MainWindow::InterpretEscapes(bool bOn) {
+    TransmitTextBox->SetEscapes(bOn);
+    announcer_->Announce(bOn ? QStringLiteral("Escapes on") : QStringLiteral("Escapes off"));
 }
 
 void MainWindow::ConnectionOpened() {
@@ -286,7 +343,7 @@ void MainWindow::ConnectionOpened() {
 // In the box only while it still says that the connection is being made; in the transcript always.
 void MainWindow::ConnectionMade() {
     const QString sNotice = QStringLiteral("Connected to %1").arg(Where());
-    if (!notice_.isEmpty() && !noticeLasts_ && !blockPending_) {
+    if (!notice_.isEmpty() && !noticeLasts_ && !blockPending_ && !bSendProgressShown_) {
         ShowNotice(sNotice, false);
         return;
     }
@@ -327,8 +384,15 @@ void MainWindow::ConnectionFailed(const SocketFailure& failure) {
     const QString sWhat = failure.bWasConnected
                               ? QStringLiteral("Connection to %1 lost").arg(Where())
                               : QStringLiteral("Could not connect to %1").arg(Where());
-    const QString sReason = FailureReason(
-        failure, QString::fromStdString(connection_.sock.RemoteHost), connection_.sock.RemotePort);
+    QString sReason = FailureReason(failure, QString::fromStdString(connection_.sock.RemoteHost),
+                                    connection_.sock.RemotePort);
+    // A send that had not all gone out says how much had.
+    if (iSending_ != 0) {
+        sReason += QStringLiteral("\n%1 of %2 sent")
+                       .arg(iSending_ - std::min(iSending_, failure.iUnsent))
+                       .arg(ByteCount(iSending_));
+        iSending_ = 0;
+    }
     ShowNotice(sWhat + QLatin1Char('\n') + sReason, true);
 }
 
@@ -355,6 +419,7 @@ void MainWindow::ShowPlainText(const QString& sText) {
     sinceRefresh_.invalidate();
     block_ = sText;
     notice_.clear();
+    bSendProgressShown_ = false;
     ShowResult();
 }
 
@@ -365,6 +430,7 @@ void MainWindow::ShowNotice(const QString& sNotice, bool bLasting) {
     transcript_.Notice(sNotice.toStdU16String());
     notice_ = sNotice;
     noticeLasts_ = bLasting;
+    bSendProgressShown_ = false;
     ShowResult();
     announcer_->Announce(notice_);
 }
@@ -379,6 +445,7 @@ void MainWindow::TakePendingBlock() {
     bBlockShown_ = true;
     block_ = LatestBlockAsShown();
     notice_.clear();
+    bSendProgressShown_ = false;
     sinceRefresh_.restart();
     // Its first line, which is what a reply to a line-based request says, whichever the view.
     announcer_->Announce(FirstLine(latestText_));

@@ -9,12 +9,15 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <optional>
+#include <string>
 
 #include "net/connection.h"
 #include "net/connection_view.h"
 #include "ui/announcer.h"
 #include "ui/horizontal_line.h"
 #include "ui/qt_event_loop.h"
+#include "ui/text_to_send_box.h"
 #include "ui/transcript.h"
 
 // The one window of interactive mode: the remote host and port with the connect button, the text
@@ -31,7 +34,7 @@ class MainWindow final : public QWidget, private ConnectionView {
     QLineEdit* const RemotePortTextBox;
     HorizontalLine* const Line1;
     QLabel* const TransmitTextLable;
-    QLineEdit* const TransmitTextBox;
+    TextToSendBox* const TransmitTextBox;
     QCheckBox* const SendCrLFCheckBox;
     QPushButton* const SendToRemoteButton;
     HorizontalLine* const Line2;
@@ -42,6 +45,9 @@ class MainWindow final : public QWidget, private ConnectionView {
     // "Show Transcript" in the result box's menu, and Ctrl+Shift+T: the conversation since the
     // last Connect click rather than the latest block; combines with Show as Hex.
     QAction* const ShowTranscriptAction;
+    // "Interpret Escapes" in the text box's menu, and Ctrl+Shift+E: Send reads \\ \r \n \t \0 and
+    // \xHH in the text as the bytes they stand for, and pastes go in written as escapes.
+    QAction* const InterpretEscapesAction;
 
     Connection& connection() { return connection_; }
     EventLoop& loop() { return loop_; }
@@ -64,11 +70,15 @@ class MainWindow final : public QWidget, private ConnectionView {
     void ConnectionEnded() override;
     void ConnectionFailed(const SocketFailure& failure) override;
     void ConnectionClosedByHost() override;
+    void SendComplete() override;
 
     void SetConnectCaption(const QString& sCaption);
     QString Where() const;
     void ShowPlainText(const QString& sText);
     void ShowNotice(const QString& sNotice, bool bLasting);
+    std::optional<std::string> TextAsBytes();
+    void ShowSendProgress(const QString& sProgress);
+    void InterpretEscapes(bool bOn);
     void TakePendingBlock();
     QString LatestBlockAsShown() const;
     void ShowAsHex(bool bHex);
@@ -103,5 +113,9 @@ class MainWindow final : public QWidget, private ConnectionView {
     bool bHexView_ = false;
     bool bTranscriptView_ = false;
     Transcript transcript_;
+    // Bytes handed to the socket since it last said that all had gone out, while the box shows
+    // how far they have got.
+    std::size_t iSending_ = 0;
+    bool bSendProgressShown_ = false;
     QElapsedTimer sinceRefresh_;
 };

@@ -5,6 +5,7 @@
 #include "codec/utf8.h"
 #include "ui/hex_dump.h"
 #include "ui/line_breaks.h"
+#include "ui/paragraphs.h"
 
 namespace {
 
@@ -26,14 +27,12 @@ QString Heading(const Transcript::Entry& entry) {
 }
 
 QString Content(const Transcript::Entry& entry, bool bHex) {
-    if (bHex) return HexDumpForTheBox(entry.bytes) + QLatin1Char('\n');
+    if (bHex) return HexDump(entry.bytes) + QLatin1Char('\n');
     if (entry.kind == Transcript::kSent) return LineBreaksForTheBox(UTF8_Decode(entry.bytes));
     return LineBreaksForTheBox(entry.sText);
 }
 
-}  // namespace
-
-QString TranscriptForTheBox(const Transcript& transcript, bool bHex) {
+QString TranscriptText(const Transcript& transcript, bool bHex) {
     QString shown;
     if (transcript.DroppedEntries() != 0) {
         shown += QStringLiteral("(%1 earlier entries, %2 bytes, dropped)\n")
@@ -51,4 +50,12 @@ QString TranscriptForTheBox(const Transcript& transcript, bool bHex) {
         if (!entry.bytes.empty()) shown += Content(entry, bHex);
     }
     return shown;
+}
+
+}  // namespace
+
+// A transcript holds up to 1 MiB of lines, often short ones: in paragraphs it shows many times
+// faster.
+QString TranscriptForTheBox(const Transcript& transcript, bool bHex) {
+    return InParagraphsOf16Lines(TranscriptText(transcript, bHex));
 }

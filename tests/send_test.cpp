@@ -1,0 +1,123 @@
+// What Send does in the window: escapes read and written, and what the result box says of a send.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QTest>
+#include <future>
+#include <string>
+
+#include "tests/hex.h"
+#include "tests/window_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using SendTest = WindowFixture;
+
+// A service that keeps what it was sent, for the test to read once it has closed.
+struct KeepingService {
+    std::promise<std::string> promise;
+    std::future<std::string> sent = promise.get_future();
+    LocalServer server{[this](int client) { promise.set_value(ReadUntilClosed(client)); }};
+};
+
+TEST_F(SendTest, WithEscapesOnSendsTheBytesTheyStandFor) {
+    KeepingService service;
+    ConnectTo(service.server);
+    window.InterpretEscapesAction->trigger();
+    Send(QStringLiteral("a\\x00b\\r\\n"));
+    ASSERT_TRUE(RunUntil([&] { return Result().startsWith("Sent"); }));
+    Click(window.ConnectButton);
+    EXPECT_EQ(Hex(service.sent.get()), "61 00 62 0D 0A");
+    EXPECT_EQ(Result(), "");
+}
+
+// A refused escape is named; the cursor goes to it and nothing goes out.
+TEST_F(SendTest, ARefusedEscapeIsNamedAndNothingIsSent) {
+    KeepingService service;
+    ConnectTo(service.server);
+    window.InterpretEscapesAction->trigger();
+    window.SendCrLFCheckBox->setChecked(true);
+    Send(QStringLiteral("GET\\q"));
+    EXPECT_EQ(Result(),
+              "\\q at 4: not an escape; the escapes are \\\\ \\r \\n \\t \\0 \\xHH\n"
+              "Nothing was sent.");
+    EXPECT_EQ(window.focusWidget(), window.TransmitTextBox);
+    EXPECT_EQ(window.TransmitTextBox->cursorPosition(), 3);
+    RunFor(window.loop(), 50ms);
+    Click(window.ConnectButton);
+    EXPECT_EQ(service.sent.get(), "");
+}
+
+// Pastes go in written as escapes, by the keyboard and by the menu; turning escapes on writes
+// what the box holds, turning them off leaves it; the box says so for screen readers.
+TEST_F(SendTest, PastesGoInWrittenAsEscapes) {
+    TextToSendBox* const box = window.TransmitTextBox;
+    box->setText(QStringLiteral("tab\there"));
+    window.InterpretEscapesAction->trigger();
+    EXPECT_EQ(box->text(), "tab\\there");
+    EXPECT_FALSE(box->accessibleDescription().isEmpty());
+    box->clear();
+    box->setFocus();
+    QGuiApplication::clipboard()->setText(QStringLiteral("GET / HTTP/1.0\r\n"));
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    QGuiApplication::clipboard()->setText(QStringLiteral("C:\\temp"));
+    QTest::keyClick(box, Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(box->text(), "GET / HTTP/1.0\\r\\nC:\\\\temp");
+
+    window.InterpretEscapesAction->trigger();
+    EXPECT_EQ(box->text(), "GET / HTTP/1.0\\r\\nC:\\\\temp");
+    EXPECT_TRUE(box->accessibleDescription().isEmpty());
+    box->clear();
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(box->text(), "C:\\temp");
+}
+
+// Ctrl+Shift+E switches escapes from any control.
+TEST_F(SendTest, CtrlShiftETurnsEscapesOnFromAnywhere) {
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.ResultTextBox->setFocus();
+    QTest::keyClick(window.ResultTextBox, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(window.InterpretEscapesAction->isChecked());
+    EXPECT_TRUE(window.TransmitTextBox->Escapes());
+}
+
+// The box says how far a send has got until the reply replaces it; a loss says how much went.
+TEST_F(SendTest, TheBoxSaysWhatWentOut) {
+    LocalServer server([](int client) {
+        ReadAtLeast(client, 5);
+        std::this_thread::sleep_for(100ms);
+        WriteAll(client, "reply");
+        ReadUntilClosed(client);
+    });
+    ConnectTo(server);
+    const QString where = QStringLiteral("127.0.0.1:%1").arg(server.Port());
+    Send(QStringLiteral("hello"));
+    EXPECT_EQ(Result(), "Sending 5 bytes\u2026");
+    EXPECT_EQ(ResultOnceShown("Sent 5 bytes to " + where), "Sent 5 bytes to " + where);
+    EXPECT_EQ(ResultOnceShown("reply\n"), "reply\n");
+    Click(window.ConnectButton);
+
+    // A service that takes a little and resets with the rest still queued: more than the
+    // system's buffers can hold, so that some is left.
+    LocalServer resetting(
+        [](int client) {
+            ReadAtLeast(client, 1000);
+            ResetOnClose(client);
+        },
+        4096);
+    ConnectTo(resetting);
+    const QString big(8 * 1024 * 1024, QLatin1Char('x'));
+    Send(big);
+    ASSERT_TRUE(RunUntil([&] { return !Connected(); }));
+    const QString shown = Result();
+    const QRegularExpression partial(QStringLiteral("\n(\\d+) of 8388608 bytes sent$"));
+    const auto match = partial.match(shown);
+    ASSERT_TRUE(match.hasMatch()) << shown.toStdString();
+    EXPECT_LT(match.captured(1).toLongLong(), 8388608);
+}
+
+}  // namespace

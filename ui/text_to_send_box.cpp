@@ -1,0 +1,99 @@
+#include "ui/text_to_send_box.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+
+#include "codec/escapes.h"
+
+namespace {
+
+// "\x" in the highlight colour: the mark that escapes are on, in the box's own font.
+QIcon EscapesMark(const QWidget& box) {
+    const int size = box.fontMetrics().height();
+    QPixmap pixmap(size * 2, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setFont(box.font());
+    painter.setPen(box.palette().color(QPalette::Highlight));
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("\\x"));
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
+TextToSendBox::TextToSendBox(QWidget* parent)
+    : QLineEdit(parent), mark_(new QAction(QStringLiteral("Escapes are on"), this)) {
+    mark_->setToolTip(QStringLiteral("Escapes are on: \\\\ \\r \\n \\t \\0 \\xHH"));
+    mark_->setVisible(false);
+    addAction(mark_, QLineEdit::TrailingPosition);
+}
+
+void TextToSendBox::SetEscapes(bool bOn) {
+    if (bOn == bEscapes_) return;
+    bEscapes_ = bOn;
+    if (bOn) {
+        mark_->setIcon(EscapesMark(*this));
+        setText(QString::fromStdU16String(WriteEscapes(text().toStdU16String())));
+    }
+    mark_->setVisible(bOn);
+    setAccessibleDescription(bOn ? QStringLiteral("Escapes are on: backslash r, n, t, 0 and x "
+                                                  "with two hex digits are read as bytes")
+                                 : QString());
+}
+
+void TextToSendBox::PasteWritten(const QString& text) {
+    insert(QString::fromStdU16String(WriteEscapes(text.toStdU16String())));
+}
+
+void TextToSendBox::keyPressEvent(QKeyEvent* event) {
+    if (bEscapes_ && event->matches(QKeySequence::Paste) && !isReadOnly()) {
+        PasteWritten(QGuiApplication::clipboard()->text());
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+// X11's middle click pastes the selection.
+void TextToSendBox::mouseReleaseEvent(QMouseEvent* event) {
+    QClipboard* const clipboard = QGuiApplication::clipboard();
+    if (bEscapes_ && event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
+        setCursorPosition(cursorPositionAt(event->position().toPoint()));
+        PasteWritten(clipboard->text(QClipboard::Selection));
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+// A drag from within the box moves text that is already written as escapes.
+void TextToSendBox::dropEvent(QDropEvent* event) {
+    if (bEscapes_ && event->source() != this && event->mimeData()->hasText()) {
+        setCursorPosition(cursorPositionAt(event->position().toPoint()));
+        PasteWritten(event->mimeData()->text());
+        event->acceptProposedAction();
+        return;
+    }
+    QLineEdit::dropEvent(event);
+}
+
+void TextToSendBox::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* const menu = createStandardContextMenu();
+    if (bEscapes_) {
+        for (QAction* action : menu->actions()) {
+            if (action->objectName() != QLatin1String("edit-paste")) continue;
+            action->disconnect();
+            connect(action, &QAction::triggered, this,
+                    [this] { PasteWritten(QGuiApplication::clipboard()->text()); });
+        }
+    }
+    if (escapesAction_ != nullptr) {
+        menu->addSeparator();
+        menu->addAction(escapesAction_);
+    }
+    menu->exec(event->globalPos());
+    delete menu;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QAction>
+#include <QLineEdit>
+
+// The box for the text to send. While escapes are on, everything pasted into it (Ctrl+V,
+// Shift+Insert, the menu's Paste, a middle click, a drop) goes in written as escapes, so that the
+// box shows what will go out: CR, LF and tab as \r, \n and \t, other control characters as \xHH,
+// and a backslash as \\. A mark at its end and its description say that escapes are on.
+class TextToSendBox final : public QLineEdit {
+  public:
+    explicit TextToSendBox(QWidget* parent);
+
+    // The checkable action that turns escapes on and off, offered in the box's own menu.
+    void SetEscapesAction(QAction* action) { escapesAction_ = action; }
+    bool Escapes() const { return bEscapes_; }
+    // Turning escapes on writes the text already in the box as escapes; turning them off leaves
+    // it as it is.
+    void SetEscapes(bool bOn);
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+  private:
+    void PasteWritten(const QString& text);
+
+    QAction* escapesAction_ = nullptr;
+    QAction* const mark_;
+    bool bEscapes_ = false;
+};
