@@ -2,7 +2,8 @@
 # The batch mode's figures against a local echo service:
 #   - round trip (start, connect, send "hi", first reply, exit) against nc -N and socat, and
 #     with the C++ runtime linked shared rather than static, median wall time over hyperfine runs;
-#   - peak RSS of a batch run (GNU time), with a short text and with a mebibyte of text;
+#   - peak RSS of a batch run (GNU time), with a short text, with a mebibyte of text, and with
+#     64 MiB of standard input (-i);
 #   - CPU time of a run that ends by the 5000 ms reply time-out, and the wall time of one that
 #     ends by a reply wait of 200 ms (-w 200ms).
 # Needs a built tree (./dev run once, or cmake --build build) and hyperfine, nc, socat, GNU time
@@ -57,6 +58,15 @@ large=$(peak_kib "${mebibyte[@]}")
 awk -v small="$small" -v large="$large" 'BEGIN {
     printf "Peak RSS of a batch run: %.2f MiB; with a 1 MiB text %.2f MiB (%.1f MiB more)\n",
         small / 1024, large / 1024, (large - small) / 1024 }'
+
+# 64 MiB of standard input (-i), read to its end before connecting: held once.
+head -c $((64 * 1024 * 1024)) /dev/urandom >"$work/input"
+/usr/bin/time -v "$KELVARO" -h 127.0.0.1 -p "$port" -i -c n <"$work/input" 2>"$work/time.txt" \
+    >/dev/null
+input_kib=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
+awk -v small="$small" -v input="$input_kib" 'BEGIN {
+    printf "Peak RSS with 64 MiB of standard input (-i): %.2f MiB (%.1f MiB beyond the input)\n",
+        input / 1024, (input - 65536) / 1024 }'
 
 # A service that never answers: the run ends by its time-out.
 "$BUILD/bench/echo_server" >"$work/silent_port" &

@@ -44,9 +44,9 @@ bool Cycle(MainWindow& window, int index) {
     window.SendToRemoteButton->click();
     // The latest block alone, or the transcript's last entry.
     const bool replied = RunUntil(window.loop(), [&] {
-        return window.ResultTextBox->toPlainText().endsWith(QLatin1Char(' ') + text +
-                                                            QLatin1Char('\n')) ||
-               window.ResultTextBox->toPlainText() == text + QLatin1Char('\n');
+        const QString shown = window.ResultTextBox->toPlainText();
+        return shown == text + QLatin1Char('\n') ||
+               shown.endsWith(QStringLiteral("received %1 bytes\n%2\n").arg(text.size()).arg(text));
     });
     window.ConnectButton->click();
     return replied && window.connection().sock.State() == kStateClosed;
