@@ -1,6 +1,7 @@
 #include "app/window_module.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -82,8 +83,11 @@ int RunWindow(int argc, char** argv) {
     return windowMain(argc, argv);
 }
 
+// From a terminal the text on standard error is what the person sees, and a box waiting for OK
+// would only hold up a script; a start with no terminal (a desktop launcher) gets the box.
 void ShowUsageBox(int argc, char** argv) {
     if (!KELVARO_HAS_WINDOW || !HasDisplay()) return;
+    if (isatty(STDIN_FILENO) || isatty(STDERR_FILENO)) return;
     std::string error;
     // Without the window's libraries the text on standard error has to do.
     if (const auto usageBox = FindEntry<UsageBox>("kelvaro_usage_box", error)) {

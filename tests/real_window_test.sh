@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Under a real X server (xvfb-run): the window appears with its caption and closing it ends the
 # program; a misplaced word shows the usage box as well as the text on standard error, and
-# closing the box ends the run with the usage status. With a display that is not there, or one
+# closing the box ends the run with the usage status, unless it was started from a terminal,
+# which gets the text alone. With a display that is not there, or one
 # that nobody can see, the usage status and text stand alone; a display that refuses the program
 # is named as the cause. Then, under a window manager
 # (openbox), the window as first shown is exactly what a 1-pixel resize and back gives: the
 # layout follows the framed outer size from the start.
 set -euo pipefail
 source "$(dirname "$0")/require.sh"
-require xvfb-run xdotool xprop xwd openbox
+require xvfb-run xdotool xprop xwd openbox script
 # Its own X server, once the tools are known to be there.
 [ -n "${KELVARO_UNDER_XVFB:-}" ] || exec env KELVARO_UNDER_XVFB=1 xvfb-run -a "$0" "$@"
 # On a loaded machine the server may not answer yet when xvfb-run hands over: wait until it does
@@ -40,7 +41,7 @@ pid=$!
 "$close_window" "$(visible_window "Kelvaro Interface")"
 wait $pid || { echo "closing the window ended the program with status $?" >&2; exit 1; }
 
-"$kelvaro" foo bar 2>"$work/stderr" &
+"$kelvaro" foo bar 2>"$work/stderr" </dev/null &
 pid=$!
 "$close_window" "$(visible_window Kelvaro)"
 status=0
@@ -62,6 +63,14 @@ expect_run() {
         exit 1
     fi
 }
+# From a terminal the usage text is what the person sees: no box holds up the script.
+status=0
+timeout 20 script -qec "$kelvaro foo bar" /dev/null >"$work/stdout" 2>&1 </dev/null || status=$?
+if [ $status -ne 2 ] || ! grep -qF "$usage_text" "$work/stdout"; then
+    echo "from a terminal: status $status (want 2, and no box), output:" >&2
+    cat "$work/stdout" >&2
+    exit 1
+fi
 # A runtime folder of its own, so that Qt has nothing to warn about on a start that succeeds.
 mkdir -m 700 "$work/runtime"
 expect_run 2 "$usage_text" DISPLAY=:55 "$kelvaro" foo bar
@@ -121,4 +130,4 @@ after_resize=$(settled_capture "$id")
 wait $pid || { echo "closing the framed window ended the program with status $?" >&2; exit 1; }
 [ "$first" = "$after_resize" ] ||
     { echo "the first layout under a window manager differs from the resized one" >&2; exit 1; }
-echo "real window: 10 passed, 0 failed"
+echo "real window: 11 passed, 0 failed"

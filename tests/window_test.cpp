@@ -288,7 +288,8 @@ TEST_F(WindowTest, ScreenReadersHearWhatHappens) {
     for (const std::string& said : heard.said)
         told += (told.empty() ? "" : "\n") + said;
     EXPECT_EQ(told, "Disconnect button\nConnecting to " + where + "\u2026\nConnected to " + where +
-                        "\nfirst line\nConnect button\nConnection closed by " + where);
+                        "\nfirst line, and 1 more line\nConnect button\nConnection closed by " +
+                        where);
     Click(window.SendToRemoteButton);
     EXPECT_TRUE(RunUntil([&] { return lastSaid() == "No connected to 127.0.0.1"; }));
 }

@@ -57,13 +57,6 @@ void PlaceControl(QWidget* control, const Twips& twips, Place place) {
                          twips.ToPixelsX(place.width), twips.ToPixelsY(place.height));
 }
 
-// At most a line's worth of a block's text, for a screen reader to speak.
-QString FirstLine(std::u16string_view sText) {
-    constexpr std::size_t kLongest = 200;
-    const std::size_t iEnd = std::min(sText.find_first_of(u"\r\n"), kLongest);
-    return QString::fromStdU16String(std::u16string(sText.substr(0, iEnd)));
-}
-
 // The result box's description names its view: [transcript][hex].
 const QString kViewDescriptions[2][2] = {
     {QStringLiteral("The latest block received, as text"),
@@ -113,7 +106,8 @@ MainWindow::MainWindow(HostResolver::LookupFunction lookup)
       ShowTranscriptAction(new QAction(QStringLiteral("Show &Transcript"), this)),
       InterpretEscapesAction(new QAction(QStringLiteral("Interpret &Escapes"), this)),
       connection_(loop_, this, std::move(lookup)),
-      announcer_(new Announcer(this)) {
+      announcer_(new Announcer(this)),
+      blockAnnouncements_([this](const QString& sWords) { announcer_->Announce(sWords); }) {
     setWindowTitle(QStringLiteral("Kelvaro Interface"));
     setWindowIcon(AppIcon());
     // Small enough that every caption and text fits the controls' sizes at any DPI.
@@ -165,6 +159,7 @@ MainWindow::MainWindow(HostResolver::LookupFunction lookup)
     connect(ResultTextBox, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& position) { ShowResultMenu(position); });
     DescribeTheView();
+    keys_ = new WindowKeys(*this);
     resultRefresh_.setSingleShot(true);
     connect(&resultRefresh_, &QTimer::timeout, this, [this] { RefreshResult(); });
 }
@@ -243,6 +238,7 @@ void MainWindow::moveEvent(QMoveEvent* event) {
 
 void MainWindow::ConnectButton_Click() {
     iSending_ = 0;
+    blockAnnouncements_.Restart();
     if (connection_.runState.bConnected) {
         connection_.Shutdown();
         return;
@@ -278,6 +274,7 @@ void MainWindow::ConnectButton_Click() {
 }
 
 void MainWindow::SendToRemoteButton_Click() {
+    blockAnnouncements_.Restart();
     ShowPlainText(QString());
     if (!connection_.runState.bConnected) {
         const QString sNotice = QStringLiteral("No connected to ") + RemoteHostIPTextBox->text();
@@ -375,6 +372,7 @@ void MainWindow::ConnectionEnded() {
 // with the object where the new name belongs, which Orca cannot speak.
 void MainWindow::SetConnectCaption(const QString& sCaption) {
     ConnectButton->setText(QLatin1Char('&') + sCaption);
+    keys_->ConnectCaptionChanged(sCaption == QLatin1String("Disconnect"));
     announcer_->Announce(sCaption + QStringLiteral(" button"));
 }
 
@@ -448,7 +446,7 @@ void MainWindow::TakePendingBlock() {
     bSendProgressShown_ = false;
     sinceRefresh_.restart();
     // Its first line, which is what a reply to a line-based request says, whichever the view.
-    announcer_->Announce(FirstLine(latestText_));
+    blockAnnouncements_.Block(latestText_, latestBytes_.size());
 }
 
 // A hex dump ends without a line break of its own: the notice under it starts on a line of its own.

@@ -15,10 +15,12 @@
 #include "net/connection.h"
 #include "net/connection_view.h"
 #include "ui/announcer.h"
+#include "ui/block_announcements.h"
 #include "ui/horizontal_line.h"
 #include "ui/qt_event_loop.h"
 #include "ui/text_to_send_box.h"
 #include "ui/transcript.h"
+#include "ui/window_keys.h"
 
 // The one window of interactive mode: the remote host and port with the connect button, the text
 // to send with the CR LF choice and the send button, and the box that shows the latest block
@@ -91,6 +93,8 @@ class MainWindow final : public QWidget, private ConnectionView {
     QtEventLoop loop_;
     Connection connection_;
     Announcer* const announcer_;
+    BlockAnnouncements blockAnnouncements_;
+    WindowKeys* keys_ = nullptr;
     // The result box shows the latest block and, under it, the program's own notice, if any.
     QString block_;
     QString notice_;

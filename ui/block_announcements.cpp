@@ -1,0 +1,87 @@
+#include "ui/block_announcements.h"
+
+#include <cstddef>
+
+namespace {
+
+// At most this much of a line is spoken.
+constexpr std::size_t kLongest = 200;
+
+bool IsLineEnd(char16_t c) {
+    return c == u'\r' || c == u'\n';
+}
+
+}  // namespace
+
+BlockAnnouncements::BlockAnnouncements(std::function<void(const QString&)> say, Clock now)
+    : say_(std::move(say)), now_(std::move(now)) {
+    quiet_.setSingleShot(true);
+    QObject::connect(&quiet_, &QTimer::timeout, [this] { QuietPeriodOver(); });
+}
+
+QString BlockAnnouncements::Words(std::u16string_view sText, std::size_t iBytes) {
+    // Lines as the text view shows them: CR LF, a lone CR and a lone LF each end one, and a line
+    // end at the very end starts no line.
+    std::u16string_view first;
+    std::size_t iLines = 0;
+    std::size_t iAfterFirst = 0;
+    for (std::size_t i = 0; i < sText.size();) {
+        std::size_t iEnd = i;
+        while (iEnd < sText.size() && !IsLineEnd(sText[iEnd]))
+            ++iEnd;
+        const std::u16string_view line = sText.substr(i, iEnd - i);
+        ++iLines;
+        if (first.empty() && line.find_first_not_of(u" \t") != std::u16string_view::npos) {
+            first = line;
+            iAfterFirst = 0;
+        } else if (!first.empty()) {
+            ++iAfterFirst;
+        }
+        if (iEnd < sText.size() && sText[iEnd] == u'\r' && iEnd + 1 < sText.size() &&
+            sText[iEnd + 1] == u'\n') {
+            ++iEnd;
+        }
+        i = iEnd + 1;
+    }
+    if (first.empty()) {
+        return iBytes == 1 ? QStringLiteral("An empty block of 1 byte")
+                           : QStringLiteral("An empty block of %1 bytes").arg(iBytes);
+    }
+    QString words = QString::fromStdU16String(std::u16string(first.substr(0, kLongest)));
+    if (iAfterFirst == 1) words += QStringLiteral(", and 1 more line");
+    if (iAfterFirst > 1) words += QStringLiteral(", and %1 more lines").arg(iAfterFirst);
+    return words;
+}
+
+void BlockAnnouncements::Restart() {
+    bToldSinceRestart_ = false;
+    heldBack_.clear();
+    quiet_.stop();
+}
+
+void BlockAnnouncements::Block(std::u16string_view sText, std::size_t iBytes) {
+    const QString sWords = Words(sText, iBytes);
+    const auto since = now_() - lastTold_;
+    if (!bToldSinceRestart_ || (since >= kQuietPeriod && !quiet_.isActive())) {
+        Tell(sWords);
+        return;
+    }
+    heldBack_ = sWords;
+    if (!quiet_.isActive()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(kQuietPeriod - since);
+        quiet_.start(static_cast<int>(std::max<long long>(0, left.count())));
+    }
+}
+
+void BlockAnnouncements::QuietPeriodOver() {
+    quiet_.stop();
+    if (heldBack_.isEmpty()) return;
+    Tell(std::exchange(heldBack_, QString()));
+}
+
+void BlockAnnouncements::Tell(const QString& sWords) {
+    bToldSinceRestart_ = true;
+    lastTold_ = now_();
+    say_(sWords);
+}

@@ -1,0 +1,62 @@
+#include "ui/window_keys.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+
+#include "ui/main_window.h"
+
+namespace {
+
+bool IsEnter(const QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+}  // namespace
+
+WindowKeys::WindowKeys(MainWindow& window)
+    : QObject(&window),
+      window_(window),
+      otherMnemonic_(new QShortcut(QKeySequence(Qt::ALT | Qt::Key_D), &window)) {
+    // Outside a dialog only autoDefault makes a push button take Enter as Space.
+    for (QPushButton* button : {window.ConnectButton, window.SendToRemoteButton})
+        button->setAutoDefault(true);
+    for (QLineEdit* box : {window.RemoteHostIPTextBox, window.RemotePortTextBox}) {
+        connect(box, &QLineEdit::returnPressed, this, [this] {
+            if (window_.ConnectButton->text().remove(QLatin1Char('&')) == QLatin1String("Connect"))
+                window_.ConnectButton->animateClick();
+        });
+    }
+    window.SendCrLFCheckBox->installEventFilter(this);
+    // Qt maps the Menu key under X, not Shift+F10.
+    auto* const openMenu = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), &window);
+    connect(openMenu, &QShortcut::activated, this, [this] { OpenFocusedMenu(); });
+}
+
+void WindowKeys::ConnectCaptionChanged(bool bDisconnect) {
+    otherMnemonic_->setKey(QKeySequence(Qt::ALT | (bDisconnect ? Qt::Key_C : Qt::Key_D)));
+}
+
+bool WindowKeys::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_.SendCrLFCheckBox && IsEnter(event)) {
+        window_.SendToRemoteButton->animateClick();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// As the Menu key would: a keyboard context-menu event at the focused box's cursor.
+void WindowKeys::OpenFocusedMenu() {
+    QWidget* const focused = QApplication::focusWidget();
+    if (focused == nullptr) return;
+    QWidget* target = focused;
+    if (focused == window_.ResultTextBox) target = window_.ResultTextBox->viewport();
+    const QRect cursor = focused->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const QPoint at =
+        cursor.isValid() ? target->mapFrom(focused, cursor.center()) : target->rect().center();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &menuEvent);
+}

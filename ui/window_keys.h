@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+#include <QShortcut>
+
+class MainWindow;
+
+// The keys of the window beyond each control's own: Enter on a focused button clicks it; Enter in
+// the host or port box connects, and on the check box sends, as Enter in the text box does;
+// Shift+F10 opens the focused box's menu, as the Menu key does; and the connect button's two
+// mnemonics are the window's alone: the one its caption does not show does nothing, rather than
+// typing its letter into the focused box.
+class WindowKeys final : public QObject {
+  public:
+    explicit WindowKeys(MainWindow& window);
+
+    // The connect button's caption has changed to Disconnect (true) or Connect (false).
+    void ConnectCaptionChanged(bool bDisconnect);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void OpenFocusedMenu();
+
+    MainWindow& window_;
+    QShortcut* const otherMnemonic_;
+};
