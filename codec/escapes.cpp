@@ -1,5 +1,9 @@
 #include "codec/escapes.h"
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 #include "codec/utf8.h"
 
 namespace {
@@ -10,6 +14,11 @@ int HexValue(char16_t c) {
     if (c >= u'A' && c <= u'F') return c - u'A' + 10;
     return -1;
 }
+
+// The escapes that stand for one character each: the letter after the backslash, and the
+// character.
+constexpr std::pair<char16_t, char16_t> kNamedEscapes[] = {
+    {u'\\', u'\\'}, {u'r', u'\r'}, {u'n', u'\n'}, {u't', u'\t'}};
 
 bool IsOctalDigit(char16_t c) {
     return c >= u'0' && c <= u'7';
@@ -35,38 +44,25 @@ EscapedBytes ReadEscapes(std::u16string_view sText) {
         }
         const char16_t c = sText[i + 1];
         std::size_t iLength = 2;
-        switch (c) {
-            case u'\\':
-                bytes += '\\';
-                break;
-            case u'r':
-                bytes += '\r';
-                break;
-            case u'n':
-                bytes += '\n';
-                break;
-            case u't':
-                bytes += '\t';
-                break;
-            case u'0':
-                if (i + 2 < sText.size() && IsOctalDigit(sText[i + 2])) {
-                    return Refused(sText, i, 3, "\\0 before a digit would be octal; write \\x00");
-                }
-                bytes += '\0';
-                break;
-            case u'x': {
-                const int high = i + 2 < sText.size() ? HexValue(sText[i + 2]) : -1;
-                const int low = i + 3 < sText.size() ? HexValue(sText[i + 3]) : -1;
-                if (high < 0 || low < 0) {
-                    return Refused(sText, i, 2, "\\x takes two hex digits, 00 to FF");
-                }
-                bytes += static_cast<char>(high * 16 + low);
-                iLength = 4;
-                break;
+        const auto* named =
+            std::ranges::find(kNamedEscapes, c, &std::pair<char16_t, char16_t>::first);
+        if (named != std::end(kNamedEscapes)) {
+            bytes += static_cast<char>(named->second);
+        } else if (c == u'0') {
+            if (i + 2 < sText.size() && IsOctalDigit(sText[i + 2])) {
+                return Refused(sText, i, 3, "\\0 before a digit would be octal; write \\x00");
             }
-            default:
-                return Refused(sText, i, 2,
-                               "not an escape; the escapes are \\\\ \\r \\n \\t \\0 \\xHH");
+            bytes += '\0';
+        } else if (c == u'x') {
+            const int high = i + 2 < sText.size() ? HexValue(sText[i + 2]) : -1;
+            const int low = i + 3 < sText.size() ? HexValue(sText[i + 3]) : -1;
+            if (high < 0 || low < 0)
+                return Refused(sText, i, 2, "\\x takes two hex digits, 00 to FF");
+            bytes += static_cast<char>(high * 16 + low);
+            iLength = 4;
+        } else {
+            return Refused(sText, i, 2,
+                           "not an escape; the escapes are \\\\ \\r \\n \\t \\0 \\xHH");
         }
         i += iLength - 1;
         iRun = i + 1;
@@ -80,27 +76,17 @@ std::u16string WriteEscapes(std::u16string_view sText) {
     std::u16string written;
     written.reserve(sText.size());
     for (const char16_t c : sText) {
-        switch (c) {
-            case u'\\':
-                written += u"\\\\";
-                break;
-            case u'\r':
-                written += u"\\r";
-                break;
-            case u'\n':
-                written += u"\\n";
-                break;
-            case u'\t':
-                written += u"\\t";
-                break;
-            default:
-                if (c < 0x20 || c == 0x7F) {
-                    written += u"\\x";
-                    written += kHex[c >> 4];
-                    written += kHex[c & 0xF];
-                } else {
-                    written += c;
-                }
+        const auto* named =
+            std::ranges::find(kNamedEscapes, c, &std::pair<char16_t, char16_t>::second);
+        if (named != std::end(kNamedEscapes)) {
+            written += u'\\';
+            written += named->first;
+        } else if (c < 0x20 || c == 0x7F) {
+            written += u"\\x";
+            written += kHex[c >> 4];
+            written += kHex[c & 0xF];
+        } else {
+            written += c;
         }
     }
     return written;
