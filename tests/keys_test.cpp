@@ -54,11 +54,14 @@ TEST_F(KeysTest, EnterOnSendOrTheCheckBoxSends) {
     ConnectTo(server);
     window.TransmitTextBox->setText(QStringLiteral("x"));
     Press(window.SendToRemoteButton, Qt::Key_Return);
+    ASSERT_TRUE(RunUntil([&] { return Result().startsWith("Sent 1 byte"); }));
     Press(window.SendCrLFCheckBox, Qt::Key_Space);
     EXPECT_TRUE(window.SendCrLFCheckBox->isChecked());
     Press(window.SendCrLFCheckBox, Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_TRUE(window.SendCrLFCheckBox->isChecked());
-    RunFor(window.loop(), 100ms);
+    // Enter clicks Send as a mnemonic does, after a moment.
+    EXPECT_TRUE(RunUntil([&] { return Result().startsWith("Sent 3 bytes"); }))
+        << Result().toStdString();
     Click(window.ConnectButton);
     EXPECT_EQ(received.get_future().get(), "xx\r\n");
 }

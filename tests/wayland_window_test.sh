@@ -23,7 +23,13 @@ done
 export WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland
 unset DISPLAY
 
-timeout 30 "$exposed_check"
+status=0
+timeout 30 "$exposed_check" || status=$?
+if [ $status -ne 0 ]; then
+    echo "the window check on wayland ended with status $status (124: it hung); weston said:" >&2
+    cat "$work/weston.log" >&2
+    exit 1
+fi
 
 "$kelvaro" 2>"$work/stderr" &
 kelvaro_pid=$!
