@@ -1,10 +1,15 @@
 // What Send does in the window: escapes read and written, and what the result box says of a send.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QTest>
+#include <QTimer>
 #include <future>
 #include <string>
 
@@ -73,6 +78,46 @@ TEST_F(SendTest, PastesGoInWrittenAsEscapes) {
     box->clear();
     QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(box->text(), "C:\\temp");
+}
+
+// The menu's Paste and a drop go in written as escapes too; a middle click where the platform
+// has a selection to paste.
+TEST_F(SendTest, EveryWayOfPastingWritesEscapes) {
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    TextToSendBox* const box = window.TransmitTextBox;
+    window.InterpretEscapesAction->trigger();
+    QGuiApplication::clipboard()->setText(QStringLiteral("a\r\n"));
+    QTimer::singleShot(50ms, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return;
+        for (QAction* action : menu->actions())
+            if (action->text().startsWith(QLineEdit::tr("&Paste"))) action->trigger();
+        menu->close();
+    });
+    QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, box->rect().center(),
+                                box->mapToGlobal(box->rect().center()));
+    QApplication::sendEvent(box, &menuEvent);
+    EXPECT_EQ(box->text(), "a\\r\\n");
+
+    box->clear();
+    QMimeData dropped;
+    dropped.setText(QStringLiteral("C:\\temp\t"));
+    QDragEnterEvent enter(box->rect().center(), Qt::CopyAction, &dropped, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(box, &enter);
+    QDropEvent drop(QPointF(box->rect().center()), Qt::CopyAction, &dropped, Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(box, &drop);
+    EXPECT_EQ(box->text(), "C:\\\\temp\\t");
+
+    if (!QGuiApplication::clipboard()->supportsSelection()) {
+        GTEST_SKIP() << "this platform has no selection to paste with a middle click";
+    }
+    box->clear();
+    QGuiApplication::clipboard()->setText(QStringLiteral("x\ty"), QClipboard::Selection);
+    QTest::mouseClick(box, Qt::MiddleButton);
+    EXPECT_EQ(box->text(), "x\\ty");
 }
 
 // Ctrl+Shift+E switches escapes from any control.

@@ -83,8 +83,9 @@ void TextToSendBox::dropEvent(QDropEvent* event) {
 void TextToSendBox::contextMenuEvent(QContextMenuEvent* event) {
     QMenu* const menu = createStandardContextMenu();
     if (bEscapes_) {
+        // The standard menu's actions have no names: its Paste is known by its text.
         for (QAction* action : menu->actions()) {
-            if (action->objectName() != QLatin1String("edit-paste")) continue;
+            if (!action->text().startsWith(QLineEdit::tr("&Paste"))) continue;
             action->disconnect();
             connect(action, &QAction::triggered, this,
                     [this] { PasteWritten(QGuiApplication::clipboard()->text()); });
