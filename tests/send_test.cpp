@@ -80,8 +80,7 @@ TEST_F(SendTest, PastesGoInWrittenAsEscapes) {
     EXPECT_EQ(box->text(), "C:\\temp");
 }
 
-// The menu's Paste and a drop go in written as escapes too; a middle click where the platform
-// has a selection to paste.
+// The menu's Paste and a drop go in written as escapes too.
 TEST_F(SendTest, EveryWayOfPastingWritesEscapes) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -110,11 +109,14 @@ TEST_F(SendTest, EveryWayOfPastingWritesEscapes) {
                     Qt::NoModifier);
     QApplication::sendEvent(box, &drop);
     EXPECT_EQ(box->text(), "C:\\\\temp\\t");
+}
 
+TEST_F(SendTest, AMiddleClickPastesTheSelectionWrittenAsEscapes) {
     if (!QGuiApplication::clipboard()->supportsSelection()) {
         GTEST_SKIP() << "this platform has no selection to paste with a middle click";
     }
-    box->clear();
+    TextToSendBox* const box = window.TransmitTextBox;
+    window.InterpretEscapesAction->trigger();
     QGuiApplication::clipboard()->setText(QStringLiteral("x\ty"), QClipboard::Selection);
     QTest::mouseClick(box, Qt::MiddleButton);
     EXPECT_EQ(box->text(), "x\\ty");
