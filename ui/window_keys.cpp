@@ -19,15 +19,18 @@ bool IsEnter(const QEvent* event) {
 
 WindowKeys::WindowKeys(MainWindow& window)
     : QObject(&window),
-      window_(window),
+      connectButton_(window.ConnectButton),
+      sendButton_(window.SendToRemoteButton),
+      checkBox_(window.SendCrLFCheckBox),
+      resultBox_(window.ResultTextBox),
       otherMnemonic_(new QShortcut(QKeySequence(Qt::ALT | Qt::Key_D), &window)) {
     // Outside a dialog only autoDefault makes a push button take Enter as Space.
     for (QPushButton* button : {window.ConnectButton, window.SendToRemoteButton})
         button->setAutoDefault(true);
     for (QLineEdit* box : {window.RemoteHostIPTextBox, window.RemotePortTextBox}) {
         connect(box, &QLineEdit::returnPressed, this, [this] {
-            if (window_.ConnectButton->text().remove(QLatin1Char('&')) == QLatin1String("Connect"))
-                window_.ConnectButton->animateClick();
+            if (connectButton_->text().remove(QLatin1Char('&')) == QLatin1String("Connect"))
+                connectButton_->animateClick();
         });
     }
     window.SendCrLFCheckBox->installEventFilter(this);
@@ -41,8 +44,8 @@ void WindowKeys::ConnectCaptionChanged(bool bDisconnect) {
 }
 
 bool WindowKeys::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_.SendCrLFCheckBox && IsEnter(event)) {
-        window_.SendToRemoteButton->animateClick();
+    if (IsEnter(event) && watched == checkBox_) {
+        sendButton_->animateClick();
         return true;
     }
     return QObject::eventFilter(watched, event);
@@ -53,7 +56,7 @@ void WindowKeys::OpenFocusedMenu() {
     QWidget* const focused = QApplication::focusWidget();
     if (focused == nullptr) return;
     QWidget* target = focused;
-    if (focused == window_.ResultTextBox) target = window_.ResultTextBox->viewport();
+    if (focused == resultBox_) target = resultBox_->viewport();
     const QRect cursor = focused->inputMethodQuery(Qt::ImCursorRectangle).toRect();
     const QPoint at =
         cursor.isValid() ? target->mapFrom(focused, cursor.center()) : target->rect().center();

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QCheckBox>
 #include <QObject>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QShortcut>
 
 class MainWindow;
@@ -23,6 +26,11 @@ class WindowKeys final : public QObject {
   private:
     void OpenFocusedMenu();
 
-    MainWindow& window_;
+    // The controls, not the window: events still reach the filter while the window is being
+    // destroyed.
+    QPushButton* const connectButton_;
+    QPushButton* const sendButton_;
+    QCheckBox* const checkBox_;
+    QPlainTextEdit* const resultBox_;
     QShortcut* const otherMnemonic_;
 };
