@@ -72,22 +72,30 @@ EscapedBytes ReadEscapes(std::u16string_view sText) {
 }
 
 std::u16string WriteEscapes(std::u16string_view sText) {
-    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
     std::u16string written;
     written.reserve(sText.size());
-    for (const char16_t c : sText) {
+    for (std::size_t i = 0; i < sText.size(); ++i) {
+        const char16_t c = sText[i];
         const auto* named =
             std::ranges::find(kNamedEscapes, c, &std::pair<char16_t, char16_t>::second);
         if (named != std::end(kNamedEscapes)) {
             written += u'\\';
             written += named->first;
-        } else if (c < 0x20 || c == 0x7F) {
-            written += u"\\x";
-            written += kHex[c >> 4];
-            written += kHex[c & 0xF];
+        } else if (IsControlCharacter(c)) {
+            written += ControlCharacterEscape(c, i + 1 < sText.size() ? sText[i + 1] : u'\0');
         } else {
             written += c;
         }
     }
     return written;
+}
+
+bool IsControlCharacter(char16_t c) {
+    return c < 0x20 || c == 0x7F;
+}
+
+std::u16string ControlCharacterEscape(char16_t c, char16_t next) {
+    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    if (c == u'\0' && !IsOctalDigit(next)) return u"\\0";
+    return {u'\\', u'x', kHex[(c >> 4) & 0xF], kHex[c & 0xF]};
 }

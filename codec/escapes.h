@@ -23,6 +23,13 @@ using EscapedBytes = std::variant<std::string, EscapeRefused>;
 EscapedBytes ReadEscapes(std::u16string_view sText);
 
 // The text written so that ReadEscapes gives back exactly its UTF-8 form: CR, LF and tab as \r,
-// \n and \t, every other control character (U+0000 to U+001F, U+007F) as \xHH, and a backslash as
-// \\. What a paste puts into a box that reads escapes.
+// \n and \t, every other control character as ControlCharacterEscape writes it, and a backslash
+// as \\. What a paste puts into a box that reads escapes.
 std::u16string WriteEscapes(std::u16string_view sText);
+
+// U+0000 to U+001F and U+007F, which no font draws.
+bool IsControlCharacter(char16_t c);
+
+// The escape that ReadEscapes reads as control character c when next follows it (0 at the end):
+// \0 for NUL unless a digit 0 to 7 follows, \xHH (capitals) otherwise.
+std::u16string ControlCharacterEscape(char16_t c, char16_t next);

@@ -60,7 +60,12 @@ TEST(Escapes, WritesAPasteSoThatItReadsBack) {
     const std::vector<std::pair<std::u16string, std::u16string>> cases = {
         {u"GET / HTTP/1.0\r\n\r\n", u"GET / HTTP/1.0\\r\\n\\r\\n"},
         {u"C:\\temp", u"C:\\\\temp"},
-        {std::u16string(u"a\0b\x1B\x7F\tz", 7), u"a\\x00b\\x1B\\x7F\\tz"},
+        {std::u16string(u"a\0b\x1B\x7F\tz", 7), u"a\\0b\\x1B\\x7F\\tz"},
+        // A NUL before a digit that would make \0 octal, and one at the very end.
+        {std::u16string(u"\0"
+                        u"7\0",
+                        3),
+         u"\\x007\\0"},
         {u"caf\u00E9", u"caf\u00E9"},
     };
     for (const auto& [pasted, written] : cases) {

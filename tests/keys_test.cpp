@@ -103,7 +103,7 @@ TEST_F(KeysTest, ShiftF10OpensTheFocusedBoxsMenu) {
 }
 
 // A block is told by its first line that has text and how many lines follow; one with no text
-// says so.
+// says so. Control characters are told as the box shows them.
 TEST(BlockAnnouncements, SayTheFirstLineWithTextAndHowManyFollow) {
     const std::vector<std::pair<std::u16string, QString>> cases = {
         {u"+PONG\r\n", "+PONG"},
@@ -113,6 +113,8 @@ TEST(BlockAnnouncements, SayTheFirstLineWithTextAndHowManyFollow) {
         {u"\r\n", "An empty block of 2 bytes"},
         {u"  \t\r\n", "An empty block of 5 bytes"},
         {std::u16string(1, u'\n'), "An empty block of 1 byte"},
+        // As the box shows them, so that a NUL does not end what is said.
+        {std::u16string(u"\0OK\x1B\r\n", 6), "\\0OK\\x1B"},
     };
     for (const auto& [text, words] : cases)
         EXPECT_EQ(BlockAnnouncements::Words(text, text.size()), words);

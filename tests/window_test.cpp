@@ -6,6 +6,8 @@
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <future>
 #include <string>
 #include <vector>
@@ -417,16 +419,29 @@ TEST(WindowHostBox, GoesWhereTheUserMeant) {
         looked.push_back(host);
         return LocalLookup(host, port);
     });
-    // A pasted NUL would have the resolver read "127.1" alone.
+    // A pasted NUL would have the resolver read "127.1" alone; the notice writes control
+    // characters as escapes.
     const QString withNul = QStringLiteral("127.1") + QChar(u'\0') + QStringLiteral("x");
-    for (const QString& host :
-         std::vector<QString>{"6390", "127.1", "0x7f.1", "1.2.3.4.5", "0x7F000001", "1..2.3",
-                              "256.0.0.1", "127.0.0.1.", withNul, "a\x01b"}) {
+    const std::vector<std::pair<QString, QString>> refused = {
+        {"6390", "6390"},
+        {"127.1", "127.1"},
+        {"0x7f.1", "0x7f.1"},
+        {"1.2.3.4.5", "1.2.3.4.5"},
+        {"0x7F000001", "0x7F000001"},
+        {"1..2.3", "1..2.3"},
+        {"256.0.0.1", "256.0.0.1"},
+        {"127.0.0.1.", "127.0.0.1."},
+        {withNul, "127.1\\0x"},
+        {"a\x01"
+         "b",
+         "a\\x01b"},
+    };
+    for (const auto& [host, shown] : refused) {
         window.RemoteHostIPTextBox->setText(host);
         window.RemotePortTextBox->setText(QStringLiteral("80"));
         WindowFixture::Click(window.ConnectButton);
         EXPECT_EQ(window.ResultTextBox->toPlainText(),
-                  "\"" + host +
+                  "\"" + shown +
                       "\" is not a host name or address.\nEnter a name, IPv6, or n.n.n.n (0-255).");
         EXPECT_EQ(window.connection().sock.State(), kStateClosed) << host.toStdString();
         EXPECT_FALSE(window.connection().runState.bConnected);
@@ -597,6 +612,69 @@ TEST_F(KeyboardTest, TheHexViewCopiesWhatItShows) {
     QTest::keyClick(window.ResultTextBox, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(window.ResultTextBox, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), dump);
+    Click(window.ConnectButton);
+}
+
+// The parts of the result box's text drawn in a colour other than the box's own; escapes side by
+// side make one part.
+QStringList Coloured(const QPlainTextEdit* box) {
+    QStringList coloured;
+    for (QTextBlock block = box->document()->begin(); block.isValid(); block = block.next()) {
+        for (const QTextLayout::FormatRange& range : block.layout()->formats()) {
+            if (range.format.foreground().color() != box->palette().color(QPalette::Text)) {
+                coloured << block.text().mid(range.start, range.length);
+            }
+        }
+    }
+    return coloured;
+}
+
+// Control bytes show as the escapes the text box reads, set apart by colour, where no font
+// would draw them and a NUL would end what screen readers get; copying gives the escapes. A
+// backslash the service sent is its own text. The hex view shows the bytes themselves.
+TEST_F(KeyboardTest, ControlCharactersShowAsColouredEscapes) {
+    struct Case {
+        std::string reply;
+        QString shown;
+        QStringList coloured;
+    };
+    const std::vector<Case> cases = {
+        {std::string("AB\0\x01\xffZ", 6), QString::fromUtf16(u"AB\\0\\x01\uFFFDZ\n"), {"\\0\\x01"}},
+        {"\x1b[1mbold\x1b[0m\r\n", "\\x1B[1mbold\\x1B[0m\n\n", {"\\x1B", "\\x1B"}},
+        {std::string("\0"
+                     "7",
+                     2),
+         "\\x007\n",
+         {"\\x00"}},
+        {"tab\tdel\x7f", "tab\tdel\\x7F\n", {"\\x7F"}},
+        {"\\x01 as typed", "\\x01 as typed\n", {}},
+    };
+    for (const auto& [reply, shown, coloured] : cases) {
+        LocalServer server([sent = reply](int client) {
+            WriteAll(client, sent);
+            ReadUntilClosed(client);
+        });
+        ConnectTo(server);
+        EXPECT_EQ(ResultOnceShown(shown), shown) << Hex(reply);
+        EXPECT_EQ(Coloured(window.ResultTextBox), coloured) << Hex(reply);
+        QAccessibleTextInterface* const read =
+            QAccessible::queryAccessibleInterface(window.ResultTextBox)->textInterface();
+        EXPECT_EQ(read->text(0, read->characterCount()), shown) << Hex(reply);
+        window.ResultTextBox->setFocus();
+        QTest::keyClick(window.ResultTextBox, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window.ResultTextBox, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), shown) << Hex(reply);
+        Click(window.ConnectButton);
+    }
+    LocalServer server([](int client) {
+        WriteAll(client, std::string("\0\x1b", 2));
+        ReadUntilClosed(client);
+    });
+    window.ShowAsHexAction->trigger();
+    ConnectTo(server);
+    const QString dump = HexDump(std::string("\0\x1b", 2)) + QLatin1Char('\n');
+    EXPECT_EQ(ResultOnceShown(dump), dump);
+    EXPECT_EQ(Coloured(window.ResultTextBox), QStringList());
     Click(window.ConnectButton);
 }
 

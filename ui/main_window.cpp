@@ -107,6 +107,7 @@ MainWindow::MainWindow(HostResolver::LookupFunction lookup)
       InterpretEscapesAction(new QAction(QStringLiteral("Interpret &Escapes"), this)),
       connection_(loop_, this, std::move(lookup)),
       announcer_(new Announcer(this)),
+      shownEscapes_(new ShownEscapes(ResultTextBox)),
       blockAnnouncements_([this](const QString& sWords) { announcer_->Announce(sWords); }) {
     setWindowTitle(QStringLiteral("Kelvaro Interface"));
     setWindowIcon(AppIcon());
@@ -499,9 +500,9 @@ void MainWindow::RefreshResult() {
 // The transcript view opens at its newest entry, where the conversation goes on.
 void MainWindow::ShowResult() {
     if (!bTranscriptView_) {
-        ResultTextBox->setPlainText(block_ + notice_);
+        shownEscapes_->Show(block_ + notice_);
         return;
     }
-    ResultTextBox->setPlainText(TranscriptForTheBox(transcript_, bHexView_));
+    shownEscapes_->Show(TranscriptForTheBox(transcript_, bHexView_));
     ResultTextBox->moveCursor(QTextCursor::End);
 }
