@@ -16,6 +16,7 @@
 #include "tests/hex.h"
 #include "tests/local_server.h"
 #include "tests/window_fixture.h"
+#include "ui/announcer.h"
 #include "ui/hex_dump.h"
 
 void PrintTo(const QPoint& p, std::ostream* out) {
@@ -260,7 +261,7 @@ struct Heard : QObject {
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show) {
-            said.push_back(qobject_cast<QWidget*>(watched)->accessibleName().toStdString());
+            said.push_back(dynamic_cast<Announcer*>(watched)->Message().toStdString());
         }
         return false;
     }
@@ -294,6 +295,15 @@ TEST_F(WindowTest, ScreenReadersHearWhatHappens) {
                         where);
     Click(window.SendToRemoteButton);
     EXPECT_TRUE(RunUntil([&] { return lastSaid() == "No connected to 127.0.0.1"; }));
+    // The notification has no name; what it says is a visible label inside it, from which
+    // screen readers take their braille line and their history of notifications.
+    QAccessibleInterface* const notification = QAccessible::queryAccessibleInterface(announcer);
+    EXPECT_EQ(notification->text(QAccessible::Name), "");
+    ASSERT_EQ(notification->childCount(), 1);
+    QAccessibleInterface* const label = notification->child(0);
+    EXPECT_EQ(label->role(), QAccessible::StaticText);
+    EXPECT_EQ(label->text(QAccessible::Name), "No connected to 127.0.0.1");
+    EXPECT_FALSE(label->state().invisible);
 }
 
 TEST(HexDump, LaysTheBytesOutAsHexdumpDoes) {

@@ -18,7 +18,7 @@ QAccessibleInterface* NotificationFor(const QString&, QObject* object) {
 
 }  // namespace
 
-Announcer::Announcer(QWidget* parent) : QWidget(parent) {
+Announcer::Announcer(QWidget* parent) : QWidget(parent), message_(new QLabel(this)) {
     [[maybe_unused]] static const bool bInstalled = [] {
         QAccessible::installFactory(NotificationFor);
         return true;
@@ -26,6 +26,7 @@ Announcer::Announcer(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Announcer"));
     // Drawn nowhere, but on screen: a screen reader passes over what is not.
     setGeometry(0, 0, 1, 1);
+    message_->setTextFormat(Qt::PlainText);
     hide();
     showPending_.setSingleShot(true);
     connect(&showPending_, &QTimer::timeout, this, [this] { Show(); });
@@ -40,7 +41,8 @@ void Announcer::Announce(const QString& sMessage) {
 // Shown anew for each notification, so that each one is heard even when it repeats the last.
 void Announcer::Show() {
     hide();
-    setAccessibleName(pending_.join(QLatin1Char('\n')));
+    message_->setText(pending_.join(QLatin1Char('\n')));
+    message_->adjustSize();
     pending_.clear();
     show();
     lower();
