@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QMenu>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
@@ -13,6 +15,7 @@
 
 #include "tests/window_fixture.h"
 #include "ui/block_announcements.h"
+#include "ui/focus_style.h"
 
 namespace {
 
@@ -99,6 +102,84 @@ TEST_F(KeysTest, ShiftF10OpensTheFocusedBoxsMenu) {
         Press(box, Qt::Key_F10, Qt::ShiftModifier);
         QTest::qWait(200);
         EXPECT_TRUE(bOpened) << box->objectName().toStdString();
+    }
+}
+
+bool StandsOut(const QColor& colour, const QPalette& palette) {
+    return FocusStyle::Contrast(colour, palette.color(QPalette::Window)) >= 3 &&
+           FocusStyle::Contrast(colour, palette.color(QPalette::Base)) >= 3;
+}
+
+// The share of places along the four sides of a ring (window coordinates) where one of the three
+// pixels inside the side stands out. The caret, in the text colour, is no mark.
+double ShareThatStandsOut(const QImage& shot, const QRect& ring, const QPalette& palette) {
+    const auto standsOut = [&](int x, int y) {
+        const QColor colour = shot.pixelColor(x, y);
+        return colour != palette.color(QPalette::Text) && StandsOut(colour, palette);
+    };
+    int iPlaces = 0;
+    int iMarked = 0;
+    const auto place = [&](auto pixel) {
+        ++iPlaces;
+        iMarked += pixel(0) || pixel(1) || pixel(2) ? 1 : 0;
+    };
+    for (int x = ring.left() + 3; x <= ring.right() - 3; ++x) {
+        place([&](int i) { return standsOut(x, ring.top() + i); });
+        place([&](int i) { return standsOut(x, ring.bottom() - i); });
+    }
+    for (int y = ring.top() + 3; y <= ring.bottom() - 3; ++y) {
+        place([&](int i) { return standsOut(ring.left() + i, y); });
+        place([&](int i) { return standsOut(ring.right() - i, y); });
+    }
+    return static_cast<double>(iMarked) / iPlaces;
+}
+
+// Where the style marks a focused control: round its caption for a check box, round the whole
+// control otherwise.
+QRect FocusRing(QWidget* control) {
+    auto* const checkBox = qobject_cast<QCheckBox*>(control);
+    if (checkBox == nullptr) return control->geometry();
+    QStyleOptionButton option;
+    option.initFrom(checkBox);
+    option.text = checkBox->text();
+    return checkBox->style()
+        ->subElementRect(QStyle::SE_CheckBoxFocusRect, &option, checkBox)
+        .translated(checkBox->pos());
+}
+
+// Where the keyboard is shows round every control, the result box (a frame, not only its caret)
+// and the check box's caption included, in a colour that stands 3 to 1 against both the
+// window's colour and a text box's.
+TEST_F(KeysTest, EveryControlShowsAFocusMarkThatStandsOut) {
+    for (QWidget* control : std::vector<QWidget*>{
+             window.ConnectButton, window.RemoteHostIPTextBox, window.RemotePortTextBox,
+             window.TransmitTextBox, window.SendCrLFCheckBox, window.SendToRemoteButton,
+             window.ResultTextBox}) {
+        control->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        EXPECT_GE(ShareThatStandsOut(window.grab().toImage(), FocusRing(control), window.palette()),
+                  0.9)
+            << control->objectName().toStdString();
+    }
+}
+
+// The mark's colour stands out on light and dark windows alike, whatever the highlight.
+TEST(FocusStyle, TheMarkStandsThreeToOneAgainstWindowAndBox) {
+    struct Colours {
+        const char *window, *base, *highlight;
+    };
+    for (const auto& [window, base, highlight] :
+         std::vector<Colours>{{"#efefef", "#ffffff", "#308cc6"},
+                              {"#efefef", "#ffffff", "#cde8ff"},
+                              {"#353535", "#2a2a2a", "#2a82da"},
+                              {"#202020", "#000000", "#0b2942"}}) {
+        QPalette palette;
+        palette.setColor(QPalette::Window, QColor(window));
+        palette.setColor(QPalette::Base, QColor(base));
+        palette.setColor(QPalette::Highlight, QColor(highlight));
+        const QColor mark = FocusStyle::FocusColour(palette);
+        EXPECT_GE(FocusStyle::Contrast(mark, QColor(window)), 3) << highlight;
+        EXPECT_GE(FocusStyle::Contrast(mark, QColor(base)), 3) << highlight;
     }
 }
 

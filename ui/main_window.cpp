@@ -15,6 +15,7 @@
 #include "net/host_text.h"
 #include "ui/app_icon.h"
 #include "ui/failure_words.h"
+#include "ui/focus_style.h"
 #include "ui/hex_dump.h"
 #include "ui/line_breaks.h"
 #include "ui/transcript_text.h"
@@ -192,6 +193,11 @@ void MainWindow::SetUpForKeyboardAndScreenReaders() {
     ResultTextBox->setTextInteractionFlags(Qt::TextSelectableByMouse |
                                            Qt::TextSelectableByKeyboard);
     ResultTextBox->setFocusPolicy(Qt::StrongFocus);
+    // The other controls' own focus marks stand out well enough; these two have a faint one or none.
+    auto* const focusStyle = new FocusStyle;
+    focusStyle->setParent(this);
+    SendCrLFCheckBox->setStyle(focusStyle);
+    ResultTextBox->setStyle(focusStyle);
     TransmitTextLable->setBuddy(TransmitTextBox);
     TextResultLabel->setBuddy(ResultTextBox);
     RemoteHostIPTextBox->setAccessibleName(QStringLiteral("Remote Host-IP"));

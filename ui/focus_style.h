@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QColor>
+#include <QPalette>
+#include <QProxyStyle>
+
+// The window's own style with a focus mark that stands out: a solid frame around the focused
+// result box, which otherwise shows only its caret, and a solid focus rectangle where the style
+// draws a faint one (the check box's). Both in FocusColour.
+class FocusStyle final : public QProxyStyle {
+  public:
+    // Draws as the application's style does, but for the focus.
+    FocusStyle();
+
+    // The palette's highlight, a quarter darker (lighter, on a dark window) and more until it
+    // stands 3 to 1 against both the window's colour and a text box's; the text colour when no
+    // shade does.
+    static QColor FocusColour(const QPalette& palette);
+    // As the web's accessibility guidelines measure it, from 1 (none) to 21 (black on white).
+    static double Contrast(const QColor& a, const QColor& b);
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override;
+};
