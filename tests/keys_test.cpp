@@ -2,6 +2,7 @@
 // screen reader is told of the blocks received.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QMenu>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <future>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/window_fixture.h"
@@ -102,6 +104,51 @@ TEST_F(KeysTest, ShiftF10OpensTheFocusedBoxsMenu) {
         Press(box, Qt::Key_F10, Qt::ShiftModifier);
         QTest::qWait(200);
         EXPECT_TRUE(bOpened) << box->objectName().toStdString();
+    }
+}
+
+// What a screen reader is told of an entry of the menu Shift+F10 opens on box.
+struct EntryHeard {
+    QString sName;
+    bool bChecked = false;
+    int iIndex = -1;  // among the menu's entries, which a screen reader needs to find it
+};
+EntryHeard HeardInMenu(QWidget* box, QAction* action) {
+    EntryHeard heard;
+    QTimer::singleShot(100ms, [&] {
+        QWidget* const popup = QApplication::activePopupWidget();
+        if (popup == nullptr) return;
+        QAccessibleInterface* const menu = QAccessible::queryAccessibleInterface(popup);
+        for (int i = 0; i < menu->childCount(); ++i) {
+            QAccessibleInterface* const entry = menu->child(i);
+            if (entry->object() != action) continue;
+            heard = {entry->text(QAccessible::Name), entry->state().checked != 0,
+                     entry->parent()->indexOfChild(entry)};
+        }
+        popup->close();
+    });
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_F10, Qt::ShiftModifier);
+    QTest::qWait(200);
+    return heard;
+}
+
+// The menus' entries that can be ticked say "not checked" as well as "checked": the name says
+// it while the entry is not ticked, the checked state when it is.
+TEST_F(KeysTest, TheMenusTickedEntriesSayTheirState) {
+    for (const auto& [box, action, sCaption] : std::vector<std::tuple<QWidget*, QAction*, QString>>{
+             {window.ResultTextBox, window.ShowAsHexAction, "Show as Hex"},
+             {window.ResultTextBox, window.ShowTranscriptAction, "Show Transcript"},
+             {window.TransmitTextBox, window.InterpretEscapesAction, "Interpret Escapes"}}) {
+        const EntryHeard unticked = HeardInMenu(box, action);
+        EXPECT_EQ(unticked.sName, sCaption + ", not checked");
+        EXPECT_FALSE(unticked.bChecked);
+        EXPECT_GE(unticked.iIndex, 0) << sCaption.toStdString();
+        action->trigger();
+        const EntryHeard ticked = HeardInMenu(box, action);
+        EXPECT_EQ(ticked.sName, sCaption);
+        EXPECT_TRUE(ticked.bChecked) << sCaption.toStdString();
+        action->trigger();
     }
 }
 

@@ -14,6 +14,7 @@
 #include "codec/utf8.h"
 #include "net/host_text.h"
 #include "ui/app_icon.h"
+#include "ui/checkable_menu_entry.h"
 #include "ui/failure_words.h"
 #include "ui/focus_style.h"
 #include "ui/hex_dump.h"
@@ -204,6 +205,7 @@ void MainWindow::SetUpForKeyboardAndScreenReaders() {
     RemotePortTextBox->setAccessibleName(QStringLiteral("Port"));
     TransmitTextBox->setAccessibleName(QStringLiteral("Text to send"));
     ResultTextBox->setAccessibleName(QStringLiteral("Result"));
+    CheckableMenuEntry::TellEveryCheckableEntryThisWay();
 }
 
 // Showing a window clears the mark of keyboard focus until the first key; the window is meant to
