@@ -1,6 +1,7 @@
 // What Send does in the window: escapes read and written, and what the result box says of a send.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -122,14 +123,29 @@ TEST_F(SendTest, AMiddleClickPastesTheSelectionWrittenAsEscapes) {
     EXPECT_EQ(box->text(), "x\\ty");
 }
 
-// Ctrl+Shift+E switches escapes from any control.
+// The names screen readers find inside the text box.
+QStringList NamesInside(QWidget* box) {
+    QStringList names;
+    QAccessibleInterface* const read = QAccessible::queryAccessibleInterface(box);
+    for (int i = 0; i < read->childCount(); ++i)
+        names << read->child(i)->text(QAccessible::Name);
+    return names;
+}
+
+// Ctrl+Shift+E switches escapes from any control; the box's mark that they are on is there for
+// screen readers only while they are.
 TEST_F(SendTest, CtrlShiftETurnsEscapesOnFromAnywhere) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.ResultTextBox->setFocus();
-    QTest::keyClick(window.ResultTextBox, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_TRUE(window.InterpretEscapesAction->isChecked());
-    EXPECT_TRUE(window.TransmitTextBox->Escapes());
+    EXPECT_EQ(NamesInside(window.TransmitTextBox), QStringList());
+    for (const bool bOn : {true, false}) {
+        window.ResultTextBox->setFocus();
+        QTest::keyClick(window.ResultTextBox, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(window.InterpretEscapesAction->isChecked(), bOn);
+        EXPECT_EQ(window.TransmitTextBox->Escapes(), bOn);
+        EXPECT_EQ(NamesInside(window.TransmitTextBox),
+                  bOn ? QStringList{"Escapes are on"} : QStringList());
+    }
 }
 
 // The box says how far a send has got until the reply replaces it; a loss says how much went.

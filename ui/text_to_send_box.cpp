@@ -29,18 +29,20 @@ QIcon EscapesMark(const QWidget& box) {
 TextToSendBox::TextToSendBox(QWidget* parent)
     : QLineEdit(parent), mark_(new QAction(QStringLiteral("Escapes are on"), this)) {
     mark_->setToolTip(QStringLiteral("Escapes are on: \\\\ \\r \\n \\t \\0 \\xHH"));
-    mark_->setVisible(false);
-    addAction(mark_, QLineEdit::TrailingPosition);
 }
 
 void TextToSendBox::SetEscapes(bool bOn) {
     if (bOn == bEscapes_) return;
     bEscapes_ = bOn;
+    // In the box only while escapes are on: a hidden action's button stays on the box, where
+    // screen readers would still find it.
     if (bOn) {
         mark_->setIcon(EscapesMark(*this));
+        addAction(mark_, QLineEdit::TrailingPosition);
         setText(QString::fromStdU16String(WriteEscapes(text().toStdU16String())));
+    } else {
+        removeAction(mark_);
     }
-    mark_->setVisible(bOn);
     setAccessibleDescription(bOn ? QStringLiteral("Escapes are on: backslash r, n, t, 0 and x "
                                                   "with two hex digits are read as bytes")
                                  : QString());
