@@ -1,9 +1,10 @@
 // A local service streams 256 MiB into the window as fast as it can, in the text view or, with
 // --hex, in the hex view; with --transcript, in the transcript view (of text, or of hex with
-// --hex too). Measures how late a 10 ms timer fires on the window's event loop meanwhile (its p99
-// says whether the window stays responsive) and how far the resident memory grows; and, first,
-// how long the view takes to show what it shows, from its bytes to the box drawn: one 64 KiB
-// block, or a transcript holding its whole 1 MiB.
+// --hex too). The stream is lines of text or, with --binary, every byte value in turn, which the
+// text view shows with an escape for each control character. Measures how late a 10 ms timer fires
+// on the window's event loop meanwhile (its p99 says whether the window stays responsive) and how
+// far the resident memory grows; and, first, how long the view takes to show what it shows, from
+// its bytes to the box drawn: one 64 KiB block, or a transcript holding its whole 1 MiB.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
@@ -20,6 +21,7 @@
 #include "ui/hex_dump.h"
 #include "ui/line_breaks.h"
 #include "ui/main_window.h"
+#include "ui/shown_escapes.h"
 #include "ui/transcript_text.h"
 
 namespace {
@@ -32,7 +34,7 @@ double ShowMicroseconds(MainWindow& window, const std::function<QString()>& show
     for (int run = 0; run < 31; ++run) {
         QElapsedTimer took;
         took.start();
-        window.ResultTextBox->setPlainText(shown());
+        ShowWithEscapes(window.ResultTextBox, shown());
         window.ResultTextBox->viewport()->repaint();
         times.push_back(static_cast<double>(took.nsecsElapsed()) / 1e3);
     }
@@ -63,10 +65,15 @@ bool HasFlag(int argc, char** argv, const char* flag) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    // Lines of text with CR LF, so that decoding and the CR rule do their full work.
+    const bool binary = HasFlag(argc, argv, "--binary");
+    // Lines of text with CR LF, so that decoding and the CR rule do their full work; or bytes.
     std::string chunk;
-    while (chunk.size() < 64 * 1024)
-        chunk += "The quick brown fox jumps over the lazy dog \xC3\xA9\r\n";
+    while (chunk.size() < 64 * 1024) {
+        if (binary)
+            chunk += static_cast<char>(chunk.size() % 256);
+        else
+            chunk += "The quick brown fox jumps over the lazy dog \xC3\xA9\r\n";
+    }
     LocalServer server([&](int client) {
         for (std::size_t sent = 0; sent < kFloodBytes; sent += chunk.size())
             WriteAll(client, chunk);
@@ -109,9 +116,9 @@ int main(int argc, char** argv) {
         return lateness.empty() ? 0.0
                                 : lateness[static_cast<std::size_t>(p * (lateness.size() - 1))];
     };
-    std::printf("Flood of 256 MiB into the window, %s%s view: %.1f s, %.0f MiB/s\n",
-                transcript ? "transcript " : "", hex ? "hex" : "text", took.elapsed() / 1e3,
-                256.0 / (took.elapsed() / 1e3));
+    std::printf("Flood of 256 MiB%s into the window, %s%s view: %.1f s, %.0f MiB/s\n",
+                binary ? " of bytes" : "", transcript ? "transcript " : "", hex ? "hex" : "text",
+                took.elapsed() / 1e3, 256.0 / (took.elapsed() / 1e3));
     std::printf("  %s from its bytes to the box drawn: %.0f us (median of 31)\n",
                 transcript ? "a full transcript (1 MiB)" : "one 64 KiB block", showMicroseconds);
     std::printf("  10 ms timer lateness: p50 %.1f ms, p99 %.1f ms, max %.1f ms (%zu ticks)\n",

@@ -90,10 +90,6 @@ std::u16string WriteEscapes(std::u16string_view sText) {
     return written;
 }
 
-bool IsControlCharacter(char16_t c) {
-    return c < 0x20 || c == 0x7F;
-}
-
 std::u16string ControlCharacterEscape(char16_t c, char16_t next) {
     static constexpr char16_t kHex[] = u"0123456789ABCDEF";
     if (c == u'\0' && !IsOctalDigit(next)) return u"\\0";

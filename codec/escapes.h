@@ -27,8 +27,11 @@ EscapedBytes ReadEscapes(std::u16string_view sText);
 // as \\. What a paste puts into a box that reads escapes.
 std::u16string WriteEscapes(std::u16string_view sText);
 
-// U+0000 to U+001F and U+007F, which no font draws.
-bool IsControlCharacter(char16_t c);
+// U+0000 to U+001F and U+007F, which no font draws. Inline: the result box tests millions of
+// characters with it.
+inline bool IsControlCharacter(char16_t c) {
+    return (c < 0x20) | (c == 0x7F);
+}
 
 // The escape that ReadEscapes reads as control character c when next follows it (0 at the end):
 // \0 for NUL unless a digit 0 to 7 follows, \xHH (capitals) otherwise.

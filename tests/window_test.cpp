@@ -625,8 +625,7 @@ TEST_F(KeyboardTest, TheHexViewCopiesWhatItShows) {
     Click(window.ConnectButton);
 }
 
-// The parts of the result box's text drawn in a colour other than the box's own; escapes side by
-// side make one part.
+// The parts of the result box's text drawn in a colour other than the box's own.
 QStringList Coloured(const QPlainTextEdit* box) {
     QStringList coloured;
     for (QTextBlock block = box->document()->begin(); block.isValid(); block = block.next()) {
@@ -649,7 +648,9 @@ TEST_F(KeyboardTest, ControlCharactersShowAsColouredEscapes) {
         QStringList coloured;
     };
     const std::vector<Case> cases = {
-        {std::string("AB\0\x01\xffZ", 6), QString::fromUtf16(u"AB\\0\\x01\uFFFDZ\n"), {"\\0\\x01"}},
+        {std::string("AB\0\x01\xffZ", 6),
+         QString::fromUtf16(u"AB\\0\\x01\uFFFDZ\n"),
+         {"\\0", "\\x01"}},
         {"\x1b[1mbold\x1b[0m\r\n", "\\x1B[1mbold\\x1B[0m\n\n", {"\\x1B", "\\x1B"}},
         {std::string("\0"
                      "7",

@@ -49,9 +49,8 @@ QString BlockAnnouncements::Words(std::u16string_view sText, std::size_t iBytes)
         return iBytes == 1 ? QStringLiteral("An empty block of 1 byte")
                            : QStringLiteral("An empty block of %1 bytes").arg(iBytes);
     }
-    QString words = ShownEscapes::WithEscapes(
-                        QString::fromStdU16String(std::u16string(first.substr(0, kLongest))))
-                        .sText;
+    QString words =
+        WithEscapes(QString::fromStdU16String(std::u16string(first.substr(0, kLongest)))).sText;
     if (iAfterFirst == 1) words += QStringLiteral(", and 1 more line");
     if (iAfterFirst > 1) words += QStringLiteral(", and %1 more lines").arg(iAfterFirst);
     return words;

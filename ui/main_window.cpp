@@ -19,6 +19,7 @@
 #include "ui/focus_style.h"
 #include "ui/hex_dump.h"
 #include "ui/line_breaks.h"
+#include "ui/shown_escapes.h"
 #include "ui/transcript_text.h"
 #include "ui/twips.h"
 
@@ -109,7 +110,6 @@ MainWindow::MainWindow(HostResolver::LookupFunction lookup)
       InterpretEscapesAction(new QAction(QStringLiteral("Interpret &Escapes"), this)),
       connection_(loop_, this, std::move(lookup)),
       announcer_(new Announcer(this)),
-      shownEscapes_(new ShownEscapes(ResultTextBox)),
       blockAnnouncements_([this](const QString& sWords) { announcer_->Announce(sWords); }) {
     setWindowTitle(QStringLiteral("Kelvaro Interface"));
     setWindowIcon(AppIcon());
@@ -194,7 +194,8 @@ void MainWindow::SetUpForKeyboardAndScreenReaders() {
     ResultTextBox->setTextInteractionFlags(Qt::TextSelectableByMouse |
                                            Qt::TextSelectableByKeyboard);
     ResultTextBox->setFocusPolicy(Qt::StrongFocus);
-    // The other controls' own focus marks stand out well enough; these two have a faint one or none.
+    // The other controls' own focus marks stand out well enough; these two have a faint one or
+    // none.
     auto* const focusStyle = new FocusStyle;
     focusStyle->setParent(this);
     SendCrLFCheckBox->setStyle(focusStyle);
@@ -508,9 +509,9 @@ void MainWindow::RefreshResult() {
 // The transcript view opens at its newest entry, where the conversation goes on.
 void MainWindow::ShowResult() {
     if (!bTranscriptView_) {
-        shownEscapes_->Show(block_ + notice_);
+        ShowWithEscapes(ResultTextBox, block_ + notice_);
         return;
     }
-    shownEscapes_->Show(TranscriptForTheBox(transcript_, bHexView_));
+    ShowWithEscapes(ResultTextBox, TranscriptForTheBox(transcript_, bHexView_));
     ResultTextBox->moveCursor(QTextCursor::End);
 }

@@ -18,7 +18,6 @@
 #include "ui/block_announcements.h"
 #include "ui/horizontal_line.h"
 #include "ui/qt_event_loop.h"
-#include "ui/shown_escapes.h"
 #include "ui/text_to_send_box.h"
 #include "ui/transcript.h"
 #include "ui/window_keys.h"
@@ -94,7 +93,6 @@ class MainWindow final : public QWidget, private ConnectionView {
     QtEventLoop loop_;
     Connection connection_;
     Announcer* const announcer_;
-    ShownEscapes* const shownEscapes_;
     BlockAnnouncements blockAnnouncements_;
     WindowKeys* keys_ = nullptr;
     // The result box shows the latest block and, under it, the program's own notice, if any.
