@@ -102,9 +102,10 @@ settled_capture() {
     return 1
 }
 
-# Polls until the X property named is set on the given window.
+# Polls until the X property named is set on the given window, for up to 60 s: a window manager
+# starting on a machine busy with other tests has been seen to need more than 10 s.
 wait_for_property() {
-    for _ in $(seq 200); do
+    for _ in $(seq 1200); do
         xprop "$@" 2>/dev/null | grep -q -e ' = ' -e ' # 0x' && return 0
         sleep 0.05
     done
@@ -112,10 +113,14 @@ wait_for_property() {
     return 1
 }
 
-openbox >/dev/null 2>&1 &
+openbox >"$work/openbox.log" 2>&1 &
 openbox_pid=$!
 trap 'kill $openbox_pid 2>/dev/null; rm -rf "$work"' EXIT
-wait_for_property -root _NET_SUPPORTING_WM_CHECK
+wait_for_property -root _NET_SUPPORTING_WM_CHECK || {
+    kill -0 $openbox_pid 2>/dev/null || echo "openbox ended; it said:" >&2
+    cat "$work/openbox.log" >&2
+    exit 1
+}
 "$kelvaro" &
 pid=$!
 id=$(visible_window "Kelvaro Interface")
