@@ -51,15 +51,19 @@ QColor FocusStyle::FocusColour(const QPalette& palette) {
     return StandsOut(colour, palette) ? colour : palette.color(QPalette::WindowText);
 }
 
+// The check box's rectangle in place of the style's faint one; the result box's frame as the style
+// draws it, then marked over.
 void FocusStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
                                QPainter* painter, const QWidget* widget) const {
-    const bool bFocusFrame =
-        element == PE_FrameFocusRect || (element == PE_Frame && HasKeyboardFocus(option));
-    if (!bFocusFrame) {
-        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    if (element == PE_FrameFocusRect) {
+        if (option->state.testFlag(State_KeyboardFocusChange)) DrawFocusFrame(option, painter);
         return;
     }
-    if (element == PE_FrameFocusRect && !option->state.testFlag(State_KeyboardFocusChange)) return;
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+    if (element == PE_Frame && HasKeyboardFocus(option)) DrawFocusFrame(option, painter);
+}
+
+void FocusStyle::DrawFocusFrame(const QStyleOption* option, QPainter* painter) {
     painter->save();
     painter->setPen(QPen(FocusColour(option->palette), 1));
     painter->setBrush(Qt::NoBrush);

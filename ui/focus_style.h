@@ -21,4 +21,7 @@ class FocusStyle final : public QProxyStyle {
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override;
+
+  private:
+    static void DrawFocusFrame(const QStyleOption* option, QPainter* painter);
 };
