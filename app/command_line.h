@@ -14,8 +14,9 @@ struct BatchRequest {
     std::uint16_t iPort = 0;  // wide enough for every TCP port, 32768 to 65535 included
     bool bAppendCrLf = true;
     std::u16string sText;
-    // The bytes to send when they are known from the command line already: the text read through
-    // its escapes (-e). Empty, and sText is sent as UTF-8, otherwise.
+    // The bytes to send when they are not the text as UTF-8: the text read through its escapes
+    // (-e), or standard input once the run has read it (-i). Empty, and sText is sent as UTF-8,
+    // otherwise.
     std::optional<std::string> bytes;
     bool bStandardInput = false;  // -i: send the bytes of standard input instead of a text
     bool bPrintReply = false;     // -o: every byte received goes to standard output as it came

@@ -1,8 +1,8 @@
 #include "ui/hex_dump.h"
 
-#include "ui/paragraphs.h"
-
 #include <cstddef>
+
+#include "ui/paragraphs.h"
 
 namespace {
 

@@ -455,7 +455,7 @@ void MainWindow::TakePendingBlock() {
     notice_.clear();
     bSendProgressShown_ = false;
     sinceRefresh_.restart();
-    // Its first line, which is what a reply to a line-based request says, whichever the view.
+    // Told by its text, whichever the view: a reply to a line-based request says it in words.
     blockAnnouncements_.Block(latestText_, latestBytes_.size());
 }
 

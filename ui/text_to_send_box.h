@@ -5,8 +5,9 @@
 
 // The box for the text to send. While escapes are on, everything pasted into it (Ctrl+V,
 // Shift+Insert, the menu's Paste, a middle click, a drop) goes in written as escapes, so that the
-// box shows what will go out: CR, LF and tab as \r, \n and \t, other control characters as \xHH,
-// and a backslash as \\. A mark at its end and its description say that escapes are on.
+// box shows what will go out: CR, LF and tab as \r, \n and \t, NUL as \0, other control
+// characters as \xHH, and a backslash as \\. A mark at its end and its description say that escapes
+// are on.
 class TextToSendBox final : public QLineEdit {
   public:
     explicit TextToSendBox(QWidget* parent);
