@@ -10,8 +10,11 @@
 set -euo pipefail
 source "$(dirname "$0")/require.sh"
 require xvfb-run xdotool xprop xwd openbox script
-# Its own X server, once the tools are known to be there.
-[ -n "${KELVARO_UNDER_XVFB:-}" ] || exec env KELVARO_UNDER_XVFB=1 xvfb-run -a "$0" "$@"
+# Its own X server, once the tools are known to be there. Without -noreset the server starts
+# afresh each time its last client leaves, and a program that connects meanwhile is refused: the
+# steps below run one client after another, and about one run in three failed so on a busy machine.
+[ -n "${KELVARO_UNDER_XVFB:-}" ] ||
+    exec env KELVARO_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$@"
 # On a loaded machine the server may not answer yet when xvfb-run hands over: wait until it does
 # (10 s at most), so that the program is not the first to find out.
 for _ in $(seq 200); do
@@ -102,10 +105,9 @@ settled_capture() {
     return 1
 }
 
-# Polls until the X property named is set on the given window, for up to 60 s: a window manager
-# starting on a machine busy with other tests has been seen to need more than 10 s.
+# Polls until the X property named is set on the given window.
 wait_for_property() {
-    for _ in $(seq 1200); do
+    for _ in $(seq 200); do
         xprop "$@" 2>/dev/null | grep -q -e ' = ' -e ' # 0x' && return 0
         sleep 0.05
     done
