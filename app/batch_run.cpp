@@ -6,7 +6,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "app/batch_view.h"
 #include "app/reply_output.h"
 #include "app/standard_input.h"
 #include "codec/utf8.h"
@@ -32,12 +34,57 @@ std::string BytesToSend(BatchRequest& request) {
     return sBytes;
 }
 
-// The waits after the send. Each ends early when standard output fails.
-struct ReplyWait {
+// "2 s", "200 ms": the reply wait as a person would say it.
+std::string Said(std::chrono::milliseconds wait) {
+    if (wait.count() % 1000 == 0) return std::to_string(wait.count() / 1000) + " s";
+    return std::to_string(wait.count()) + " ms";
+}
+
+// How the text's going out ended.
+enum class Sending {
+    kDone,      // everything has been handed to the system
+    kAnswered,  // the first block came first, and ends the run
+    kStalled,   // the service took nothing for the reply wait
+    kStopped,   // the connection ended, or standard output failed
+};
+
+// The waits after the text has been handed to the socket. Each ends early when standard output
+// fails.
+struct BatchWaits {
     PollLoop& loop;
     Connection& connection;
-    ReplyOutput& output;
+    const BatchView& view;
+    const ReplyOutput& output;
     IntervalTimer& TimeOutTimer;
+    bool bReadAll;
+
+    void RestartTheTimer() {
+        connection.runState.bTimedOut = false;
+        TimeOutTimer.SetEnabled(false);
+        TimeOutTimer.SetEnabled(true);
+    }
+
+    // The reply wait starts once the text has all gone out: until then the run waits for as long
+    // as the service keeps taking it (and, with -a, keeps sending), and the first block ends it
+    // unless -a reads on.
+    Sending UntilSent() {
+        const RunState& state = connection.runState;
+        std::size_t iSeenSent = connection.sock.BytesSent();
+        std::size_t iSeenBlocks = view.Blocks();
+        RestartTheTimer();
+        for (;;) {
+            if (view.SentEverything()) return Sending::kDone;
+            if (!state.bConnected || output.Failed()) return Sending::kStopped;
+            if (!bReadAll && state.bReplyReceived) return Sending::kAnswered;
+            if (state.bTimedOut) return Sending::kStalled;
+            loop.RunOnce();
+            const bool bMoved = connection.sock.BytesSent() != iSeenSent ||
+                                (bReadAll && view.Blocks() != iSeenBlocks);
+            iSeenSent = connection.sock.BytesSent();
+            iSeenBlocks = view.Blocks();
+            if (bMoved) RestartTheTimer();
+        }
+    }
 
     // A remote close before the reply does not end this wait: only a block or the time-out do.
     void UntilTheFirstBlock() {
@@ -49,18 +96,42 @@ struct ReplyWait {
     // Until the service closes or fails, or the wait passes with nothing new: each block starts
     // the wait afresh.
     void UntilTheServiceIsDone() {
-        RunState& state = connection.runState;
-        std::size_t iSeen = output.Blocks();
+        const RunState& state = connection.runState;
+        std::size_t iSeen = view.Blocks();
         while (state.bConnected && !state.bTimedOut && !output.Failed()) {
             loop.RunOnce();
-            if (output.Blocks() == iSeen) continue;
-            iSeen = output.Blocks();
-            state.bTimedOut = false;
-            TimeOutTimer.SetEnabled(false);
-            TimeOutTimer.SetEnabled(true);
+            if (view.Blocks() == iSeen) continue;
+            iSeen = view.Blocks();
+            RestartTheTimer();
         }
     }
 };
+
+// What became of a text that did not all go out, in one line on standard error: the exit status
+// says what the reply did, and this what the sending did.
+void SayWhatWasNotSent(Sending sending, const BatchView& view, std::size_t iSent,
+                       std::size_t iTotal, std::chrono::milliseconds replyWait) {
+    if (iSent == iTotal) return;
+    switch (sending) {
+        case Sending::kDone:
+            return;
+        case Sending::kAnswered:
+            std::fprintf(stderr, "kelvaro: %zu of %zu bytes sent when the reply ended the run\n",
+                         iSent, iTotal);
+            return;
+        case Sending::kStalled:
+            std::fprintf(stderr,
+                         "kelvaro: the service took %zu of %zu bytes, then nothing for %s\n", iSent,
+                         iTotal, Said(replyWait).c_str());
+            return;
+        case Sending::kStopped:
+            if (!view.Failure()) return;
+            std::fprintf(stderr,
+                         "kelvaro: %zu of %zu bytes sent when the connection was lost: %s\n", iSent,
+                         iTotal, std::strerror(view.Failure()->iError));
+            return;
+    }
+}
 
 }  // namespace
 
@@ -79,8 +150,9 @@ ExitStatus RunBatch(BatchRequest request) {
     if (request.bPrintReply) std::signal(SIGPIPE, SIG_IGN);
 
     PollLoop loop;
-    ReplyOutput output(STDOUT_FILENO, request.bPrintReply);
-    Connection connection(loop, &output);
+    ReplyOutput output(STDOUT_FILENO);
+    BatchView view(request.bPrintReply ? &output : nullptr);
+    Connection connection(loop, &view);
     RunState& state = connection.runState;
     IntervalTimer TimeOutTimer(loop, request.replyWait, [&state] { state.bTimedOut = true; });
 
@@ -93,15 +165,22 @@ ExitStatus RunBatch(BatchRequest request) {
         loop.RunOnce();
     }
 
-    connection.sock.SendData(BytesToSend(request));
-    if (!TimeOutTimer.Enabled()) TimeOutTimer.SetEnabled(true);
-    ReplyWait wait{loop, connection, output, TimeOutTimer};
-    if (request.bReadAll) {
-        wait.UntilTheServiceIsDone();
-    } else {
-        wait.UntilTheFirstBlock();
+    std::string bytes = BytesToSend(request);
+    const std::size_t iTotal = bytes.size();
+    BatchWaits waits{loop, connection, view, output, TimeOutTimer, request.bReadAll};
+    Sending sending = Sending::kStopped;
+    if (connection.sock.SendData(std::move(bytes))) sending = waits.UntilSent();
+    const std::size_t iSent = connection.sock.BytesSent();
+    if (sending != Sending::kAnswered && sending != Sending::kStalled && !output.Failed()) {
+        waits.RestartTheTimer();
+        if (request.bReadAll) {
+            waits.UntilTheServiceIsDone();
+        } else {
+            waits.UntilTheFirstBlock();
+        }
     }
     connection.sock.Close();
+    SayWhatWasNotSent(sending, view, iSent, iTotal, request.replyWait);
     if (output.Failed()) return kExitOutputFailed;
     return state.bReplyReceived ? kExitReply : kExitNoReply;
 }

@@ -68,8 +68,9 @@ std::optional<UsageError> ApplyTextFlags(const Flags& flags, BatchRequest& reque
     if (!flags.bEscapes) return std::nullopt;
     EscapedBytes read = ReadEscapes(request.sText);
     if (auto* refused = std::get_if<EscapeRefused>(&read)) {
-        return UsageError{"kelvaro: -s: " + UTF8_Encode(refused->sEscape) + " at " +
-                          std::to_string(refused->iPosition) + ": " + refused->sRule};
+        return UsageError{
+            "kelvaro: -s: " + WithControlCharactersEscaped(UTF8_Encode(refused->sEscape)) + " at " +
+            std::to_string(refused->iPosition) + ": " + refused->sRule};
     }
     request.bytes = std::move(std::get<std::string>(read));
     request.sText = std::u16string();
@@ -82,7 +83,7 @@ std::optional<UsageError> ApplyOption(std::string_view sOption, std::string_view
     if (sOption == "-w") {
         const auto wait = ParseReplyWait(sValue);
         if (!wait) {
-            return UsageError{"kelvaro: -w " + std::string(sValue) +
+            return UsageError{"kelvaro: -w " + WithControlCharactersEscaped(sValue) +
                               ": give a time such as 200ms or 2.5 (seconds)"};
         }
         request.replyWait = *wait;
@@ -101,10 +102,12 @@ std::optional<UsageError> ApplyOption(std::string_view sOption, std::string_view
 
 // The digits of a decimal number, with at most one point: its value in thousandths, if it has no
 // more than three decimals past the point (more would be under a microsecond of a second's
-// worth), rounded up.
+// worth), rounded up. Leading zeros do not count towards the seven digits a whole part may have.
 std::optional<std::uint64_t> Thousandths(std::string_view sNumber) {
     const std::size_t iPoint = sNumber.find('.');
-    const std::string_view sWhole = sNumber.substr(0, iPoint);
+    std::string_view sWhole = sNumber.substr(0, iPoint);
+    while (sWhole.size() > 1 && sWhole.front() == '0')
+        sWhole.remove_prefix(1);
     const std::string_view sFraction =
         iPoint == std::string_view::npos ? std::string_view() : sNumber.substr(iPoint + 1);
     const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };

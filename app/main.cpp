@@ -8,6 +8,7 @@
 #include "app/batch_run.h"
 #include "app/command_line.h"
 #include "app/exit_status.h"
+#include "app/standard_descriptors.h"
 #include "app/window_module.h"
 
 namespace {
@@ -19,7 +20,7 @@ struct Overloaded : Handlers... {
 template <typename... Handlers>
 Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
-int Run(int argc, char** argv) {
+int Run(int argc, char** argv, const ClosedStandardDescriptors& closed) {
     // Views of the arguments where the system left them: a long text is not copied to be read.
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     return std::visit(
@@ -31,7 +32,12 @@ int Run(int argc, char** argv) {
                 ShowUsageBox(argc, argv);
                 return static_cast<int>(kExitUsage);
             },
-            [](BatchRequest&& request) { return static_cast<int>(RunBatch(std::move(request))); },
+            [&](BatchRequest&& request) {
+                if (const auto refused = RefuseWithoutNeededDescriptors(request, closed)) {
+                    return static_cast<int>(*refused);
+                }
+                return static_cast<int>(RunBatch(std::move(request)));
+            },
         },
         ParseCommandLine(arguments));
 }
@@ -39,8 +45,9 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const ClosedStandardDescriptors closed = OpenClosedStandardDescriptors();
     try {
-        return Run(argc, argv);
+        return Run(argc, argv, closed);
     } catch (const std::bad_alloc&) {
         std::fputs("kelvaro: out of memory\n", stderr);
         return kExitOutOfMemory;

@@ -1,35 +1,23 @@
 #pragma once
 
-#include <cstddef>
 #include <string_view>
 
-#include "net/connection_view.h"
-
-// What batch mode does with what the connection reports: it counts the blocks received and, when
-// asked to print them, writes each one to a descriptor exactly as it came off the socket, nothing
-// decoded, changed or added. Everything else goes nowhere.
-class ReplyOutput final : public ConnectionView {
+// Writes the reply's bytes to a descriptor exactly as they came off the socket: nothing decoded,
+// changed or added. A descriptor that is not ready (a non-blocking pipe whose reader is behind)
+// is waited for, as a blocking one would be; only a real error fails.
+class ReplyOutput {
   public:
-    ReplyOutput(int fd, bool bPrint) : fd_(fd), bPrint_(bPrint) {}
+    explicit ReplyOutput(int fd) : fd_(fd) {}
 
-    std::size_t Blocks() const { return iBlocks_; }
+    // Does nothing once a write has failed.
+    void Write(std::string_view bytes);
     // The descriptor could not take a block. Said on standard error in one line, except for a
     // reader that has gone away (a closed pipe), which is no news to whoever closed it.
     bool Failed() const { return bFailed_; }
 
-    void ConnectionOpened() override {}
-    void ConnectionMade() override {}
-    void BlockReceived(std::string_view bytes, std::u16string_view sText) override;
-    void ConnectionEnded() override {}
-    void ConnectionFailed(const SocketFailure&) override {}
-    void ConnectionClosedByHost() override {}
-    void SendComplete() override {}
-
   private:
-    void Write(std::string_view bytes);
+    void Fail(int error);
 
     int fd_;
-    bool bPrint_;
     bool bFailed_ = false;
-    std::size_t iBlocks_ = 0;
 };

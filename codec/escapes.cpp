@@ -24,9 +24,32 @@ bool IsOctalDigit(char16_t c) {
     return c >= u'0' && c <= u'7';
 }
 
+bool IsHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool IsLowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// How many characters come before iAt: a surrogate pair is one.
+std::size_t CharactersBefore(std::u16string_view sText, std::size_t iAt) {
+    std::size_t iCharacters = 0;
+    for (std::size_t i = 0; i < iAt; ++i) {
+        if (!(IsLowSurrogate(sText[i]) && i > 0 && IsHighSurrogate(sText[i - 1]))) ++iCharacters;
+    }
+    return iCharacters;
+}
+
+// The escape as written, iLength code units from iAt, never cutting a character in two.
 EscapeRefused Refused(std::u16string_view sText, std::size_t iAt, std::size_t iLength,
                       const char* sRule) {
-    return {iAt + 1, std::u16string(sText.substr(iAt, iLength)), sRule};
+    const std::size_t iEnd = iAt + iLength;
+    if (iEnd < sText.size() && IsHighSurrogate(sText[iEnd - 1]) && IsLowSurrogate(sText[iEnd])) {
+        ++iLength;
+    }
+    return {CharactersBefore(sText, iAt) + 1, iAt, std::u16string(sText.substr(iAt, iLength)),
+            sRule};
 }
 
 }  // namespace
@@ -94,4 +117,20 @@ std::u16string ControlCharacterEscape(char16_t c, char16_t next) {
     static constexpr char16_t kHex[] = u"0123456789ABCDEF";
     if (c == u'\0' && !IsOctalDigit(next)) return u"\\0";
     return {u'\\', u'x', kHex[(c >> 4) & 0xF], kHex[c & 0xF]};
+}
+
+std::string WithControlCharactersEscaped(std::string_view sUtf8) {
+    std::string escaped;
+    escaped.reserve(sUtf8.size());
+    for (std::size_t i = 0; i < sUtf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(sUtf8[i]);
+        if (!IsControlCharacter(c)) {
+            escaped += static_cast<char>(c);
+            continue;
+        }
+        const char16_t next =
+            i + 1 < sUtf8.size() ? static_cast<unsigned char>(sUtf8[i + 1]) : char16_t{0};
+        escaped += UTF8_Encode(ControlCharacterEscape(c, next));
+    }
+    return escaped;
 }

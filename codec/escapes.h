@@ -11,7 +11,8 @@
 
 struct EscapeRefused {
     std::size_t iPosition = 0;  // of the backslash, counting the text's characters from 1
-    std::u16string sEscape;     // as written: the backslash and what follows it, if anything
+    std::size_t iOffset = 0;    // of the backslash, in code units from 0, for a text box's cursor
+    std::u16string sEscape;     // as written: the backslash and the character after it, if any
     std::string sRule;          // what the reader takes instead
 };
 
@@ -36,3 +37,7 @@ inline bool IsControlCharacter(char16_t c) {
 // The escape that ReadEscapes reads as control character c when next follows it (0 at the end):
 // \0 for NUL unless a digit 0 to 7 follows, \xHH (capitals) otherwise.
 std::u16string ControlCharacterEscape(char16_t c, char16_t next);
+
+// A text for a line of its own on a terminal, in UTF-8: every control character, which could end
+// the line or be taken by the terminal as a command, written as ControlCharacterEscape writes it.
+std::string WithControlCharactersEscaped(std::string_view sUtf8);

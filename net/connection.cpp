@@ -8,6 +8,7 @@ class NoView final : public ConnectionView {
     void ConnectionOpened() override {}
     void ConnectionMade() override {}
     void BlockReceived(std::string_view, std::u16string_view) override {}
+    void UnfinishedCharacter(std::u16string_view) override {}
     void ConnectionEnded() override {}
     void ConnectionFailed(const SocketFailure&) override {}
     void ConnectionClosedByHost() override {}
@@ -22,7 +23,6 @@ Connection::Connection(EventLoop& loop, ConnectionView* view, HostResolver::Look
     : sock(loop, *this, std::move(lookup)), view_(view != nullptr ? view : &noView) {}
 
 void Connection::Open(const std::string& sHost, std::int32_t iPort) {
-    replyDecoder_.Reset();
     bMade_ = false;
     sock.RemoteHost = sHost;
     sock.RemotePort = iPort;
@@ -64,7 +64,9 @@ void Connection::sock_Error(const SocketFailure& failure) {
 
 // Bytes held for a split character belong to the connection that has ended.
 void Connection::MarkDisconnected() {
-    replyDecoder_.Reset();
+    if (const std::u16string sRest = replyDecoder_.Finish(); !sRest.empty()) {
+        view_->UnfinishedCharacter(sRest);
+    }
     runState.bConnected = false;
     view_->ConnectionEnded();
 }

@@ -16,6 +16,10 @@ class ConnectionView {
     // (a character split between two blocks shows whole with the second). Line ends are left
     // as they came: how they show is the view's own business.
     virtual void BlockReceived(std::string_view bytes, std::u16string_view sText) = 0;
+    // The connection ended in the middle of a character: its first bytes, reported with the last
+    // block but held back from its text, end that text as sText (U+FFFD). Just before
+    // ConnectionEnded.
+    virtual void UnfinishedCharacter(std::u16string_view sText) = 0;
     // bConnected has become false, by either side or by a failure; what ended it, if anything
     // but a Disconnect, is reported just after.
     virtual void ConnectionEnded() = 0;

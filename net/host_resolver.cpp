@@ -72,6 +72,13 @@ class LookupPool {
         return std::nullopt;
     }
 
+    // A lookup still waiting for its turn leaves the queue, and with it its descriptor; one that
+    // has started runs to its end, one of at most kMostLookupsAtOnce.
+    void Withdraw(const std::shared_ptr<HostResolver::Pending>& pending) {
+        const std::lock_guard lock(mutex_);
+        std::erase(queue_, pending);
+    }
+
   private:
     void Serve() {
         std::unique_lock lock(mutex_);
@@ -133,11 +140,11 @@ std::optional<int> HostResolver::Resolve(const std::string& host, int port, Call
     return std::nullopt;
 }
 
-// A lookup still in the queue is skipped when its turn comes; one already running is left to end.
 void HostResolver::Cancel() {
     if (!pending_) return;
     pending_->bCancelled = true;
     loop_.Unwatch(pending_->ready.Get());
+    LookupPool::Instance().Withdraw(pending_);
     pending_.reset();
     callback_ = nullptr;
 }

@@ -1,5 +1,7 @@
 #include "net/reply_decoder.h"
 
+#include <utility>
+
 #include "codec/utf8.h"
 
 std::u16string ReplyDecoder::Decode(std::string_view block) {
@@ -8,4 +10,8 @@ std::u16string ReplyDecoder::Decode(std::string_view block) {
     heldBytes_.assign(bytes, bytes.size() - UTF8_IncompleteTailLength(bytes));
     bytes.resize(bytes.size() - heldBytes_.size());
     return UTF8_Decode(bytes);
+}
+
+std::u16string ReplyDecoder::Finish() {
+    return UTF8_Decode(std::exchange(heldBytes_, {}));
 }

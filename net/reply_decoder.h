@@ -10,8 +10,9 @@
 class ReplyDecoder {
   public:
     std::u16string Decode(std::string_view block);
-    // Forgets held bytes: the next connection starts afresh.
-    void Reset() { heldBytes_.clear(); }
+    // The connection has ended: bytes held for a character that never came whole are the end of
+    // the text, as U+FFFD (nothing when none are held). The next connection starts afresh.
+    std::u16string Finish();
 
   private:
     std::string heldBytes_;

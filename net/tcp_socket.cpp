@@ -34,6 +34,7 @@ TcpSocket::~TcpSocket() {
 
 void TcpSocket::Connect() {
     Close();
+    iBytesSent_ = 0;
     state_ = kStateConnecting;
     // Even an outcome known at once, such as a bad port, is reported from the loop.
     timer_ = loop_.AddTimer(std::chrono::milliseconds(0), [this] {
@@ -200,6 +201,7 @@ int TcpSocket::WriteQueued() {
                                   output_.size() - outputSent_, MSG_NOSIGNAL);
         if (sent >= 0) {
             outputSent_ += static_cast<std::size_t>(sent);
+            iBytesSent_ += static_cast<std::size_t>(sent);
         } else if (errno != EINTR) {
             return WouldBlock(errno) ? 0 : errno;
         }
@@ -217,11 +219,18 @@ void TcpSocket::FlushOutput(bool bFromLoop) {
         outputSent_ = 0;
     }
     UpdateInterest();
-    if (bFromLoop && bCompletionDue_ && output_.empty() && pendingError_ == 0) {
+    if (!bFromLoop) return;
+    // With the reading over, nothing else would ever report the failure.
+    if (bInputEnded_ && pendingError_ != 0) {
+        FailWithError(pendingError_);
+        return;
+    }
+    if (bCompletionDue_ && output_.empty() && pendingError_ == 0) {
         bCompletionDue_ = false;
         UpdateInterest();
         events_.sock_SendComplete();
     }
+    ReportCloseOnceDrained();
 }
 
 // The first error is the one to report: a retry after a reset only finds "Broken pipe". The
@@ -255,18 +264,34 @@ void TcpSocket::ReceiveAvailable() {
     } else if (received == 0 && pendingError_ != 0) {
         FailWithError(pendingError_);
     } else if (received == 0) {
-        state_ = kStateClosing;
-        loop_.Unwatch(fd_.Get());
-        events_.sock_Close();
+        EndOfInput();
     } else if (!WouldBlock(error)) {
         FailWithError(error);
     }
 }
 
+// A service that closes its sending side may still be reading: a request it answers at the end of
+// its input, or one it takes in while it has nothing more to say, goes out whole before the close.
+void TcpSocket::EndOfInput() {
+    bInputEnded_ = true;
+    UpdateInterest();
+    ReportCloseOnceDrained();
+}
+
+void TcpSocket::ReportCloseOnceDrained() {
+    if (!bInputEnded_ || state_ != kStateConnected || !output_.empty() || bCompletionDue_) return;
+    state_ = kStateClosing;
+    loop_.Unwatch(fd_.Get());
+    events_.sock_Close();
+}
+
 void TcpSocket::UpdateInterest() {
-    // Writable also when the output has run dry but the loop has yet to say so.
-    const bool bWrite = pendingError_ == 0 && (!output_.empty() || bCompletionDue_);
-    const unsigned interest = EventLoop::kReadable | (bWrite ? EventLoop::kWritable : 0u);
+    // Writable also when the output has run dry but the loop has yet to say so, and, once the
+    // reading is over, when a write has failed: a failed socket is always writable, so the loop
+    // comes back at once to report it.
+    const bool bWrite = pendingError_ == 0 ? !output_.empty() || bCompletionDue_ : bInputEnded_;
+    const unsigned interest =
+        (bInputEnded_ ? 0u : EventLoop::kReadable) | (bWrite ? EventLoop::kWritable : 0u);
     loop_.Watch(fd_.Get(), interest, [this](unsigned ready) { OnReady(ready); });
 }
 
@@ -288,6 +313,7 @@ void TcpSocket::Close() {
     bCompletionDue_ = false;
     iUnsentDropped_ = 0;
     pendingError_ = 0;
+    bInputEnded_ = false;
     state_ = kStateClosed;
 }
 

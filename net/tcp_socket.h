@@ -15,8 +15,9 @@
 #include "net/socket_failure.h"
 #include "net/unique_fd.h"
 
-// Values of State. Only 0 and 7 carry a meaning for the program's logic; the others tell where
-// a connection that is neither closed nor connected stands.
+// Values of State: 0 closed and 7 connected, as every user of the component knows them, and the
+// others where a connection that is neither stands; a batch run also tells a connection that
+// failed (9) from one still being made.
 enum SocketState : int {
     kStateClosed = 0,
     kStateResolving = 4,
@@ -33,6 +34,8 @@ class SocketEvents {
     virtual ~SocketEvents() = default;
     virtual void sock_Connect() = 0;  // State has become 7
     virtual void sock_DataArrival(std::size_t iBytesTotal) = 0;
+    // The remote side has closed its sending side and everything handed to SendData before has
+    // gone out: State has become 8.
     virtual void sock_Close() = 0;
     virtual void sock_Error(const SocketFailure& failure) = 0;
     // Everything handed to SendData has been handed to the system.
@@ -63,13 +66,18 @@ class TcpSocket {
     // fails first: what the kernel does not take at once is queued, also while the connection is
     // still being made. False, and nothing sent, when no connection is open or being made.
     // A write that fails ends the writing only: whatever the service sent before it let go is
-    // still delivered, and the failure is reported after it.
+    // still delivered, and the failure is reported after it. A service that closes its sending
+    // side ends the reading only: what is queued goes on going out, and the close is reported
+    // once it has all gone (or the failure, when a write fails first).
     // Taken by value: a long message handed over whole is queued without a copy.
     bool SendData(std::string bytes);
     // All bytes received and not yet taken.
     std::string GetData();
     // Immediate: State is 0 when it returns.
     void Close();
+
+    // Bytes handed to the system since the last Connect, whatever became of the connection since.
+    std::size_t BytesSent() const { return iBytesSent_; }
 
   private:
     void StartConnecting();
@@ -83,6 +91,8 @@ class TcpSocket {
     void OnReady(unsigned ready);
     ssize_t ReceiveChunk();
     void ReceiveAvailable();
+    void EndOfInput();
+    void ReportCloseOnceDrained();
     int WriteQueued();
     void FlushOutput(bool bFromLoop);
     void StopWriting(int error);
@@ -109,4 +119,8 @@ class TcpSocket {
     // SendData was called since the output last ran dry: the loop is to say when it does.
     bool bCompletionDue_ = false;
     std::size_t iUnsentDropped_ = 0;  // what a failed write left unsent
+    std::size_t iBytesSent_ = 0;
+    // The service has closed its sending side: nothing more is read, and the close is reported
+    // once the output has run dry.
+    bool bInputEnded_ = false;
 };

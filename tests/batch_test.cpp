@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 
 #include <atomic>
 #include <functional>
 #include <future>
 #include <map>
+#include <regex>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -50,6 +52,14 @@ struct Peer {
     std::string received;
     LocalServer server;
 };
+
+// Bytes whose every position is recognisable, so that a lost or reordered byte shows.
+std::string Pattern(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 131) ^ (i >> 11));
+    return bytes;
+}
 
 std::vector<std::string> Join(std::vector<std::string> first,
                               const std::vector<std::string>& then) {
@@ -197,10 +207,16 @@ TEST(BatchRun, PrintsTheReplyAndWaitsAsAsked) {
         int status;
         std::string out;
     };
+    // The body comes only once the client has closed: it can never join the first block.
+    const auto headersThenBodyLate = [](int client) {
+        ReadAtLeast(client, 1);
+        WriteAll(client, "HTTP/1.0 200 OK\r\n\r\n");
+        ReadUntilClosed(client);
+        WriteAll(client, "body");
+    };
     const auto headersThenBody = [](int client) {
         ReadAtLeast(client, 1);
         WriteAll(client, "HTTP/1.0 200 OK\r\n\r\n");
-        std::this_thread::sleep_for(100ms);
         WriteAll(client, "body");
     };
     const std::vector<Case> cases = {
@@ -223,7 +239,7 @@ TEST(BatchRun, PrintsTheReplyAndWaitsAsAsked) {
          allBytes},
         {"the first block alone without -a",
          {"-o", "-s", "GET"},
-         headersThenBody,
+         headersThenBodyLate,
          kExitReply,
          "HTTP/1.0 200 OK\r\n\r\n"},
         {"every block until the close",
@@ -269,7 +285,7 @@ TEST(BatchRun, AnOutputThatFailsEndsTheRun) {
         "-h", "127.0.0.1", "-p", std::to_string(server.Port()), "-a", "-o", "-s", "x"};
     const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(full, 0);
-    const ProgramRun toFull = RunProgram(KELVARO_BINARY, arguments, {}, full);
+    const ProgramRun toFull = RunProgram(KELVARO_BINARY, arguments, {}, {.output = full});
     close(full);
     EXPECT_EQ(toFull.status, kExitOutputFailed);
     EXPECT_EQ(toFull.err,
@@ -279,7 +295,8 @@ TEST(BatchRun, AnOutputThatFailsEndsTheRun) {
     int closedPipe[2];
     ASSERT_EQ(pipe2(closedPipe, O_CLOEXEC), 0);
     close(closedPipe[0]);
-    const ProgramRun toClosedPipe = RunProgram(KELVARO_BINARY, arguments, {}, closedPipe[1]);
+    const ProgramRun toClosedPipe =
+        RunProgram(KELVARO_BINARY, arguments, {}, {.output = closedPipe[1]});
     close(closedPipe[1]);
     EXPECT_EQ(toClosedPipe.status, kExitOutputFailed);
     EXPECT_EQ(toClosedPipe.err, "");
@@ -319,7 +336,7 @@ TEST(BatchRun, SendsEscapedBytesAndStandardInput) {
         });
         const ProgramRun run = RunProgram(
             KELVARO_BINARY, Join({"-h", "127.0.0.1", "-p", std::to_string(server.Port())}, options),
-            {}, -1, in);
+            {}, {.input = in});
         close(in);
         server.Stop();
         EXPECT_EQ(run.status, kExitReply) << input.size();
@@ -328,7 +345,7 @@ TEST(BatchRun, SendsEscapedBytesAndStandardInput) {
     const int folder = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     Peer peer(Peer::kReplies);
     const ProgramRun unreadable =
-        RunProgram(KELVARO_BINARY, Join(peer.Address(), {"-i"}), {}, -1, folder);
+        RunProgram(KELVARO_BINARY, Join(peer.Address(), {"-i"}), {}, {.input = folder});
     close(folder);
     EXPECT_EQ(unreadable.status, kExitInputFailed);
     EXPECT_EQ(unreadable.err, "kelvaro: cannot read standard input: Is a directory\n");
@@ -352,6 +369,206 @@ TEST(BatchRun, AnAnswerThatComesWithAResetIsAReply) {
         arguments.push_back(std::string(100'000, 'x'));
     for (int run = 0; run < 5; ++run)
         EXPECT_EQ(Kelvaro(arguments).status, kExitReply) << run;
+}
+
+// A descriptor the program was started without is never taken by the connection, so nothing
+// meant for standard output or error reaches the service; a run that needs the missing one says
+// so before connecting.
+TEST(BatchRun, AStandardDescriptorLeftClosedIsNeverTheConnection) {
+    constexpr int kClosed = ProgramIo::kClosed;
+    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    struct Case {
+        const char* name;
+        ProgramIo io;
+        std::vector<std::string> options;
+        int status;
+        std::string err;
+        std::string received;  // "-" for no connection at all
+    };
+    const std::vector<Case> cases = {
+        {"standard output closed, -o",
+         {.output = kClosed},
+         {"-o", "-s", "PING"},
+         kExitOutputFailed,
+         "kelvaro: standard output is closed, so nothing can take the reply (-o)\n",
+         "-"},
+        {"standard output closed", {.output = kClosed}, {"-s", "PING"}, kExitReply, "", "PING\r\n"},
+        {"standard error closed, output failing",
+         {.output = full, .error = kClosed},
+         {"-o", "-s", "PING"},
+         kExitOutputFailed,
+         "",
+         "PING\r\n"},
+        {"standard input closed, -i",
+         {.input = kClosed},
+         {"-i"},
+         kExitInputFailed,
+         "kelvaro: standard input is closed, so there is nothing to send (-i)\n",
+         "-"},
+        {"all three closed, -a",
+         {.input = kClosed, .output = kClosed, .error = kClosed},
+         {"-a", "-s", "PING"},
+         kExitReply,
+         "",
+         "PING\r\n"},
+    };
+    for (const Case& test : cases) {
+        Peer peer(Peer::kReplies);
+        const ProgramRun run = RunProgram(KELVARO_BINARY, Join(peer.Address(), test.options),
+                                          {"PATH=/usr/bin:/bin"}, test.io);
+        EXPECT_EQ(run.status, test.status) << test.name;
+        EXPECT_EQ(run.err, test.err) << test.name;
+        EXPECT_EQ(test.received == "-" ? "-" : peer.Received(), test.received) << test.name;
+        EXPECT_EQ(peer.connections, test.received == "-" ? 0 : 1) << test.name;
+    }
+    close(full);
+}
+
+// A text of 16 MiB from standard input, which the system cannot take at once.
+struct LargeInput {
+    std::string bytes = std::string(16 * 1024 * 1024, '\0');
+    std::string file = testing::TempDir() + "kelvaro-large-input";
+
+    LargeInput() {
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>((i * 7919) >> 5);
+        FILE* out = std::fopen(file.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+    }
+    ProgramRun SendTo(const LocalServer& server, std::vector<std::string> options) const {
+        const int in = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        const ProgramRun run = RunProgram(
+            KELVARO_BINARY,
+            Join({"-h", "127.0.0.1", "-p", std::to_string(server.Port()), "-i", "-c", "n"},
+                 options),
+            {}, {.input = in});
+        close(in);
+        return run;
+    }
+};
+
+// The reply wait starts once the text has all been handed to the system: a service that takes it
+// slowly gets all of it, one that stops taking it ends the run with a word on how far it got, and
+// one that answers before the end ends the run with a word on how much went out.
+TEST(BatchRun, TheReplyWaitStartsOnceTheTextHasGoneOut) {
+    const LargeInput input;
+    constexpr std::size_t kMiB = 1024 * 1024;
+    {
+        // 1 MiB every 100 ms: longer in all than the wait of 1 s, but never still for as long.
+        std::string received;
+        LocalServer slow(
+            [&](int client) {
+                for (std::string piece; !(piece = ReadAtLeast(client, kMiB)).empty();) {
+                    received += piece;
+                    std::this_thread::sleep_for(100ms);
+                }
+            },
+            4096);
+        const ProgramRun run = input.SendTo(slow, {"-w", "1"});
+        slow.Stop();
+        EXPECT_EQ(run.status, kExitNoReply);
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(received == input.bytes) << received.size();
+    }
+    std::promise<void> done;
+    const std::shared_future<void> runEnded = done.get_future().share();
+    LocalServer stalling(
+        [&](int client) {
+            ReadAtLeast(client, kMiB);
+            runEnded.wait();
+        },
+        4096);
+    const ProgramRun stalled = input.SendTo(stalling, {"-w", "200ms"});
+    done.set_value();
+    EXPECT_EQ(stalled.status, kExitNoReply);
+    EXPECT_TRUE(std::regex_match(
+        stalled.err,
+        std::regex("kelvaro: the service took \\d+ of 16777216 bytes, then nothing for 200 ms\n")))
+        << stalled.err;
+
+    LocalServer greeting(
+        [](int client) {
+            WriteAll(client, "220 ready\r\n");
+            ReadUntilClosed(client);
+        },
+        4096);
+    const ProgramRun greeted = input.SendTo(greeting, {"-o"});
+    EXPECT_EQ(greeted.status, kExitReply);
+    EXPECT_EQ(greeted.out, "220 ready\r\n");
+    EXPECT_TRUE(std::regex_match(
+        greeted.err,
+        std::regex("kelvaro: \\d+ of 16777216 bytes sent when the reply ended the run\n")))
+        << greeted.err;
+}
+
+// A service that closes its sending side and goes on reading gets the whole text; the run ends
+// as for any close (no reply), and at once with -a.
+TEST(BatchRun, AServiceThatClosesItsSendingSideGetsTheWholeText) {
+    const LargeInput input;
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"-w", "200ms"}, {"-a"}}) {
+        std::string received;
+        LocalServer halfClosing([&](int client) {
+            received = ReadAtLeast(client, 4);
+            shutdown(client, SHUT_WR);
+            received += ReadUntilClosed(client);
+        });
+        const ProgramRun run = input.SendTo(halfClosing, options);
+        halfClosing.Stop();
+        EXPECT_EQ(run.status, kExitNoReply) << options[0];
+        EXPECT_EQ(run.err, "") << options[0];
+        EXPECT_TRUE(received == input.bytes) << received.size();
+    }
+}
+
+// Standard descriptors that a parent left non-blocking: a reader that is behind is waited for,
+// and so is input that has not all come yet.
+TEST(BatchRun, NonBlockingStandardDescriptorsAreWaitedFor) {
+    const std::string reply = Pattern(1024 * 1024);
+    LocalServer streaming([&](int client) {
+        ReadAtLeast(client, 1);
+        WriteAll(client, reply);
+    });
+    int output[2];
+    ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+    fcntl(output[1], F_SETFL, fcntl(output[1], F_GETFL) | O_NONBLOCK);
+    std::string printed;
+    // Reads only once the pipe is full, so that the program meets a pipe that takes nothing.
+    std::thread reader([&] {
+        for (int held = 0; held < 65536;) {
+            std::this_thread::sleep_for(1ms);
+            ioctl(output[0], FIONREAD, &held);
+        }
+        printed = program_detail::ReadAll(output[0]);
+    });
+    const ProgramRun run = RunProgram(
+        KELVARO_BINARY,
+        {"-h", "127.0.0.1", "-p", std::to_string(streaming.Port()), "-a", "-o", "-s", "x"}, {},
+        {.output = output[1]});
+    close(output[1]);
+    reader.join();
+    EXPECT_EQ(run.status, kExitReply);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(printed == reply) << printed.size();
+
+    int input[2];
+    ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+    fcntl(input[0], F_SETFL, fcntl(input[0], F_GETFL) | O_NONBLOCK);
+    ASSERT_EQ(write(input[1], "PI", 2), 2);
+    std::thread writer([&] {
+        std::this_thread::sleep_for(100ms);
+        (void)!write(input[1], "NG", 2);
+        close(input[1]);
+    });
+    Peer peer(Peer::kReplies);
+    const ProgramRun fromInput =
+        RunProgram(KELVARO_BINARY, Join(peer.Address(), {"-i"}), {}, {.input = input[0]});
+    writer.join();
+    close(input[0]);
+    EXPECT_EQ(fromInput.status, kExitReply);
+    EXPECT_EQ(peer.Received(), "PING\r\n");
 }
 
 // Without a display, or without the window's module, the window cannot open: the program says
@@ -436,12 +653,13 @@ struct SilentDisplay {
 
 }  // namespace
 
-// Both bounded, each in a test of its own so that the two waits can run side by side.
+// Both bounded, each in a test of its own so that the two waits can run side by side, and both
+// started with SIGALRM blocked, as some parents leave it.
 TEST(WindowLoading, ADisplayThatNeverAnswersEndsTheWindowStart) {
     if (!KELVARO_HAS_WINDOW) GTEST_SKIP() << "this build has no window";
     SilentDisplay display;
-    const ProgramRun run =
-        RunProgram(KELVARO_BINARY, {}, {"PATH=/usr/bin:/bin", display.Display()});
+    const ProgramRun run = RunProgram(KELVARO_BINARY, {}, {"PATH=/usr/bin:/bin", display.Display()},
+                                      {.bAlarmBlocked = true});
     EXPECT_EQ(run.status, kExitNoWindow);
     EXPECT_EQ(run.err, "kelvaro: cannot open the window (" + display.Display() +
                            "): the display did not answer within 10 s\n");
@@ -451,7 +669,8 @@ TEST(WindowLoading, ADisplayThatNeverAnswersEndsTheUsageBoxStart) {
     if (!KELVARO_HAS_WINDOW) GTEST_SKIP() << "this build has no window";
     SilentDisplay display;
     const ProgramRun run =
-        RunProgram(KELVARO_BINARY, {"foo", "bar"}, {"PATH=/usr/bin:/bin", display.Display()});
+        RunProgram(KELVARO_BINARY, {"foo", "bar"}, {"PATH=/usr/bin:/bin", display.Display()},
+                   {.bAlarmBlocked = true});
     EXPECT_EQ(run.status, kExitUsage);
     EXPECT_EQ(run.err, std::string(kUsageText) + "\nkelvaro: cannot show the usage box (" +
                            display.Display() + "): the display did not answer within 10 s\n");

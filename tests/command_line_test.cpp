@@ -191,6 +191,19 @@ TEST(CommandLine, ReadsEscapesAndStandardInput) {
                     "\\0 \\xHH"}},
         {{"-e", "-s", "\\01"},
          UsageError{"kelvaro: -s: \\01 at 1: \\0 before a digit would be octal; write \\x00"}},
+        // positions count characters, and a refused escape shows its whole character
+        {{"-e", "-s", "\xF0\x9F\x98\x80\\q"},
+         UsageError{"kelvaro: -s: \\q at 2: not an escape; the escapes are \\\\ \\r \\n "
+                    "\\t \\0 \\xHH"}},
+        {{"-e", "-s", "\\\xF0\x9F\x98\x80"},
+         UsageError{"kelvaro: -s: \\\xF0\x9F\x98\x80 at 1: not an escape; the escapes are "
+                    "\\\\ \\r \\n \\t \\0 \\xHH"}},
+        // control characters in a line for the terminal are written as escapes
+        {{"-e", "-s", "\\\x1B[2J"},
+         UsageError{"kelvaro: -s: \\\\x1B at 1: not an escape; the escapes are \\\\ \\r "
+                    "\\n \\t \\0 \\xHH"}},
+        {{"-s", "x", "-w", "\x1B[2J"},
+         UsageError{"kelvaro: -w \\x1B[2J: give a time such as 200ms or 2.5 (seconds)"}},
         {{"-i", "-s", "x"},
          UsageError{"kelvaro: -i and -s: give the bytes to send by one of them, not both"}},
         {{"-i", "-e", "-c", "n"},
@@ -200,16 +213,16 @@ TEST(CommandLine, ReadsEscapesAndStandardInput) {
 
 TEST(CommandLine, ReadsAReplyWaitAsATime) {
     const std::vector<std::pair<std::string_view, long>> accepted = {
-        {"200ms", 200},   {"2.5", 2500}, {"2.5s", 2500},  {"1m", 60000},   {"1ms", 1},
-        {"0.001", 1},     {"0.0001", 1}, {"0.0001ms", 1}, {"1.0001ms", 2}, {"3600", 3600000},
-        {"60m", 3600000}, {"007", 7000}, {".5", 500},
+        {"200ms", 200},   {"2.5", 2500}, {"2.5s", 2500},  {"1m", 60000},      {"1ms", 1},
+        {"0.001", 1},     {"0.0001", 1}, {"0.0001ms", 1}, {"1.0001ms", 2},    {"3600", 3600000},
+        {"60m", 3600000}, {"007", 7000}, {".5", 500},     {"00000001", 1000}, {"0003600", 3600000},
     };
     for (const auto& [text, ms] : accepted) {
         EXPECT_EQ(ParseReplyWait(text).value_or(std::chrono::milliseconds(-1)).count(), ms) << text;
     }
     for (const std::string_view text :
          {"", "0", "0ms", "0.000", "3600.001", "61m", "5x", "-1", "+1", "1.", "1.2.3", "ms", "s",
-          "1 s", "1e3", "1h", "99999999999999999999", "１"}) {
+          "1 s", "1e3", "1h", "99999999999999999999", "00003601", "１"}) {
         EXPECT_FALSE(ParseReplyWait(text).has_value()) << text;
     }
 }

@@ -24,6 +24,9 @@ struct RecordingView : ConnectionView {
     void BlockReceived(std::string_view, std::u16string_view text) override {
         reports.push_back("block " + UTF8_Encode(text));
     }
+    void UnfinishedCharacter(std::u16string_view text) override {
+        reports.push_back("ends with " + UTF8_Encode(text));
+    }
     void ConnectionEnded() override { reports.push_back("ended"); }
     void ConnectionFailed(const SocketFailure& failure) override {
         reports.push_back(std::string(failure.bWasConnected ? "lost " : "failed ") +
@@ -88,6 +91,21 @@ TEST_F(ConnectionTest, ARemoteCloseEndsTheConnectionAndAllowsANewOne) {
     }
     EXPECT_EQ(accepted, 2);
     EXPECT_FALSE(state.bReplyReceived);  // a close is not a reply
+}
+
+// The first bytes of a character that never came whole end the text, as U+FFFD, and are not
+// carried into the next connection.
+TEST_F(ConnectionTest, ACloseInTheMiddleOfACharacterEndsTheTextWithAReplacement) {
+    LocalServer server([](int client) { WriteAll(client, "abc\xE2\x82"); });
+    connection.Open("127.0.0.1", server.Port());
+    ASSERT_TRUE(RunUntil(loop, [&] { return !state.bConnected; }));
+    EXPECT_EQ(view.reports,
+              (Reports{"opened", "made", "block abc", "ends with \uFFFD", "ended", "closed"}));
+    LocalServer next([](int client) { WriteAll(client, "\xAC"); });
+    view.reports.clear();
+    connection.Open("127.0.0.1", next.Port());
+    ASSERT_TRUE(RunUntil(loop, [&] { return !state.bConnected; }));
+    EXPECT_EQ(view.reports, (Reports{"opened", "made", "block \uFFFD", "ended", "closed"}));
 }
 
 TEST_F(ConnectionTest, ReportsWhetherAFailureCameBeforeOrAfterTheConnectionWasMade) {

@@ -45,9 +45,18 @@ TEST(Escapes, ReadsEveryEscapeAndRefusesWithThePosition) {
         {u"\\07x", "refused \\07 at 1: \\0 before a digit would be octal; write \\x00"},
         {u"\\\\q \\q",
          "refused \\q at 5: not an escape; the escapes are \\\\ \\r \\n \\t \\0 \\xHH"},
+        // a character outside the BMP is one character, and shows whole
+        {u"\U0001F600\\q",
+         "refused \\q at 2: not an escape; the escapes are \\\\ \\r \\n \\t \\0 \\xHH"},
+        {u"\\\U0001F600",
+         "refused \\\xF0\x9F\x98\x80 at 1: not an escape; the escapes are "
+         "\\\\ \\r \\n \\t \\0 \\xHH"},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(Read(text), expected) << UTF8_Encode(text);
+
+    // Where a text box puts its cursor: in code units, where a surrogate pair is two.
+    EXPECT_EQ(std::get<EscapeRefused>(ReadEscapes(u"\U0001F600\U0001F600\\q")).iOffset, 4u);
 
     // A long text: runs between escapes go out whole.
     const std::u16string run(100000, u'\u20AC');

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <future>
+#include <semaphore>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,7 +80,8 @@ TEST_F(HostilePeer, ClosesBeforeAnyReply) {
     EXPECT_EQ(Result(), QStringLiteral("Connection closed by 127.0.0.1:%1").arg(server.Port()));
 }
 
-// The peer reads the request, shuts its sending side and goes on reading.
+// The peer reads the request, shuts its sending side and goes on reading: everything goes out
+// before the close, and the close says so.
 TEST_F(HostilePeer, HalfClosesAndKeepsReading) {
     std::promise<std::string> batchReceived;
     std::promise<std::string> windowReceived;
@@ -93,18 +95,18 @@ TEST_F(HostilePeer, HalfClosesAndKeepsReading) {
     EXPECT_EQ(BatchRun(server), kExitNoReply);  // a close is no reply: the wait runs out
     EXPECT_EQ(batchReceived.get_future().get(), "hi\r\n");
 
-    const std::string payload = Pattern(64 * 1024);
+    std::string payload(16 * 1024 * 1024, '\0');
+    for (std::size_t i = 0; i < payload.size(); ++i)
+        payload[i] = static_cast<char>('!' + ((i * 131) ^ (i >> 11)) % 94);
     ConnectTo(server);
-    window.connection().sock.SendData(payload.substr(0, 4));
-    window.connection().sock.SendData(payload.substr(4));
-    ASSERT_TRUE(RunUntil([&] { return !Connected(); }));
+    Send(QString::fromLatin1(payload));
+    ASSERT_TRUE(RunUntil([&] { return !Connected(); }, 60s));
     EXPECT_EQ(Caption(window.ConnectButton), "Connect");
+    EXPECT_EQ(Result(), QStringLiteral("Connection closed by 127.0.0.1:%1\nAll 16777216 bytes sent")
+                            .arg(server.Port()));
     auto received = windowReceived.get_future();
     ASSERT_EQ(received.wait_for(10s), std::future_status::ready);
-    // What went out before the close reaches the peer in order; the rest goes with the close.
-    const std::string got = received.get();
-    EXPECT_GE(got.size(), 4u);
-    EXPECT_TRUE(got == payload.substr(0, got.size()));
+    EXPECT_TRUE(received.get() == payload);
 }
 
 TEST_F(HostilePeer, StaysSilent) {
@@ -120,39 +122,64 @@ TEST_F(HostilePeer, StaysSilent) {
     EXPECT_EQ(window.connection().sock.State(), kStateClosed);
 }
 
-TEST_F(HostilePeer, DripsOneByteEvery100Ms) {
+// The service sends each byte once the test has seen the one before shown, so that each is a
+// block of its own however the machine is loaded.
+TEST_F(HostilePeer, DripsOneByteAtATime) {
     const std::string drip = "abcdefghij";
+    LocalServer batchServer([&](int client) {
+        for (const char c : drip)
+            WriteAll(client, std::string(1, c));
+    });
+    EXPECT_EQ(BatchRun(batchServer), kExitReply);
+
+    std::counting_semaphore<> nextByte(0);
     LocalServer server([&](int client) {
         for (const char c : drip) {
+            if (!nextByte.try_acquire_for(10s)) return;
             WriteAll(client, std::string(1, c));
-            std::this_thread::sleep_for(100ms);
         }
     });
-    EXPECT_EQ(BatchRun(server), kExitReply);
-
     ConnectTo(server);
+    for (const char c : drip) {
+        nextByte.release();
+        if (c == drip.back()) break;  // the close follows the last at once
+        const QString shown = QString(QLatin1Char(c)) + QLatin1Char('\n');
+        ASSERT_TRUE(RunUntil([&] { return Result() == shown; })) << Result().toStdString();
+    }
     ASSERT_TRUE(RunUntil([&] { return Caption(window.ConnectButton) == "Connect"; }));
     // The last byte, shown alone, and how the connection ended.
     const QString last = QStringLiteral("j\nConnection closed by 127.0.0.1:%1").arg(server.Port());
     EXPECT_TRUE(RunUntil([&] { return Result() == last; })) << Result().toStdString();
 }
 
+// The second part is sent once the test has seen the first shown.
 TEST_F(HostilePeer, SplitsCharactersAcrossReadsAtEveryPosition) {
     const std::string stream = "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // é € 😀
     const std::vector<std::size_t> characterStarts = {0, 2, 5};
     for (std::size_t split = 1; split < stream.size(); ++split) {
-        LocalServer server([&](int client) {
+        LocalServer batchServer([&](int client) {
             WriteAll(client, stream.substr(0, split));
-            std::this_thread::sleep_for(50ms);
             WriteAll(client, stream.substr(split));
             ReadUntilClosed(client);
         });
-        EXPECT_EQ(BatchRun(server), kExitReply) << split;
+        EXPECT_EQ(BatchRun(batchServer), kExitReply) << split;
 
+        std::promise<void> firstShown;
+        LocalServer server([&](int client) {
+            WriteAll(client, stream.substr(0, split));
+            firstShown.get_future().wait();
+            WriteAll(client, stream.substr(split));
+            ReadUntilClosed(client);
+        });
         ConnectTo(server);
         std::size_t start = 0;
         for (const std::size_t s : characterStarts)
             start = s <= split ? s : start;
+        // The characters that came whole with the first part, then the rest with the second.
+        const QString first = QString::fromUtf8(stream.substr(0, start)) + "\n";
+        const bool bFirstShown = RunUntil([&] { return Result() == first; }, 5s);
+        firstShown.set_value();
+        EXPECT_TRUE(bFirstShown) << split << ": " << Result().toStdString();
         const QString expected = QString::fromUtf8(stream.substr(start)) + "\n";
         EXPECT_TRUE(RunUntil([&] { return Result() == expected; }, 5s))
             << split << ": " << Result().toStdString();

@@ -212,6 +212,10 @@ TEST_F(KeysTest, EveryControlShowsAFocusMarkThatStandsOut) {
 
 // The mark's colour stands out on light and dark windows alike, whatever the highlight.
 TEST(FocusStyle, TheMarkStandsThreeToOneAgainstWindowAndBox) {
+    // The measure itself, against known values, so that it cannot agree with itself wrongly.
+    EXPECT_DOUBLE_EQ(FocusStyle::Contrast(Qt::black, Qt::white), 21.0);
+    EXPECT_NEAR(FocusStyle::Contrast(QColor("#767676"), Qt::white), 4.54, 0.005);
+    EXPECT_DOUBLE_EQ(FocusStyle::Contrast(Qt::white, Qt::white), 1.0);
     struct Colours {
         const char *window, *base, *highlight;
     };

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Under a real X server (xvfb-run): the window appears with its caption and closing it ends the
-# program; a misplaced word shows the usage box as well as the text on standard error, and
+# program, also when it was started without standard descriptors; a misplaced word shows the usage box as well as the text on standard error, and
 # closing the box ends the run with the usage status, unless it was started from a terminal,
 # which gets the text alone. With a display that is not there, or one
 # that nobody can see, the usage status and text stand alone; a display that refuses the program
@@ -43,6 +43,13 @@ visible_window() {
 pid=$!
 "$close_window" "$(visible_window "Kelvaro Interface")"
 wait $pid || { echo "closing the window ended the program with status $?" >&2; exit 1; }
+
+# Started with its standard descriptors closed, as some launchers start programs: the display's
+# connection never takes their numbers, where the toolkit's warnings would go into it.
+"$kelvaro" >&- 2>&- </dev/null &
+pid=$!
+"$close_window" "$(visible_window "Kelvaro Interface")"
+wait $pid || { echo "without standard descriptors, the window ended with status $?" >&2; exit 1; }
 
 "$kelvaro" foo bar 2>"$work/stderr" </dev/null &
 pid=$!
@@ -137,4 +144,4 @@ after_resize=$(settled_capture "$id")
 wait $pid || { echo "closing the framed window ended the program with status $?" >&2; exit 1; }
 [ "$first" = "$after_resize" ] ||
     { echo "the first layout under a window manager differs from the resized one" >&2; exit 1; }
-echo "real window: 11 passed, 0 failed"
+echo "real window: 12 passed, 0 failed"

@@ -40,11 +40,13 @@ TEST(ReplyDecoder, DecodesEachBlockKeepingSplitCharactersWhole) {
     }
 }
 
-TEST(ReplyDecoder, ResetDropsHeldBytes) {
+// Bytes held when the connection ends are the end of its text, and never the start of the next.
+TEST(ReplyDecoder, FinishEndsAHeldCharacterAsReplacement) {
     ReplyDecoder decoder;
-    decoder.Decode(Bytes("C3"));
-    decoder.Reset();
-    EXPECT_EQ(Hex(decoder.Decode(Bytes("A9"))), Hex(Units({0xFFFD})));
+    EXPECT_EQ(Hex(decoder.Decode(Bytes("61 62 63 E2 82"))), Hex(u"abc"));
+    EXPECT_EQ(Hex(decoder.Finish()), Hex(Units({0xFFFD})));
+    EXPECT_EQ(Hex(decoder.Finish()), "");
+    EXPECT_EQ(Hex(decoder.Decode(Bytes("AC"))), Hex(Units({0xFFFD})));
 }
 
 }  // namespace

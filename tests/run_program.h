@@ -1,6 +1,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,11 +38,31 @@ inline std::vector<char*> Pointers(std::vector<std::string>& strings) {
 
 }  // namespace program_detail
 
-// outputFd, when given, is the program's standard output instead of a pipe to out; inputFd its
-// standard input instead of /dev/null.
+// Where the program's standard descriptors lead: a descriptor of the test's, kClosed, or by
+// default /dev/null for input and pipes to out and err for output and error.
+struct ProgramIo {
+    static constexpr int kClosed = -2;
+    int input = -1;
+    int output = -1;
+    int error = -1;
+    bool bAlarmBlocked = false;  // started with SIGALRM blocked, as some parents leave it
+};
+
+namespace program_detail {
+
+inline void Lead(posix_spawn_file_actions_t& actions, int fd, int given, int ours) {
+    if (given == ProgramIo::kClosed) {
+        posix_spawn_file_actions_addclose(&actions, fd);
+    } else {
+        posix_spawn_file_actions_adddup2(&actions, given >= 0 ? given : ours, fd);
+    }
+}
+
+}  // namespace program_detail
+
 inline ProgramRun RunProgram(const std::string& program, std::vector<std::string> arguments,
                              std::vector<std::string> environment = {"PATH=/usr/bin:/bin"},
-                             int outputFd = -1, int inputFd = -1) {
+                             ProgramIo io = {}) {
     using namespace program_detail;
     arguments.insert(arguments.begin(), program);
     int out[2];
@@ -55,18 +76,26 @@ inline ProgramRun RunProgram(const std::string& program, std::vector<std::string
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, outputFd >= 0 ? outputFd : out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    if (inputFd >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, inputFd, 0);
-    } else {
+    if (io.input == -1) {
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    } else {
+        Lead(actions, 0, io.input, -1);
     }
+    Lead(actions, 1, io.output, out[1]);
+    Lead(actions, 2, io.error, err[1]);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t mask;
+    sigemptyset(&mask);
+    if (io.bAlarmBlocked) sigaddset(&mask, SIGALRM);
+    posix_spawnattr_setsigmask(&attributes, &mask);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     pid_t pid = 0;
     const auto argv = Pointers(arguments);
     const auto envp = Pointers(environment);
     const int spawned =
-        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     close(err[1]);

@@ -150,9 +150,10 @@ TEST_F(SendTest, CtrlShiftETurnsEscapesOnFromAnywhere) {
 
 // The box says how far a send has got until the reply replaces it; a loss says how much went.
 TEST_F(SendTest, TheBoxSaysWhatWentOut) {
-    LocalServer server([](int client) {
+    std::promise<void> seen;
+    LocalServer server([&](int client) {
         ReadAtLeast(client, 5);
-        std::this_thread::sleep_for(100ms);
+        seen.get_future().wait();  // the reply comes once the test has seen the send go out
         WriteAll(client, "reply");
         ReadUntilClosed(client);
     });
@@ -161,6 +162,7 @@ TEST_F(SendTest, TheBoxSaysWhatWentOut) {
     Send(QStringLiteral("hello"));
     EXPECT_EQ(Result(), "Sending 5 bytes\u2026");
     EXPECT_EQ(ResultOnceShown("Sent 5 bytes to " + where), "Sent 5 bytes to " + where);
+    seen.set_value();
     EXPECT_EQ(ResultOnceShown("reply\n"), "reply\n");
     Click(window.ConnectButton);
 

@@ -382,16 +382,21 @@ TEST_F(LookupTest, ALookupThatNeverAnswersTimesOut) {
     EXPECT_EQ(events.Events(), 1);
 }
 
-std::size_t ThreadCount() {
+std::size_t EntriesIn(const char* folder) {
     std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator("/proc/self/task"))
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
         ++count;
     return count;
 }
 
+std::size_t ThreadCount() {
+    return EntriesIn("/proc/self/task");
+}
+
 // Connecting and disconnecting against a name server that never answers: the lookup threads are
-// bounded, a later lookup waits its turn instead of failing, and localhost needs no lookup at all.
+// bounded, and so are their descriptors (a lookup given up on while it waits its turn gives its
+// own back at once); a later lookup waits its turn instead of failing, and localhost needs no
+// lookup at all.
 TEST_F(LookupTest, LookupsAreBoundedAndLaterOnesWaitTheirTurn) {
     auto release = std::make_shared<std::promise<void>>();
     std::atomic<int> lookups = 0;
@@ -403,6 +408,7 @@ TEST_F(LookupTest, LookupsAreBoundedAndLaterOnesWaitTheirTurn) {
                    });
     LocalServer server([](int client) { WriteAll(client, "hello"); });
     const std::size_t threadsBefore = ThreadCount();
+    const std::size_t descriptorsBefore = EntriesIn("/proc/self/fd");
     for (int cycle = 0; cycle < 50; ++cycle) {
         Connect(sock, "silent.test", 80);
         loop.RunOnce();  // the lookup is queued
@@ -413,6 +419,7 @@ TEST_F(LookupTest, LookupsAreBoundedAndLaterOnesWaitTheirTurn) {
         ASSERT_EQ(events.Events(), 0) << cycle;
     }
     EXPECT_LE(ThreadCount(), threadsBefore + HostResolver::kMostLookupsAtOnce);
+    EXPECT_LE(EntriesIn("/proc/self/fd"), descriptorsBefore + HostResolver::kMostLookupsAtOnce);
 
     Connect(sock, "LocalHost", server.Port());
     ASSERT_TRUE(RunUntil(loop, [&] { return events.received == "hello"; }));

@@ -63,15 +63,15 @@ TEST(Transcript, RecordsTheConversationInOrder) {
          },
          false,
          "T Connecting to %1\u2026\nT Connected to %1\nT \u2190 received 3 bytes\nbye\n"
-         "T Connection to %1 lost: Connection reset by peer\n",
+         "T Connection to %1 lost. Connection reset by peer\n",
          "T Connecting to %1\u2026\nT Connected to %1\nT \u2190 received 3 bytes\n%2\n"
-         "T Connection to %1 lost: Connection reset by peer\n",
+         "T Connection to %1 lost. Connection reset by peer\n",
          {"bye"}},
         {"a refused connect",
          nullptr,
          true,
-         "T Connecting to %1\u2026\nT Could not connect to %1: Connection refused\n",
-         "T Connecting to %1\u2026\nT Could not connect to %1: Connection refused\n",
+         "T Connecting to %1\u2026\nT Could not connect to %1. Connection refused\n",
+         "T Connecting to %1\u2026\nT Could not connect to %1. Connection refused\n",
          {}},
     };
     for (const ConversationCase& test : cases) {

@@ -248,6 +248,12 @@ TEST_F(WindowTest, AReplyShowsWithHowTheConnectionEndedUnderIt) {
     const QString closed =
         QStringLiteral("bye\n\nConnection closed by 127.0.0.1:%1").arg(closing.Port());
     EXPECT_EQ(ResultOnceShown(closed), closed);
+    // A character that never came whole shows as U+FFFD.
+    LocalServer cut([](int client) { WriteAll(client, "abc\xE2\x82"); });
+    ClickConnect(cut);
+    const QString cutShort =
+        QStringLiteral("abc\uFFFD\nConnection closed by 127.0.0.1:%1").arg(cut.Port());
+    EXPECT_EQ(ResultOnceShown(cutShort), cutShort);
     EXPECT_EQ(Caption(window.ConnectButton), "Connect");
     // Cleared like any notice: the next click starts afresh.
     Click(window.SendToRemoteButton);
@@ -358,8 +364,9 @@ TEST_F(WindowTest, ShowsTheBytesOfTheLatestBlockInHex) {
     window.ShowAsHexAction->trigger();  // back to the text: the character whole, with the second
     EXPECT_EQ(Result(), QString::fromUtf16(u"\u00E9\uFFFD\uFFFD\n"));
     window.ShowAsHexAction->trigger();
-    Send(QStringLiteral("3"));  // the service closes
-    const QString closed = QStringLiteral("Connection closed by 127.0.0.1:%1").arg(server.Port());
+    Send(QStringLiteral("3"));  // the service closes, having taken it
+    const QString closed =
+        QStringLiteral("Connection closed by 127.0.0.1:%1\nAll 1 byte sent").arg(server.Port());
     EXPECT_EQ(ResultOnceShown(closed), closed);
     window.ShowAsHexAction->trigger();
     EXPECT_EQ(Result(), closed);

@@ -298,6 +298,7 @@ void MainWindow::SendToRemoteButton_Click() {
     if (SendCrLFCheckBox->checkState() != Qt::Unchecked) *bytes += "\r\n";
     transcript_.Sent(*bytes);
     iSending_ += bytes->size();
+    bAnsweredSinceSend_ = false;
     connection_.sock.SendData(std::move(*bytes));
     ShowSendProgress(QStringLiteral("Sending %1\u2026").arg(ByteCount(iSending_)));
 }
@@ -316,7 +317,7 @@ std::optional<std::string> MainWindow::TextAsBytes() {
                    .arg(QString::fromStdString(refused.sRule)),
                true);
     TransmitTextBox->setFocus();
-    TransmitTextBox->setCursorPosition(static_cast<int>(refused.iPosition) - 1);
+    TransmitTextBox->setCursorPosition(static_cast<int>(refused.iOffset));
     return std::nullopt;
 }
 
@@ -334,6 +335,7 @@ void MainWindow::SendComplete() {
     if (bSendProgressShown_ && !blockPending_) {
         ShowSendProgress(QStringLiteral("Sent %1 to %2").arg(ByteCount(iSending_), Where()));
     }
+    if (!bAnsweredSinceSend_) iSentUnanswered_ += iSending_;
     iSending_ = 0;
 }
 
@@ -343,6 +345,7 @@ void MainWindow::InterpretEscapes(bool bOn) {
 }
 
 void MainWindow::ConnectionOpened() {
+    iSentUnanswered_ = 0;
     SetConnectCaption(QStringLiteral("Disconnect"));
     ShowNotice(QStringLiteral("Connecting to %1\u2026").arg(Where()), false);
 }
@@ -359,6 +362,8 @@ void MainWindow::ConnectionMade() {
 }
 
 void MainWindow::BlockReceived(std::string_view bytes, std::u16string_view sText) {
+    iSentUnanswered_ = 0;
+    bAnsweredSinceSend_ = true;
     transcript_.Received(bytes, sText);
     pendingBytes_.assign(bytes);
     pendingBlock_.assign(sText);
@@ -366,6 +371,17 @@ void MainWindow::BlockReceived(std::string_view bytes, std::u16string_view sText
     if (resultRefresh_.isActive()) return;
     const qint64 wait = sinceRefresh_.isValid() ? kRefreshIntervalMs - sinceRefresh_.elapsed() : 0;
     resultRefresh_.start(static_cast<int>(std::max<qint64>(0, wait)));
+}
+
+// The latest block's text ends with it, whether it is still waiting for its refresh or shown.
+void MainWindow::UnfinishedCharacter(std::u16string_view sText) {
+    transcript_.LastBlockEndsWith(sText);
+    if (blockPending_) {
+        pendingBlock_.append(sText);
+    } else if (bBlockShown_) {
+        latestText_.append(sText);
+        block_ = LatestBlockAsShown();
+    }
 }
 
 // A notice that the connection is being made, or has been, goes with it; a received block stays,
@@ -404,8 +420,14 @@ void MainWindow::ConnectionFailed(const SocketFailure& failure) {
     ShowNotice(sWhat + QLatin1Char('\n') + sReason, true);
 }
 
+// A service may close its side while a send is still going out; the socket then sends the rest
+// before it reports the close, and the notice says that it all went.
 void MainWindow::ConnectionClosedByHost() {
-    ShowNotice(QStringLiteral("Connection closed by %1").arg(Where()), true);
+    QString sNotice = QStringLiteral("Connection closed by %1").arg(Where());
+    if (iSentUnanswered_ != 0) {
+        sNotice += QStringLiteral("\nAll %1 sent").arg(ByteCount(iSentUnanswered_));
+    }
+    ShowNotice(sNotice, true);
 }
 
 // The host as the socket was given it, which writes an IPv6 address in brackets.

@@ -69,6 +69,7 @@ class MainWindow final : public QWidget, private ConnectionView {
     void ConnectionOpened() override;
     void ConnectionMade() override;
     void BlockReceived(std::string_view bytes, std::u16string_view sText) override;
+    void UnfinishedCharacter(std::u16string_view sText) override;
     void ConnectionEnded() override;
     void ConnectionFailed(const SocketFailure& failure) override;
     void ConnectionClosedByHost() override;
@@ -120,6 +121,9 @@ class MainWindow final : public QWidget, private ConnectionView {
     // Bytes handed to the socket since it last said that all had gone out, while the box shows
     // how far they have got.
     std::size_t iSending_ = 0;
+    // Bytes of sends that have all gone out and got no block in answer.
+    std::size_t iSentUnanswered_ = 0;
+    bool bAnsweredSinceSend_ = false;
     bool bSendProgressShown_ = false;
     QElapsedTimer sinceRefresh_;
 };

@@ -79,6 +79,10 @@ PlatformStart::PlatformStart(const char* sWhat, int iFailureStatus, bool bSayWhy
     onAlarm.sa_handler = OnNoAnswer;
     sigemptyset(&onAlarm.sa_mask);
     sigaction(SIGALRM, &onAlarm, &previousAlarm_);
+    sigset_t alarmOnly;
+    sigemptyset(&alarmOnly);
+    sigaddset(&alarmOnly, SIGALRM);
+    pthread_sigmask(SIG_UNBLOCK, &alarmOnly, &previousMask_);
     alarm(kLongestStartSeconds);
 }
 
@@ -92,6 +96,7 @@ void PlatformStart::End(bool bPassOn) {
     starting_ = false;
     alarm(0);
     sigaction(SIGALRM, &previousAlarm_, nullptr);
+    pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
     if (bHandlerInstalled_) qInstallMessageHandler(previousHandler_);
     bHandlerInstalled_ = false;
     const std::string sHeldBack = HeldBack();

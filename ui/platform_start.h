@@ -15,7 +15,8 @@
 // QT_FATAL_WARNINGS or QT_FATAL_CRITICALS nothing is held back: Qt would abort with it.
 //
 // Only one can be alive at a time: Qt's message handler and the alarm are process-wide. Both are
-// given back when the start ends.
+// given back when the start ends, and so is the signal mask: the alarm is let through even where
+// the parent blocked it.
 class PlatformStart {
   public:
     static constexpr unsigned kLongestStartSeconds = 10;
@@ -52,6 +53,7 @@ class PlatformStart {
     static inline QtMessageHandler previousHandler_ = nullptr;
     static inline bool bHandlerInstalled_ = false;
     static inline struct sigaction previousAlarm_ {};
+    static inline sigset_t previousMask_{};
     // Written by the alarm handler as it stands: nothing may be built there.
     static inline std::string sNoAnswerLine_;
 };

@@ -22,10 +22,17 @@ void Transcript::Received(std::string_view bytes, std::u16string_view sText) {
 
 void Transcript::Notice(std::u16string_view sNotice) {
     std::u16string sLine(sNotice);
-    // A notice's reason stands on its own line in the box; here the whole notice is one line.
+    // A notice's reason stands on its own line in the box; here the whole notice is one line,
+    // each of its lines a sentence.
     for (std::size_t at; (at = sLine.find(u'\n')) != std::u16string::npos;)
-        sLine.replace(at, 1, u": ");
+        sLine.replace(at, 1, at > 0 && sLine[at - 1] == u'.' ? u" " : u". ");
     Add(kNotice, {}, sLine);
+}
+
+void Transcript::LastBlockEndsWith(std::u16string_view sText) {
+    const auto last = std::find_if(entries_.rbegin(), entries_.rend(),
+                                   [](const Entry& entry) { return entry.kind == kReceived; });
+    if (last != entries_.rend()) last->sText.append(sText);
 }
 
 void Transcript::Add(Kind kind, std::string_view bytes, std::u16string_view sText) {

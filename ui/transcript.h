@@ -38,6 +38,9 @@ class Transcript {
     void Sent(std::string_view bytes);
     void Received(std::string_view bytes, std::u16string_view sText);
     void Notice(std::u16string_view sNotice);
+    // The text of the latest block received ends with sText: the connection ended in the middle
+    // of a character.
+    void LastBlockEndsWith(std::u16string_view sText);
 
     const std::deque<Entry>& Entries() const { return entries_; }
     std::size_t DroppedEntries() const { return iDroppedEntries_; }
