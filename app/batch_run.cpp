@@ -69,7 +69,7 @@ struct BatchWaits {
     // unless -a reads on.
     Sending UntilSent() {
         const RunState& state = connection.runState;
-        std::size_t iSeenSent = connection.sock.BytesSent();
+        std::size_t iSeenSent = connection.BytesSent();
         std::size_t iSeenBlocks = view.Blocks();
         RestartTheTimer();
         for (;;) {
@@ -78,9 +78,9 @@ struct BatchWaits {
             if (!bReadAll && state.bReplyReceived) return Sending::kAnswered;
             if (state.bTimedOut) return Sending::kStalled;
             loop.RunOnce();
-            const bool bMoved = connection.sock.BytesSent() != iSeenSent ||
-                                (bReadAll && view.Blocks() != iSeenBlocks);
-            iSeenSent = connection.sock.BytesSent();
+            const bool bMoved =
+                connection.BytesSent() != iSeenSent || (bReadAll && view.Blocks() != iSeenBlocks);
+            iSeenSent = connection.BytesSent();
             iSeenBlocks = view.Blocks();
             if (bMoved) RestartTheTimer();
         }
@@ -169,8 +169,8 @@ ExitStatus RunBatch(BatchRequest request) {
     const std::size_t iTotal = bytes.size();
     BatchWaits waits{loop, connection, view, output, TimeOutTimer, request.bReadAll};
     Sending sending = Sending::kStopped;
-    if (connection.sock.SendData(std::move(bytes))) sending = waits.UntilSent();
-    const std::size_t iSent = connection.sock.BytesSent();
+    if (connection.Send(std::move(bytes))) sending = waits.UntilSent();
+    const std::size_t iSent = connection.BytesSent();
     if (sending != Sending::kAnswered && sending != Sending::kStalled && !output.Failed()) {
         waits.RestartTheTimer();
         if (request.bReadAll) {

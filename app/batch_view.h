@@ -26,6 +26,7 @@ class BatchView final : public ConnectionView {
     void ConnectionEnded() override {}
     void ConnectionFailed(const SocketFailure& failure) override { failure_ = failure; }
     void ConnectionClosedByHost() override {}
+    void SendProgress() override {}
     void SendComplete() override { bSentEverything_ = true; }
 
   private:

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "app/port_number.h"
 #include "codec/escapes.h"
 #include "codec/utf8.h"
+#include "net/port_number.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 
 namespace {
 
-using WindowMain = int (*)(int, char**);
-using UsageBox = void (*)(int, char**, const char*);
+using WindowMain = int (*)(int, char**, int iNoWindow);
+using UsageBox = void (*)(int, char**, const char*, int iUsage);
 
 bool HasDisplay() {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -80,7 +80,7 @@ int RunWindow(int argc, char** argv) {
         std::fprintf(stderr, "kelvaro: cannot load the window: %s\n", error.c_str());
         return kExitNoWindow;
     }
-    return windowMain(argc, argv);
+    return windowMain(argc, argv, kExitNoWindow);
 }
 
 // From a terminal the text on standard error is what the person sees, and a box waiting for OK
@@ -91,6 +91,6 @@ void ShowUsageBox(int argc, char** argv) {
     std::string error;
     // Without the window's libraries the text on standard error has to do.
     if (const auto usageBox = FindEntry<UsageBox>("kelvaro_usage_box", error)) {
-        usageBox(argc, argv, kUsageText);
+        usageBox(argc, argv, kUsageText, kExitUsage);
     }
 }

@@ -1,40 +1,85 @@
-// A local service streams 256 MiB into the window as fast as it can, in the text view or, with
-// --hex, in the hex view; with --transcript, in the transcript view (of text, or of hex with
-// --hex too). The stream is lines of text or, with --binary, every byte value in turn, which the
-// text view shows with an escape for each control character. Measures how late a 10 ms timer fires
-// on the window's event loop meanwhile (its p99 says whether the window stays responsive) and how
+// The window while a local service streams into it, in the view the flags choose: the text view,
+// --hex, --transcript (of text, or of hex with --hex too). What is streamed: 256 MiB of lines of
+// text; with --binary, of every byte value in turn, which the text view shows with an escape for
+// each control character; with --one-line, of one line that never ends; with --drip SECONDS, one
+// byte every 0.1 ms, which makes a transcript entry of each; with --echo, the 400,000 bytes of
+// one line that the window sends, sent back by an echo service. Measures how late a 10 ms timer
+// fires on the window's loop meanwhile (its p99 says whether the window stays responsive) and how
 // far the resident memory grows; and, first, how long the view takes to show what it shows, from
 // its bytes to the box drawn: one 64 KiB block, or a transcript holding its whole 1 MiB.
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "codec/utf8.h"
 #include "tests/local_server.h"
 #include "tests/resident_memory.h"
 #include "ui/hex_dump.h"
-#include "ui/line_breaks.h"
 #include "ui/main_window.h"
-#include "ui/shown_escapes.h"
-#include "ui/transcript_text.h"
+#include "ui/transcript_view.h"
 
 namespace {
 
 constexpr std::size_t kFloodBytes = 256u * 1024 * 1024;
+constexpr std::size_t kEchoBytes = 400'000;
+
+struct Options {
+    bool bHex = false;
+    bool bTranscript = false;
+    bool bBinary = false;
+    bool bOneLine = false;
+    int iDripSeconds = 0;
+    bool bEcho = false;
+};
+
+Options Read(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--hex") options.bHex = true;
+        if (arg == "--transcript") options.bTranscript = true;
+        if (arg == "--binary") options.bBinary = true;
+        if (arg == "--one-line") options.bOneLine = true;
+        if (arg == "--echo") options.bEcho = true;
+        if (arg == "--drip" && i + 1 < argc) options.iDripSeconds = std::atoi(argv[++i]);
+    }
+    return options;
+}
+
+std::string Chunk(const Options& options) {
+    std::string chunk;
+    while (chunk.size() < 64 * 1024) {
+        if (options.bBinary) {
+            chunk += static_cast<char>(chunk.size() % 256);
+        } else if (options.bOneLine) {
+            chunk += static_cast<char>('a' + chunk.size() % 26);
+        } else {
+            // Lines of text with CR LF, so that decoding and the line ends do their full work.
+            chunk += "The quick brown fox jumps over the lazy dog \xC3\xA9\r\n";
+        }
+    }
+    return chunk;
+}
 
 // Median microseconds from what the view shows to the box drawn with it.
-double ShowMicroseconds(MainWindow& window, const std::function<QString()>& shown) {
+double ShowMicroseconds(MainWindow& window, const std::function<void()>& show) {
     std::vector<double> times;
     for (int run = 0; run < 31; ++run) {
         QElapsedTimer took;
         took.start();
-        ShowWithEscapes(window.ResultTextBox, shown());
+        show();
         window.ResultTextBox->viewport()->repaint();
         times.push_back(static_cast<double>(took.nsecsElapsed()) / 1e3);
     }
@@ -42,54 +87,80 @@ double ShowMicroseconds(MainWindow& window, const std::function<QString()>& show
     return times[times.size() / 2];
 }
 
-double ShowBlockMicroseconds(MainWindow& window, const std::string& block, bool hex) {
+double ShowBlockMicroseconds(MainWindow& window, const std::string& block, bool bHex) {
     return ShowMicroseconds(window, [&] {
-        return hex ? HexDumpForTheBox(block) : LineBreaksForTheBox(UTF8_Decode(block));
+        BoxText shown(bHex ? BoxText::kLinesPerParagraph : 1);
+        if (bHex) {
+            shown.AddLines(HexDump(block));
+        } else {
+            shown.AddReceived(UTF8_Decode(block));
+        }
+        window.ResultTextBox->Show(shown);
     });
 }
 
 // A transcript as full as the bound lets it be: 16 blocks of 64 KiB.
-double ShowTranscriptMicroseconds(MainWindow& window, const std::string& block, bool hex) {
+double ShowTranscriptMicroseconds(MainWindow& window, const std::string& block, bool bHex) {
     Transcript transcript;
     while (transcript.DroppedEntries() == 0)
         transcript.Received(block, UTF8_Decode(block));
-    return ShowMicroseconds(window, [&] { return TranscriptForTheBox(transcript, hex); });
+    TranscriptView view(window.ResultTextBox, transcript);
+    return ShowMicroseconds(window, [&] { view.Show(bHex); });
 }
 
-bool HasFlag(int argc, char** argv, const char* flag) {
-    return std::find_if(argv + 1, argv + argc,
-                        [&](const char* arg) { return std::string(arg) == flag; }) != argv + argc;
+// What the service does with its one client.
+LocalServer::Handler Service(const Options& options, const std::string& chunk) {
+    if (options.bEcho) {
+        return [](int client) {
+            char buffer[65536];
+            for (ssize_t got; (got = read(client, buffer, sizeof buffer)) > 0;)
+                WriteAll(client, std::string_view(buffer, static_cast<std::size_t>(got)));
+        };
+    }
+    if (options.iDripSeconds > 0) {
+        return [seconds = options.iDripSeconds](int client) {
+            const int one = 1;
+            setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+            for (char c = 'a'; std::chrono::steady_clock::now() < end; c = c == 'z' ? 'a' : c + 1) {
+                WriteAll(client, std::string_view(&c, 1));
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+        };
+    }
+    return [&chunk](int client) {
+        for (std::size_t sent = 0; sent < kFloodBytes; sent += chunk.size())
+            WriteAll(client, chunk);
+    };
+}
+
+const char* What(const Options& options) {
+    if (options.bEcho) return "a 400,000-byte line echoed";
+    if (options.iDripSeconds > 0) return "one byte every 0.1 ms";
+    if (options.bBinary) return "256 MiB of bytes";
+    if (options.bOneLine) return "256 MiB of one line";
+    return "256 MiB of lines";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const bool binary = HasFlag(argc, argv, "--binary");
-    // Lines of text with CR LF, so that decoding and the CR rule do their full work; or bytes.
-    std::string chunk;
-    while (chunk.size() < 64 * 1024) {
-        if (binary)
-            chunk += static_cast<char>(chunk.size() % 256);
-        else
-            chunk += "The quick brown fox jumps over the lazy dog \xC3\xA9\r\n";
-    }
-    LocalServer server([&](int client) {
-        for (std::size_t sent = 0; sent < kFloodBytes; sent += chunk.size())
-            WriteAll(client, chunk);
-    });
+    const Options options = Read(argc, argv);
+    const std::string chunk = Chunk(options);
+    LocalServer server(Service(options, chunk));
 
-    const bool hex = HasFlag(argc, argv, "--hex");
-    const bool transcript = HasFlag(argc, argv, "--transcript");
     MainWindow window;
     window.show();
     (void)QTest::qWaitForWindowExposed(&window);
-    const double showMicroseconds = transcript ? ShowTranscriptMicroseconds(window, chunk, hex)
-                                               : ShowBlockMicroseconds(window, chunk, hex);
-    window.ShowAsHexAction->setChecked(hex);
-    window.ShowTranscriptAction->setChecked(transcript);
+    const double showMicroseconds = options.bTranscript
+                                        ? ShowTranscriptMicroseconds(window, chunk, options.bHex)
+                                        : ShowBlockMicroseconds(window, chunk, options.bHex);
+    window.ShowAsHexAction->setChecked(options.bHex);
+    window.ShowTranscriptAction->setChecked(options.bTranscript);
     window.RemoteHostIPTextBox->setText(QStringLiteral("127.0.0.1"));
     window.RemotePortTextBox->setText(QString::number(server.Port()));
+    Conversation& conversation = window.conversation();
     const long baseline = ResidentKiB();
     long peak = baseline;
     std::vector<double> lateness;
@@ -101,14 +172,25 @@ int main(int argc, char** argv) {
         sinceTick.restart();
         peak = std::max(peak, ResidentKiB());
     });
+    window.ConnectButton->click();
+    while (conversation.CurrentPhase() != Conversation::Phase::kConnected)
+        conversation.Loop().RunOnce();
     QElapsedTimer took;
     took.start();
-    window.ConnectButton->click();
     sinceTick.start();
     tick.start(10);
-    // The service closes once it has sent everything, which ends the connection.
-    while (window.connection().runState.bConnected)
-        window.loop().RunOnce();
+    if (options.bEcho) {
+        // One line with its end marked, sent as typed; the echo is shown once the mark is.
+        window.TransmitTextBox->setText(QString(kEchoBytes - 1, QLatin1Char('x')) + "E");
+        window.SendToRemoteButton->click();
+        while (!window.ResultTextBox->toPlainText().contains(QLatin1Char('E')))
+            conversation.Loop().RunOnce();
+        window.ConnectButton->click();
+    } else {
+        // The service closes once it is done, which ends the connection.
+        while (conversation.CurrentPhase() != Conversation::Phase::kIdle)
+            conversation.Loop().RunOnce();
+    }
     tick.stop();
 
     std::sort(lateness.begin(), lateness.end());
@@ -116,11 +198,13 @@ int main(int argc, char** argv) {
         return lateness.empty() ? 0.0
                                 : lateness[static_cast<std::size_t>(p * (lateness.size() - 1))];
     };
-    std::printf("Flood of 256 MiB%s into the window, %s%s view: %.1f s, %.0f MiB/s\n",
-                binary ? " of bytes" : "", transcript ? "transcript " : "", hex ? "hex" : "text",
-                took.elapsed() / 1e3, 256.0 / (took.elapsed() / 1e3));
-    std::printf("  %s from its bytes to the box drawn: %.0f us (median of 31)\n",
-                transcript ? "a full transcript (1 MiB)" : "one 64 KiB block", showMicroseconds);
+    const double seconds = took.elapsed() / 1e3;
+    std::printf("%s into the window, %s%s view: %.2f s", What(options),
+                options.bTranscript ? "transcript " : "", options.bHex ? "hex" : "text", seconds);
+    if (!options.bEcho && options.iDripSeconds == 0) std::printf(", %.0f MiB/s", 256.0 / seconds);
+    std::printf("\n  %s from its bytes to the box drawn: %.0f us (median of 31)\n",
+                options.bTranscript ? "a full transcript (1 MiB)" : "one 64 KiB block",
+                showMicroseconds);
     std::printf("  10 ms timer lateness: p50 %.1f ms, p99 %.1f ms, max %.1f ms (%zu ticks)\n",
                 percentile(0.5), percentile(0.99), percentile(1.0), lateness.size());
     std::printf("  RSS growth: %.1f MiB (from %.1f to a peak of %.1f MiB)\n",

@@ -34,22 +34,22 @@ void Report(const char* when, int cycles) {
 
 // One connect, send, reply and disconnect; false if any step did not happen in time.
 bool Cycle(MainWindow& window, int index) {
+    Conversation& conversation = window.conversation();
     const QString text = QStringLiteral("cycle %1").arg(index);
     window.ConnectButton->click();
-    if (!RunUntil(window.loop(),
-                  [&] { return window.connection().sock.State() == kStateConnected; })) {
+    if (!RunUntil(conversation.Loop(),
+                  [&] { return conversation.CurrentPhase() == Conversation::Phase::kConnected; })) {
         return false;
     }
     window.TransmitTextBox->setText(text);
     window.SendToRemoteButton->click();
     // The latest block alone, or the transcript's last entry.
-    const bool replied = RunUntil(window.loop(), [&] {
+    const bool replied = RunUntil(conversation.Loop(), [&] {
         const QString shown = window.ResultTextBox->toPlainText();
-        return shown == text + QLatin1Char('\n') ||
-               shown.endsWith(QStringLiteral("received %1 bytes\n%2\n").arg(text.size()).arg(text));
+        return shown == text + QLatin1Char('\n') || shown.endsWith(text + QLatin1Char('\n'));
     });
     window.ConnectButton->click();
-    return replied && window.connection().sock.State() == kStateClosed;
+    return replied && conversation.CurrentPhase() == Conversation::Phase::kIdle;
 }
 
 }  // namespace

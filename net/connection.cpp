@@ -1,5 +1,7 @@
 #include "net/connection.h"
 
+#include "net/connection_words.h"
+
 namespace {
 
 // Batch mode has no view: every report goes nowhere.
@@ -12,6 +14,7 @@ class NoView final : public ConnectionView {
     void ConnectionEnded() override {}
     void ConnectionFailed(const SocketFailure&) override {}
     void ConnectionClosedByHost() override {}
+    void SendProgress() override {}
     void SendComplete() override {}
 };
 
@@ -51,6 +54,14 @@ void Connection::sock_Close() {
     if (sock.State() != kStateClosed) sock.Close();
     MarkDisconnected();
     view_->ConnectionClosedByHost();
+}
+
+std::string Connection::Where() const {
+    return words::Where(sock.RemoteHost, sock.RemotePort);
+}
+
+void Connection::sock_SendProgress() {
+    view_->SendProgress();
 }
 
 void Connection::sock_SendComplete() {

@@ -25,14 +25,25 @@ class Connection final : private SocketEvents {
     void Open(const std::string& sHost, std::int32_t iPort);
     // Closes the connection: the socket's Close is immediate, so State is 0 when this returns.
     void Shutdown();
+    // Hands bytes to the socket; false, and nothing sent, when no connection is open or being
+    // made. What the system takes at once counts in BytesSent when this returns.
+    bool Send(std::string bytes) { return sock.SendData(std::move(bytes)); }
     // Whether the connection last asked for was made, whatever became of it since.
     bool WasMade() const { return bMade_; }
+    // Bytes handed to the system since the connection was asked for.
+    std::size_t BytesSent() const { return sock.BytesSent(); }
+    // Where the connection last asked for goes: the host as the socket was given it (an IPv6
+    // address in brackets), the port, and the two as "127.0.0.1:8008".
+    const std::string& Host() const { return sock.RemoteHost; }
+    int Port() const { return sock.RemotePort; }
+    std::string Where() const;
 
   private:
     void sock_Connect() override;
     void sock_DataArrival(std::size_t iBytesTotal) override;
     void sock_Close() override;
     void sock_Error(const SocketFailure& failure) override;
+    void sock_SendProgress() override;
     void sock_SendComplete() override;
 
     void MarkDisconnected();

@@ -25,6 +25,8 @@ class ConnectionView {
     virtual void ConnectionEnded() = 0;
     virtual void ConnectionFailed(const SocketFailure& failure) = 0;
     virtual void ConnectionClosedByHost() = 0;
+    // More of what was sent has been handed to the system.
+    virtual void SendProgress() = 0;
     // Everything sent so far has been handed to the system.
     virtual void SendComplete() = 0;
 };

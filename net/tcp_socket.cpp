@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "net/host_text.h"
+#include "net/port_number.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ void TcpSocket::Connect() {
 }
 
 void TcpSocket::StartConnecting() {
-    if (RemotePort < 1 || RemotePort > 65535) {
+    if (!IsConnectablePort(RemotePort)) {
         Fail({SocketFailure::kInvalidPort});
         return;
     }
@@ -159,14 +160,17 @@ void TcpSocket::OnConnectTimeout() {
     TryNextAddress();
 }
 
+// Connected is reported before anything queued meanwhile goes out, so that whoever keeps a
+// record has the connection before the bytes that went over it.
 void TcpSocket::OnConnected() {
     state_ = kStateConnected;
     addresses_.clear();
     // What the user sends is one message; holding it back to fill a segment only adds delay.
     const int one = 1;
     setsockopt(fd_.Get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    FlushOutput(true);
-    if (state_ == kStateConnected) events_.sock_Connect();
+    UpdateInterest();
+    events_.sock_Connect();
+    if (state_ == kStateConnected) FlushOutput(true);
 }
 
 // Read, then write: a service that answers and resets while output is still queued has its
@@ -212,6 +216,7 @@ int TcpSocket::WriteQueued() {
 }
 
 void TcpSocket::FlushOutput(bool bFromLoop) {
+    const std::size_t iSentBefore = iBytesSent_;
     if (const int error = pendingError_ != 0 ? pendingError_ : WriteQueued(); error != 0) {
         StopWriting(error);
     } else if (outputSent_ >= kCompactAfter) {
@@ -220,6 +225,10 @@ void TcpSocket::FlushOutput(bool bFromLoop) {
     }
     UpdateInterest();
     if (!bFromLoop) return;
+    if (iBytesSent_ != iSentBefore) {
+        events_.sock_SendProgress();
+        if (state_ != kStateConnected) return;
+    }
     // With the reading over, nothing else would ever report the failure.
     if (bInputEnded_ && pendingError_ != 0) {
         FailWithError(pendingError_);

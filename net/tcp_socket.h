@@ -38,6 +38,9 @@ class SocketEvents {
     // gone out: State has become 8.
     virtual void sock_Close() = 0;
     virtual void sock_Error(const SocketFailure& failure) = 0;
+    // More of what was handed to SendData has been handed to the system (BytesSent has grown):
+    // from the loop only, so not for what a SendData call writes at once.
+    virtual void sock_SendProgress() {}
     // Everything handed to SendData has been handed to the system.
     virtual void sock_SendComplete() {}
 };

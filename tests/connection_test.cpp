@@ -33,6 +33,7 @@ struct RecordingView : ConnectionView {
                           FailureText(failure));
     }
     void ConnectionClosedByHost() override { reports.push_back("closed"); }
+    void SendProgress() override {}
     void SendComplete() override { reports.push_back("sent"); }
 };
 

@@ -115,11 +115,11 @@ TEST_F(HostilePeer, StaysSilent) {
 
     ConnectTo(server);
     Send(QStringLiteral("anyone?"));
-    ::RunFor(window.loop(), 300ms);
+    ::RunFor(window.conversation().Loop(), 300ms);
     EXPECT_TRUE(Connected());
     EXPECT_EQ(Result(), "Sent 7 bytes to 127.0.0.1:" + QString::number(server.Port()));
     Click(window.ConnectButton);
-    EXPECT_EQ(window.connection().sock.State(), kStateClosed);
+    EXPECT_EQ(window.conversation().CurrentPhase(), Conversation::Phase::kIdle);
 }
 
 // The service sends each byte once the test has seen the one before shown, so that each is a
@@ -223,9 +223,8 @@ TEST_F(HostilePeer, ReadsNothingWhileTheWindowSends10MiB) {
         WriteAll(client, "done");
     });
     ConnectTo(server);
-    for (std::size_t at = 0; at < payload.size(); at += 1'000'000) {
-        ASSERT_TRUE(window.connection().sock.SendData(payload.substr(at, 1'000'000)));
-    }
+    for (std::size_t at = 0; at < payload.size(); at += 1'000'000)
+        window.conversation().SendBytes(payload.substr(at, 1'000'000));
     ASSERT_TRUE(RunUntil([&] { return Result().startsWith(QStringLiteral("done\n")); }, 60s))
         << Result().toStdString();
     auto bytes = received.get_future();

@@ -46,7 +46,7 @@ TEST_F(KeysTest, EnterClicksTheFocusedButtonAndConnectsFromTheAddressBoxes) {
         ASSERT_TRUE(RunUntil([&] { return Connected(); })) << control->objectName().toStdString();
         // Enter in an address box while connected does nothing.
         Press(window.RemotePortTextBox, Qt::Key_Enter);
-        RunFor(window.loop(), 100ms);
+        RunFor(window.conversation().Loop(), 100ms);
         EXPECT_TRUE(Connected());
         Click(window.ConnectButton);
     }
@@ -76,7 +76,7 @@ TEST_F(KeysTest, TheConnectMnemonicsNeverTypeTheirLetter) {
     window.TransmitTextBox->setText(QStringLiteral("GET greet"));
     Press(window.TransmitTextBox, Qt::Key_D, Qt::AltModifier);
     Press(window.RemotePortTextBox, Qt::Key_D, Qt::AltModifier);
-    RunFor(window.loop(), 200ms);
+    RunFor(window.conversation().Loop(), 200ms);
     EXPECT_EQ(window.TransmitTextBox->text(), "GET greet");
     EXPECT_EQ(window.RemotePortTextBox->text(), "4321");
     EXPECT_FALSE(Connected());
@@ -84,7 +84,7 @@ TEST_F(KeysTest, TheConnectMnemonicsNeverTypeTheirLetter) {
     LocalServer server([](int client) { ReadUntilClosed(client); });
     ConnectTo(server);
     Press(window.TransmitTextBox, Qt::Key_C, Qt::AltModifier);
-    RunFor(window.loop(), 200ms);  // a mnemonic clicks after a moment
+    RunFor(window.conversation().Loop(), 200ms);  // a mnemonic clicks after a moment
     EXPECT_EQ(window.TransmitTextBox->text(), "GET greet");
     EXPECT_TRUE(Connected());
     Press(window.TransmitTextBox, Qt::Key_D, Qt::AltModifier);  // the caption's own: disconnects

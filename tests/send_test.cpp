@@ -52,7 +52,7 @@ TEST_F(SendTest, ARefusedEscapeIsNamedAndNothingIsSent) {
               "Nothing was sent.");
     EXPECT_EQ(window.focusWidget(), window.TransmitTextBox);
     EXPECT_EQ(window.TransmitTextBox->cursorPosition(), 3);
-    RunFor(window.loop(), 50ms);
+    RunFor(window.conversation().Loop(), 50ms);
     Click(window.ConnectButton);
     EXPECT_EQ(service.sent.get(), "");
 }

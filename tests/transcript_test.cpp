@@ -1,6 +1,10 @@
+// The transcript: what it records and when, its bound, and how the transcript view shows it.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QRegularExpression>
+#include <QTextBlock>
 #include <functional>
 #include <future>
 #include <string>
@@ -8,8 +12,9 @@
 
 #include "tests/window_fixture.h"
 #include "ui/hex_dump.h"
+#include "ui/result_box.h"
 #include "ui/transcript.h"
-#include "ui/transcript_text.h"
+#include "ui/transcript_view.h"
 
 namespace {
 
@@ -20,13 +25,13 @@ struct Window : WindowFixture {
     void TestBody() override {}
 };
 
-// The transcript as shown, with each entry's time replaced by "T": the times are the machine's
-// local time, which the tests do not depend on, beyond their form.
+// The transcript as shown, with each heading's time replaced by "@T": the times are the
+// machine's local time, which the tests do not depend on, beyond their form.
 QString WithoutTimes(QString shown) {
     shown.replace(QChar::LineSeparator, QLatin1Char('\n'));  // as the box copies it
-    static const QRegularExpression time(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d "),
+    static const QRegularExpression time(QStringLiteral(" +\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d$"),
                                          QRegularExpression::MultilineOption);
-    return shown.replace(time, QStringLiteral("T "));
+    return shown.replace(time, QStringLiteral(" @T"));
 }
 
 struct ConversationCase {
@@ -38,9 +43,10 @@ struct ConversationCase {
     std::vector<std::string> blocks;
 };
 
-// Entries are recorded as they happen, in order, whichever view is shown: sends, blocks and the
-// notices of the connection; the hex toggle changes only how content shows.
+// Entries are recorded as they happen, in order, whichever view is shown: the connection begun,
+// sends, blocks and the connection's notices; the hex toggle changes only how content shows.
 TEST(Transcript, RecordsTheConversationInOrder) {
+    const QString begun = QStringLiteral("\u2500\u2500 Connecting to %1 \u2500\u2500 @T\n");
     const std::vector<ConversationCase> cases = {
         {"two blocks, a send, a close",
          [](int client, std::shared_future<void> sent) {
@@ -50,11 +56,12 @@ TEST(Transcript, RecordsTheConversationInOrder) {
              WriteAll(client, "second");
          },
          false,
-         "T Connecting to %1\u2026\nT Connected to %1\nT \u2190 received 7 bytes\nfirst\n\n"
-         "T \u2192 sent 2 bytes\ngo\nT \u2190 received 6 bytes\nsecond\n"
-         "T Connection closed by %1\n",
-         "T Connecting to %1\u2026\nT Connected to %1\nT \u2190 received 7 bytes\n%2\n"
-         "T \u2192 sent 2 bytes\n%3\nT \u2190 received 6 bytes\n%4\nT Connection closed by %1\n",
+         begun + "Connected to %1 @T\n\u2190 received 7 bytes @T\nfirst\n"
+                 "\u2192 sent 2 bytes @T\ngo\n\u2190 received 6 bytes @T\nsecond\n"
+                 "Connection closed by %1 @T\n",
+         begun + "Connected to %1 @T\n\u2190 received 7 bytes @T\n%2\n"
+                 "\u2192 sent 2 bytes @T\n%3\n\u2190 received 6 bytes @T\n%4\n"
+                 "Connection closed by %1 @T\n",
          {"first\r\n", "go", "second"}},
         {"a reset",
          [](int client, std::shared_future<void>) {
@@ -62,16 +69,16 @@ TEST(Transcript, RecordsTheConversationInOrder) {
              ResetOnClose(client);
          },
          false,
-         "T Connecting to %1\u2026\nT Connected to %1\nT \u2190 received 3 bytes\nbye\n"
-         "T Connection to %1 lost. Connection reset by peer\n",
-         "T Connecting to %1\u2026\nT Connected to %1\nT \u2190 received 3 bytes\n%2\n"
-         "T Connection to %1 lost. Connection reset by peer\n",
+         begun + "Connected to %1 @T\n\u2190 received 3 bytes @T\nbye\n"
+                 "Connection to %1 lost. Connection reset by peer @T\n",
+         begun + "Connected to %1 @T\n\u2190 received 3 bytes @T\n%2\n"
+                 "Connection to %1 lost. Connection reset by peer @T\n",
          {"bye"}},
         {"a refused connect",
          nullptr,
          true,
-         "T Connecting to %1\u2026\nT Could not connect to %1. Connection refused\n",
-         "T Connecting to %1\u2026\nT Could not connect to %1. Connection refused\n",
+         begun + "Could not connect to %1. Connection refused @T\n",
+         begun + "Could not connect to %1. Connection refused @T\n",
          {}},
     };
     for (const ConversationCase& test : cases) {
@@ -105,12 +112,10 @@ TEST(Transcript, RecordsTheConversationInOrder) {
             fixture.RunUntil([&] { return WithoutTimes(fixture.Result()) == expected; });
             EXPECT_EQ(WithoutTimes(fixture.Result()), expected)
                 << test.name << (bHex ? " (hex)" : "");
-            if (!bHex) {
-                // The time is the local time of day, to the millisecond.
-                EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d "))
-                                .match(fixture.Result())
-                                .hasMatch());
-            }
+            // The time stands last on each heading: the local time of day, to the millisecond.
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("  \\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d\\n"))
+                            .match(fixture.Result())
+                            .hasMatch());
             if (server) server->Stop();
         }
     }
@@ -124,41 +129,127 @@ TEST(Transcript, SwitchingViewsKeepsTheLatestBlockView) {
         ReadUntilClosed(client);
     });
     fixture.ConnectTo(server);
-    ASSERT_EQ(fixture.ResultOnceShown("one\n\n"), "one\n\n");
+    ASSERT_EQ(fixture.ResultOnceShown("one\n"), "one\n");
     fixture.window.ShowTranscriptAction->trigger();
-    EXPECT_TRUE(WithoutTimes(fixture.Result()).endsWith("T \u2190 received 5 bytes\none\n\n"))
+    EXPECT_TRUE(WithoutTimes(fixture.Result()).endsWith("\u2190 received 5 bytes @T\none\n"))
         << fixture.Result().toStdString();
     EXPECT_EQ(fixture.window.ResultTextBox->accessibleDescription(),
-              "Transcript: the conversation since Connect, as text");
+              "Transcript: the conversation since the window opened, as text");
     fixture.window.ShowTranscriptAction->trigger();
-    EXPECT_EQ(fixture.Result(), "one\n\n");
+    EXPECT_EQ(fixture.Result(), "one\n");
     WindowFixture::Click(fixture.window.ConnectButton);
 }
 
-// The bound: the most recent bytes of content are kept, and the first line says what went.
-TEST(Transcript, KeepsTheMostRecentBytesAndSaysWhatWasDropped) {
-    const auto noon = Transcript::Clock::time_point(std::chrono::hours(12 * 24 * 365));
-    Transcript transcript(10, [&] { return noon; });
-    transcript.Notice(u"Connected to x:1");
-    transcript.Sent("abcd");
-    transcript.Received("efgh", u"efgh");
-    EXPECT_EQ(transcript.Entries().size(), 3u);
-    transcript.Received("ijklmn", u"ijklmn");  // 14 bytes: the notice and the send go
-    EXPECT_EQ(transcript.Entries().size(), 2u);
-    EXPECT_EQ(transcript.DroppedEntries(), 2u);
-    EXPECT_EQ(transcript.DroppedBytes(), 4u);
-    EXPECT_TRUE(
-        WithoutTimes(TranscriptForTheBox(transcript, false))
-            .startsWith("(2 earlier entries, 4 bytes, dropped)\nT \u2190 received 4 bytes"));
+const auto kNoon = Transcript::Clock::time_point(std::chrono::hours(12 * 24 * 365));
+
+// The bound counts every entry, its heading and a notice's words too, so that neither empty
+// sends nor long notices can grow the record without limit; the first line says what went.
+TEST(Transcript, KeepsTheMostRecentEntriesWithinTheBound) {
+    Transcript transcript(Transcript::kDefaultLimit, [] { return kNoon; });
+    for (int send = 0; send < 20000; ++send)
+        transcript.Sent("", 0);
+    const std::size_t iMostEntries = Transcript::kDefaultLimit / Transcript::kEntryCost;
+    EXPECT_EQ(transcript.EndNumber() - transcript.FirstNumber(), iMostEntries);
+    EXPECT_EQ(transcript.DroppedEntries(), 20000 - iMostEntries);
+    const std::u16string sLongHost(32767, u'h');
+    for (int notice = 0; notice < 300; ++notice)
+        transcript.Notice(u"No connected to " + sLongHost);
+    EXPECT_LE((transcript.EndNumber() - transcript.FirstNumber()) * (sLongHost.size() + 16),
+              Transcript::kDefaultLimit);
+
+    Transcript small(3 * Transcript::kEntryCost + 10, [] { return kNoon; });
+    small.Notice(u"Connected");       // 64 + 9
+    small.Sent("abcd", 4);            // 64 + 4
+    small.Received("efgh", u"efgh");  // 64 + 4: 209 of 202, so the notice goes
+    EXPECT_EQ(small.FirstNumber(), 1u);
+    small.Received("ijklmn", u"ijklmn");  // the send goes
+    EXPECT_EQ(small.DroppedEntries(), 2u);
+    EXPECT_EQ(small.DroppedBytes(), 4u);
+    ResultBox box(nullptr);
+    TranscriptView view(&box, small);
+    view.Show(false);
+    EXPECT_TRUE(WithoutTimes(box.toPlainText())
+                    .startsWith("(2 earlier entries, 4 bytes, dropped)\n\u2190 received 4 bytes"))
+        << box.toPlainText().toStdString();
 
     // An entry larger than the whole bound keeps its first bytes and says so.
-    transcript.Sent(std::string(25, 'z'));
-    EXPECT_EQ(transcript.Entries().size(), 1u);
-    EXPECT_EQ(WithoutTimes(TranscriptForTheBox(transcript, false)),
-              "(4 earlier entries, 14 bytes, dropped)\nT \u2192 sent 25 bytes (the first 10 kept)\n"
-              "zzzzzzzzzz\n");
-    transcript.Clear();
-    EXPECT_EQ(TranscriptForTheBox(transcript, false), "");
+    small.Sent(std::string(500, 'z'), 500);
+    view.Update();
+    EXPECT_EQ(WithoutTimes(box.toPlainText()),
+              "(4 earlier entries, 14 bytes, dropped)\n\u2192 sent 500 bytes (the first 138 kept) "
+              "@T\n" +
+                  QString(138, QLatin1Char('z')) + "\n");
+    small.Clear();
+    view.Update();
+    EXPECT_EQ(box.toPlainText(), "");
+}
+
+// Everything the box shows, as a copy of it gives it.
+QString Copied(ResultBox& box) {
+    box.selectAll();
+    box.copy();
+    return QGuiApplication::clipboard()->text();
+}
+
+// The view adds what is new and takes what was dropped, rather than laying everything out again:
+// it shows, and copies, exactly what a view shown afresh does, however entries come and go.
+TEST(TranscriptView, ShowsWhatAFreshViewShowsAsEntriesComeAndGo) {
+    for (const bool bHex : {false, true}) {
+        Transcript transcript(4000, [] { return kNoon; });
+        ResultBox updated(nullptr);
+        ResultBox fresh(nullptr);
+        TranscriptView view(&updated, transcript);
+        TranscriptView freshView(&fresh, transcript);
+        view.Show(bHex);
+        for (int step = 0; step < 120; ++step) {
+            switch (step % 6) {
+                case 0:
+                    transcript.Connecting(u"127.0.0.1:8008");
+                    break;
+                case 1:
+                    transcript.Sent(std::string(static_cast<std::size_t>(step * 7), 's'),
+                                    static_cast<std::size_t>(step * 7));
+                    break;
+                case 2:
+                    // A line longer than a piece, with control characters in it.
+                    transcript.Received(std::string(1500 + step, 'r') + "\x01\r\n",
+                                        std::u16string(1500 + step, u'r') + u"\x01\r\n");
+                    break;
+                case 3:
+                    transcript.Notice(u"Connection closed by 127.0.0.1:8008\nAll 5 bytes sent");
+                    break;
+                case 4:
+                    transcript.NotSent(9);
+                    break;
+                case 5:
+                    if (step == 59) transcript.LastBlockEndsWith(u"\uFFFD");
+                    if (step == 89) transcript.Clear();
+                    break;
+            }
+            view.Update();
+            freshView.Show(bHex);
+            ASSERT_EQ(updated.toPlainText(), fresh.toPlainText()) << step << (bHex ? " hex" : "");
+            ASSERT_EQ(Copied(updated), Copied(fresh)) << step;
+        }
+        EXPECT_GT(transcript.DroppedEntries(), 0u);
+    }
+}
+
+// A line too long to lay out at once shows in pieces, and copies as the one line it is.
+TEST(ResultBox, ShowsALongLineInPiecesAndCopiesItWhole) {
+    ResultBox box(nullptr);
+    std::u16string line;
+    for (int i = 0; i < 5000; ++i)
+        line += static_cast<char16_t>(u'a' + i % 26);
+    line += u"\U0001F600";  // never cut in two
+    BoxText shown;
+    shown.AddReceived(line + u"\r\nnext");
+    shown.AddLastLine(u"Connection closed");
+    box.Show(shown);
+    EXPECT_EQ(box.document()->blockCount(), 5 + 2);
+    EXPECT_EQ(Copied(box), QString::fromStdU16String(line) + "\nnext\nConnection closed");
+    for (QTextBlock block = box.document()->begin(); block.isValid(); block = block.next())
+        EXPECT_LE(block.length(), BoxText::kPiece + 1);
 }
 
 }  // namespace

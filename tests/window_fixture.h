@@ -23,7 +23,7 @@ struct WindowFixture : testing::Test {
 
     bool RunUntil(const std::function<bool()>& done,
                   std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-        return ::RunUntil(window.loop(), done, limit);
+        return ::RunUntil(window.conversation().Loop(), done, limit);
     }
     static void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
     // A caption as shown, without the mark of its Alt key.
@@ -31,7 +31,7 @@ struct WindowFixture : testing::Test {
         return QString(button->text()).remove(QLatin1Char('&'));
     }
     QString Result() const { return window.ResultTextBox->toPlainText(); }
-    bool Connected() { return window.connection().runState.bConnected; }
+    bool Connected() { return window.conversation().CurrentPhase() != Conversation::Phase::kIdle; }
     // Received text and notices reach the box on its next refresh.
     QString ResultOnceShown(const QString& expected) {
         RunUntil([&] { return Result() == expected; });
@@ -46,7 +46,9 @@ struct WindowFixture : testing::Test {
     }
     void ConnectTo(const LocalServer& server) {
         ClickConnect(server);
-        ASSERT_TRUE(RunUntil([&] { return window.connection().sock.State() == kStateConnected; }));
+        ASSERT_TRUE(RunUntil([&] {
+            return window.conversation().CurrentPhase() == Conversation::Phase::kConnected;
+        }));
     }
     void Send(const QString& text) {
         window.TransmitTextBox->setText(text);

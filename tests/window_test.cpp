@@ -143,12 +143,12 @@ TEST_F(WindowTest, ConnectTogglesToDisconnectAndBack) {
     LocalServer server([](int client) { ReadUntilClosed(client); });
     ConnectTo(server);
     EXPECT_EQ(Caption(window.ConnectButton), "Disconnect");
-    EXPECT_TRUE(window.connection().runState.bConnected);
+    EXPECT_NE(window.conversation().CurrentPhase(), Conversation::Phase::kIdle);
     Click(window.ConnectButton);
     // The click returns only once the socket is closed.
-    EXPECT_EQ(window.connection().sock.State(), kStateClosed);
+    EXPECT_EQ(window.conversation().CurrentPhase(), Conversation::Phase::kIdle);
     EXPECT_EQ(Caption(window.ConnectButton), "Connect");
-    EXPECT_FALSE(window.connection().runState.bConnected);
+    EXPECT_EQ(window.conversation().CurrentPhase(), Conversation::Phase::kIdle);
 }
 
 TEST_F(WindowTest, SendsTheTextWithOrWithoutCrLf) {
@@ -172,7 +172,7 @@ TEST_F(WindowTest, SendsTheTextWithOrWithoutCrLf) {
         window.SendCrLFCheckBox->setCheckState(crlf);
         Click(window.SendToRemoteButton);
         EXPECT_EQ(window.TransmitTextBox->text(), text);
-        ::RunFor(window.loop(), 20ms);
+        ::RunFor(window.conversation().Loop(), 20ms);
         Click(window.ConnectButton);
         EXPECT_EQ(Hex(received.get_future().get()), Hex(bytes)) << text.toStdString();
     }
@@ -195,7 +195,7 @@ TEST_F(WindowTest, ShowsOnlyTheLatestBlockAndEmptiesTheBoxOnSend) {
         ReadUntilClosed(client);
     });
     ConnectTo(server);
-    ASSERT_EQ(ResultOnceShown("first\n\n"), "first\n\n");
+    ASSERT_EQ(ResultOnceShown("first\n"), "first\n");
     window.TransmitTextBox->setText(QStringLiteral("go"));
     Click(window.SendToRemoteButton);
     EXPECT_EQ(Result(), "Sending 2 bytes\u2026");  // emptied, then how far the send has got
@@ -204,17 +204,17 @@ TEST_F(WindowTest, ShowsOnlyTheLatestBlockAndEmptiesTheBoxOnSend) {
 }
 
 // Each line end that came over the wire is one line break in the box, whichever form it took,
-// and the box ends with one more.
+// and the box ends with a line break, one of its own when the text did not end with one.
 TEST_F(WindowTest, ShowsEachLineEndReceivedAsOneLineBreak) {
     const std::vector<std::pair<std::string, QStringList>> cases = {
-        {"+PONG\r\n", {"+PONG", "", ""}},
+        {"+PONG\r\n", {"+PONG", ""}},
         {"$10\r\nh\xC3\xA9llo \xE4\xB8\x96\xE7\x95\x8C\r\n",
-         {"$10", "h\u00E9llo \u4E16\u754C", "", ""}},
+         {"$10", "h\u00E9llo \u4E16\u754C", ""}},
         {"a\rb", {"a", "b", ""}},
         {"a\nb", {"a", "b", ""}},
         {"no end", {"no end", ""}},
         {"a\r\rb\n\nc\r\nd\n\re", {"a", "", "b", "", "c", "d", "", "e", ""}},
-        {"\r\n", {"", "", ""}},
+        {"\r\n", {"", ""}},
     };
     for (const auto& [reply, lines] : cases) {
         LocalServer server([sent = reply](int client) {
@@ -239,14 +239,14 @@ TEST_F(WindowTest, AReplyShowsWithHowTheConnectionEndedUnderIt) {
         });
         ClickConnect(server);
         const QString expected =
-            QStringLiteral("reply\n\nConnection to 127.0.0.1:%1 lost\nConnection reset by peer")
+            QStringLiteral("reply\nConnection to 127.0.0.1:%1 lost\nConnection reset by peer")
                 .arg(server.Port());
         ASSERT_EQ(ResultOnceShown(expected), expected) << run;
     }
     LocalServer closing([](int client) { WriteAll(client, "bye\r\n"); });
     ClickConnect(closing);
     const QString closed =
-        QStringLiteral("bye\n\nConnection closed by 127.0.0.1:%1").arg(closing.Port());
+        QStringLiteral("bye\nConnection closed by 127.0.0.1:%1").arg(closing.Port());
     EXPECT_EQ(ResultOnceShown(closed), closed);
     // A character that never came whole shows as U+FFFD.
     LocalServer cut([](int client) { WriteAll(client, "abc\xE2\x82"); });
@@ -388,7 +388,7 @@ TEST_F(WindowTest, ARemoteCloseBringsBackConnectAndTheNextClickConnectsAgain) {
     LocalServer server([&](int) { ++accepted; });
     ConnectTo(server);
     ASSERT_TRUE(RunUntil([&] { return Caption(window.ConnectButton) == "Connect"; }));
-    EXPECT_FALSE(window.connection().runState.bConnected);
+    EXPECT_EQ(window.conversation().CurrentPhase(), Conversation::Phase::kIdle);
     Click(window.ConnectButton);
     EXPECT_EQ(Caption(window.ConnectButton), "Disconnect");
     ASSERT_TRUE(RunUntil([&] { return accepted == 2; }));
@@ -418,9 +418,11 @@ TEST(WindowFailures, AFailedConnectionSaysWhereAndWhy) {
         window.RemotePortTextBox->setText(port);
         WindowFixture::Click(window.ConnectButton);
         EXPECT_EQ(WindowFixture::Caption(window.ConnectButton), "Disconnect");
-        ASSERT_TRUE(
-            ::RunUntil(window.loop(), [&] { return !window.connection().runState.bConnected; }));
-        ::RunUntil(window.loop(), [&] { return window.ResultTextBox->toPlainText() != ""; });
+        ASSERT_TRUE(::RunUntil(window.conversation().Loop(), [&] {
+            return window.conversation().CurrentPhase() == Conversation::Phase::kIdle;
+        }));
+        ::RunUntil(window.conversation().Loop(),
+                   [&] { return window.ResultTextBox->toPlainText() != ""; });
         EXPECT_EQ(window.ResultTextBox->toPlainText(), "Could not connect to " + notice)
             << host.toStdString();
         EXPECT_EQ(WindowFixture::Caption(window.ConnectButton), "Connect");
@@ -460,8 +462,9 @@ TEST(WindowHostBox, GoesWhereTheUserMeant) {
         EXPECT_EQ(window.ResultTextBox->toPlainText(),
                   "\"" + shown +
                       "\" is not a host name or address.\nEnter a name, IPv6, or n.n.n.n (0-255).");
-        EXPECT_EQ(window.connection().sock.State(), kStateClosed) << host.toStdString();
-        EXPECT_FALSE(window.connection().runState.bConnected);
+        EXPECT_EQ(window.conversation().CurrentPhase(), Conversation::Phase::kIdle)
+            << host.toStdString();
+        EXPECT_EQ(window.conversation().CurrentPhase(), Conversation::Phase::kIdle);
     }
     EXPECT_EQ(looked, std::vector<std::string>{});
 
@@ -471,9 +474,11 @@ TEST(WindowHostBox, GoesWhereTheUserMeant) {
         window.RemoteHostIPTextBox->setText(typed);
         window.RemotePortTextBox->setText(QString::number(server.Port()));
         WindowFixture::Click(window.ConnectButton);
-        EXPECT_EQ(window.connection().sock.RemoteHost, given);
-        EXPECT_TRUE(::RunUntil(
-            window.loop(), [&] { return window.connection().sock.State() == kStateConnected; }));
+        EXPECT_EQ(window.conversation().Where().toStdString(),
+                  given + ":" + std::to_string(server.Port()));
+        EXPECT_TRUE(::RunUntil(window.conversation().Loop(), [&] {
+            return window.conversation().CurrentPhase() == Conversation::Phase::kConnected;
+        }));
         WindowFixture::Click(window.ConnectButton);
     }
     EXPECT_EQ(looked, std::vector<std::string>{"service.test"});
@@ -503,7 +508,7 @@ TEST_F(WindowTest, ABadPortOrABlankHostIsNamedAndNothingElseHappens) {
         Click(window.ConnectButton);
         EXPECT_EQ(Result(), host == "localhost" ? badPort(port) : noHost) << port.toStdString();
         EXPECT_EQ(Caption(window.ConnectButton), "Connect");
-        EXPECT_EQ(window.connection().sock.State(), kStateClosed);
+        EXPECT_EQ(window.conversation().CurrentPhase(), Conversation::Phase::kIdle);
     }
     // A paste that went into the port box by mistake is quoted short, not in full.
     window.RemoteHostIPTextBox->setText(QStringLiteral("localhost"));
@@ -519,7 +524,9 @@ TEST_F(WindowTest, APortWithSpacesAroundItConnects) {
         window.RemoteHostIPTextBox->setText(QStringLiteral("127.0.0.1"));
         window.RemotePortTextBox->setText(format.arg(server.Port()));
         Click(window.ConnectButton);
-        EXPECT_TRUE(RunUntil([&] { return window.connection().sock.State() == kStateConnected; }));
+        EXPECT_TRUE(RunUntil([&] {
+            return window.conversation().CurrentPhase() == Conversation::Phase::kConnected;
+        }));
         Click(window.ConnectButton);
     }
 }
@@ -658,7 +665,7 @@ TEST_F(KeyboardTest, ControlCharactersShowAsColouredEscapes) {
         {std::string("AB\0\x01\xffZ", 6),
          QString::fromUtf16(u"AB\\0\\x01\uFFFDZ\n"),
          {"\\0", "\\x01"}},
-        {"\x1b[1mbold\x1b[0m\r\n", "\\x1B[1mbold\\x1B[0m\n\n", {"\\x1B", "\\x1B"}},
+        {"\x1b[1mbold\x1b[0m\r\n", "\\x1B[1mbold\\x1B[0m\n", {"\\x1B", "\\x1B"}},
         {std::string("\0"
                      "7",
                      2),
@@ -721,7 +728,8 @@ TEST_F(KeyboardTest, EnterInTheTextBoxAndAltKeysClickTheirControls) {
     EXPECT_TRUE(RunUntil([&] { return Result() == "No connected to 127.0.0.1"; }));
     QTest::keyClick(&window, Qt::Key_C, Qt::AltModifier);
     ASSERT_TRUE(RunUntil([&] { return Caption(window.ConnectButton) == "Disconnect"; }));
-    ASSERT_TRUE(RunUntil([&] { return window.connection().sock.State() == kStateConnected; }));
+    ASSERT_TRUE(RunUntil(
+        [&] { return window.conversation().CurrentPhase() == Conversation::Phase::kConnected; }));
     QTest::keyClick(&window, Qt::Key_A, Qt::AltModifier);
     EXPECT_TRUE(RunUntil([&] { return window.SendCrLFCheckBox->isChecked(); }));
 
@@ -770,7 +778,7 @@ TEST_F(WindowTest, HasAMinimumSizeThatKeepsTheSendRowApart) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.resize(40, 40);
-    RunFor(window.loop(), 50ms);
+    RunFor(window.conversation().Loop(), 50ms);
     EXPECT_GE(window.SendToRemoteButton->x(), window.SendCrLFCheckBox->geometry().right());
     EXPECT_LT(window.frameGeometry().width(), window.RemotePortTextBox->geometry().right());
     EXPECT_GE(window.height(), window.SendToRemoteButton->geometry().bottom());

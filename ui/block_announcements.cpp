@@ -2,16 +2,13 @@
 
 #include <cstddef>
 
+#include "ui/line_breaks.h"
 #include "ui/shown_escapes.h"
 
 namespace {
 
 // At most this much of a line is spoken.
 constexpr std::size_t kLongest = 200;
-
-bool IsLineEnd(char16_t c) {
-    return c == u'\r' || c == u'\n';
-}
 
 }  // namespace
 
@@ -22,30 +19,18 @@ BlockAnnouncements::BlockAnnouncements(std::function<void(const QString&)> say, 
 }
 
 QString BlockAnnouncements::Words(std::u16string_view sText, std::size_t iBytes) {
-    // Lines as the text view shows them: CR LF, a lone CR and a lone LF each end one, and a line
-    // end at the very end starts no line.
     std::u16string_view first;
-    std::size_t iLines = 0;
+    bool bFound = false;
     std::size_t iAfterFirst = 0;
-    for (std::size_t i = 0; i < sText.size();) {
-        std::size_t iEnd = i;
-        while (iEnd < sText.size() && !IsLineEnd(sText[iEnd]))
-            ++iEnd;
-        const std::u16string_view line = sText.substr(i, iEnd - i);
-        ++iLines;
-        if (first.empty() && line.find_first_not_of(u" \t") != std::u16string_view::npos) {
-            first = line;
-            iAfterFirst = 0;
-        } else if (!first.empty()) {
+    ForEachLine(sText, [&](std::u16string_view line, bool) {
+        if (bFound) {
             ++iAfterFirst;
+        } else if (line.find_first_not_of(u" \t") != std::u16string_view::npos) {
+            first = line;
+            bFound = true;
         }
-        if (iEnd < sText.size() && sText[iEnd] == u'\r' && iEnd + 1 < sText.size() &&
-            sText[iEnd + 1] == u'\n') {
-            ++iEnd;
-        }
-        i = iEnd + 1;
-    }
-    if (first.empty()) {
+    });
+    if (!bFound) {
         return iBytes == 1 ? QStringLiteral("An empty block of 1 byte")
                            : QStringLiteral("An empty block of %1 bytes").arg(iBytes);
     }

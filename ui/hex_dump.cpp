@@ -2,8 +2,6 @@
 
 #include <cstddef>
 
-#include "ui/paragraphs.h"
-
 namespace {
 
 constexpr std::size_t kPerLine = 16;
@@ -62,8 +60,4 @@ QString HexDump(std::string_view bytes) {
     out = PutOffset(out, bytes.size());
     dump.truncate(out - start);
     return dump;
-}
-
-QString HexDumpForTheBox(std::string_view bytes) {
-    return InParagraphsOf16Lines(HexDump(bytes));
 }

@@ -8,7 +8,3 @@
 // line with the offset past the last byte. Nothing for no bytes. Lines that repeat are shown
 // each, not folded into a star.
 QString HexDump(std::string_view bytes);
-
-// The same for the result box, in paragraphs of 16 lines (ui/paragraphs.h), so that a 64 KiB
-// block makes 257 paragraphs rather than 4,097 and shows as fast as its text.
-QString HexDumpForTheBox(std::string_view bytes);

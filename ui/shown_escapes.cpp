@@ -1,9 +1,6 @@
 #include "ui/shown_escapes.h"
 
-#include <QTextBlock>
-#include <QTextLayout>
 #include <algorithm>
-#include <utility>
 
 #include "codec/escapes.h"
 
@@ -30,26 +27,6 @@ bool HasCharactersShownAsEscapes(QStringView sText) {
     return false;
 }
 
-// Each paragraph that holds escapes is given their colour before the box lays it out; an escape
-// never spans two paragraphs. Only those paragraphs are touched, so text without escapes costs
-// nothing here.
-void Colour(QPlainTextEdit* box, const std::vector<ShownEscape>& escapes) {
-    if (escapes.empty()) return;
-    QTextCharFormat format;
-    format.setForeground(box->palette().color(QPalette::Link));
-    QTextBlock block = box->document()->findBlock(static_cast<int>(escapes.front().iStart));
-    QList<QTextLayout::FormatRange> ranges;
-    for (const ShownEscape& escape : escapes) {
-        while (escape.iStart >= block.position() + block.length()) {
-            block.layout()->setFormats(std::exchange(ranges, {}));
-            block = box->document()->findBlock(static_cast<int>(escape.iStart));
-        }
-        ranges.append({static_cast<int>(escape.iStart - block.position()),
-                       static_cast<int>(escape.iLength), format});
-    }
-    block.layout()->setFormats(ranges);
-}
-
 }  // namespace
 
 TextWithEscapes WithEscapes(const QString& sText) {
@@ -69,10 +46,4 @@ TextWithEscapes WithEscapes(const QString& sText) {
         shown.sText += sEscape;
     }
     return shown;
-}
-
-void ShowWithEscapes(QPlainTextEdit* box, const QString& sText) {
-    const TextWithEscapes shown = WithEscapes(sText);
-    box->setPlainText(shown.sText);
-    Colour(box, shown.escapes);
 }

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QPlainTextEdit>
 #include <QString>
 #include <vector>
 
 // What the result box shows, with each control character written as the escape the text box
-// reads, set apart by colour: no font draws them, and a NUL would end the text that screen
-// readers get. Line feeds and tabs stay what they are; copying gives the escapes.
+// reads: no font draws them, and a NUL would end the text that screen readers get. Line feeds,
+// paragraph and line separators and tabs stay what they are; copying gives the escapes.
 
 struct ShownEscape {
     qsizetype iStart;
@@ -19,6 +18,3 @@ struct TextWithEscapes {
 };
 
 TextWithEscapes WithEscapes(const QString& sText);
-
-// sText in the box, its control characters written as escapes in the box's link colour.
-void ShowWithEscapes(QPlainTextEdit* box, const QString& sText);

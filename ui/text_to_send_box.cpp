@@ -57,7 +57,25 @@ void TextToSendBox::keyPressEvent(QKeyEvent* event) {
         PasteWritten(QGuiApplication::clipboard()->text());
         return;
     }
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        std::optional<SendHistory::Text> recalled;
+        if (event->key() == Qt::Key_Up) recalled = history_.Older(Current());
+        if (event->key() == Qt::Key_Down) recalled = history_.Newer(Current());
+        if (recalled) {
+            Recall(*recalled);
+            return;
+        }
+    }
     QLineEdit::keyPressEvent(event);
+}
+
+// The escapes setting first: turning it on writes the box's text as escapes, which the recalled
+// text then replaces.
+void TextToSendBox::Recall(const SendHistory::Text& recalled) {
+    if (escapesAction_ != nullptr && recalled.bEscapes != bEscapes_) {
+        escapesAction_->setChecked(recalled.bEscapes);
+    }
+    setText(recalled.sText);
 }
 
 // X11's middle click pastes the selection.

@@ -7,17 +7,26 @@ Transcript::Transcript(std::size_t iLimit, std::function<Clock::time_point()> no
 
 void Transcript::Clear() {
     entries_.clear();
-    iBytesKept_ = 0;
+    iCost_ = 0;
     iDroppedEntries_ = 0;
     iDroppedBytes_ = 0;
+    ++iRevision_;
 }
 
-void Transcript::Sent(std::string_view bytes) {
-    Add(kSent, bytes, {});
+void Transcript::Connecting(std::u16string_view sWhere) {
+    Add(kConnecting, {}, 0, sWhere);
+}
+
+void Transcript::Sent(std::string_view bytes, std::size_t iSize) {
+    Add(kSent, bytes, iSize, {});
+}
+
+void Transcript::NotSent(std::size_t iSize) {
+    Add(kNotSent, {}, iSize, {});
 }
 
 void Transcript::Received(std::string_view bytes, std::u16string_view sText) {
-    Add(kReceived, bytes, sText);
+    Add(kReceived, bytes, bytes.size(), sText);
 }
 
 void Transcript::Notice(std::u16string_view sNotice) {
@@ -26,30 +35,40 @@ void Transcript::Notice(std::u16string_view sNotice) {
     // each of its lines a sentence.
     for (std::size_t at; (at = sLine.find(u'\n')) != std::u16string::npos;)
         sLine.replace(at, 1, at > 0 && sLine[at - 1] == u'.' ? u" " : u". ");
-    Add(kNotice, {}, sLine);
+    Add(kNotice, {}, 0, sLine);
 }
 
 void Transcript::LastBlockEndsWith(std::u16string_view sText) {
     const auto last = std::find_if(entries_.rbegin(), entries_.rend(),
                                    [](const Entry& entry) { return entry.kind == kReceived; });
-    if (last != entries_.rend()) last->sText.append(sText);
+    if (last == entries_.rend()) return;
+    last->sText.append(sText);
+    ++iRevision_;
 }
 
-void Transcript::Add(Kind kind, std::string_view bytes, std::u16string_view sText) {
-    const std::string_view kept = bytes.substr(0, std::min(bytes.size(), iLimit_));
-    // A block decoded is never longer in code units than in bytes; cut with its bytes.
-    const std::u16string_view keptText =
-        kind == kReceived ? sText.substr(0, std::min(sText.size(), iLimit_)) : sText;
-    while (!entries_.empty() && iBytesKept_ + kept.size() > iLimit_)
+std::size_t Transcript::Cost(const Entry& entry) {
+    const std::size_t iWords = entry.kind == kReceived ? 0 : entry.sText.size();
+    return kEntryCost + entry.bytes.size() + iWords;
+}
+
+void Transcript::Add(Kind kind, std::string_view bytes, std::size_t iSize,
+                     std::u16string_view sText) {
+    // Neither the content nor the words of one entry are kept beyond the whole limit; a block
+    // decoded is never longer in code units than in bytes, and is cut with its bytes.
+    const std::size_t iRoom = iLimit_ > kEntryCost ? iLimit_ - kEntryCost : 0;
+    Entry entry{now_(), kind, std::string(bytes.substr(0, std::min(bytes.size(), iRoom))), iSize,
+                std::u16string(sText.substr(0, std::min(sText.size(), iRoom)))};
+    const std::size_t iCost = Cost(entry);
+    while (!entries_.empty() && iCost_ + iCost > iLimit_)
         DropOldest();
-    entries_.push_back({now_(), kind, std::string(kept), bytes.size(), std::u16string(keptText)});
-    iBytesKept_ += kept.size();
+    iCost_ += iCost;
+    entries_.push_back(std::move(entry));
 }
 
 void Transcript::DropOldest() {
     const Entry& oldest = entries_.front();
-    iBytesKept_ -= oldest.bytes.size();
-    iDroppedBytes_ += oldest.iSize;
+    iCost_ -= Cost(oldest);
+    iDroppedBytes_ += oldest.kind == kReceived || oldest.kind == kSent ? oldest.iSize : 0;
     ++iDroppedEntries_;
     entries_.pop_front();
 }

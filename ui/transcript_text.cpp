@@ -3,11 +3,13 @@
 #include <QDateTime>
 
 #include "codec/utf8.h"
+#include "net/connection_words.h"
 #include "ui/hex_dump.h"
-#include "ui/line_breaks.h"
-#include "ui/paragraphs.h"
 
 namespace {
+
+// Headings shorter than this are padded to it, so that the times stand in a column.
+constexpr qsizetype kHeadingWidth = 40;
 
 QString Time(Transcript::Clock::time_point when) {
     const auto ms =
@@ -15,47 +17,54 @@ QString Time(Transcript::Clock::time_point when) {
     return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm:ss.zzz"));
 }
 
+QString Bytes(std::size_t iSize) {
+    return QString::fromStdString(words::ByteCount(iSize));
+}
+
+QString What(const Transcript::Entry& entry) {
+    const QString sText = QString::fromStdU16String(entry.sText);
+    switch (entry.kind) {
+        case Transcript::kConnecting:
+            return QStringLiteral("\u2500\u2500 Connecting to %1 \u2500\u2500").arg(sText);
+        case Transcript::kSent:
+            return QStringLiteral("\u2192 sent %1").arg(Bytes(entry.iSize));
+        case Transcript::kNotSent:
+            return QStringLiteral("\u2192 not sent %1").arg(Bytes(entry.iSize));
+        case Transcript::kReceived:
+            return QStringLiteral("\u2190 received %1").arg(Bytes(entry.iSize));
+        case Transcript::kNotice:
+            return sText;
+    }
+    return sText;
+}
+
 QString Heading(const Transcript::Entry& entry) {
-    const bool bSent = entry.kind == Transcript::kSent;
-    QString heading = Time(entry.when) + (bSent ? QStringLiteral(" \u2192 sent %1 bytes")
-                                                : QStringLiteral(" \u2190 received %1 bytes"))
-                                             .arg(entry.iSize);
-    if (entry.bytes.size() < entry.iSize) {
+    QString heading = What(entry);
+    if (entry.bytes.size() < entry.iSize && entry.kind != Transcript::kNotSent) {
         heading += QStringLiteral(" (the first %1 kept)").arg(entry.bytes.size());
     }
-    return heading + QLatin1Char('\n');
-}
-
-QString Content(const Transcript::Entry& entry, bool bHex) {
-    if (bHex) return HexDump(entry.bytes) + QLatin1Char('\n');
-    if (entry.kind == Transcript::kSent) return LineBreaksForTheBox(UTF8_Decode(entry.bytes));
-    return LineBreaksForTheBox(entry.sText);
-}
-
-QString TranscriptText(const Transcript& transcript, bool bHex) {
-    QString shown;
-    if (transcript.DroppedEntries() != 0) {
-        shown += QStringLiteral("(%1 earlier entries, %2 bytes, dropped)\n")
-                     .arg(transcript.DroppedEntries())
-                     .arg(transcript.DroppedBytes());
-    }
-    for (const Transcript::Entry& entry : transcript.Entries()) {
-        if (entry.kind == Transcript::kNotice) {
-            shown += Time(entry.when) + QLatin1Char(' ') + QString::fromStdU16String(entry.sText) +
-                     QLatin1Char('\n');
-            continue;
-        }
-        shown += Heading(entry);
-        // An empty send has no content to show; its heading says so.
-        if (!entry.bytes.empty()) shown += Content(entry, bHex);
-    }
-    return shown;
+    return heading.leftJustified(kHeadingWidth) + QStringLiteral("  ") + Time(entry.when) +
+           QLatin1Char('\n');
 }
 
 }  // namespace
 
-// A transcript holds up to 1 MiB of lines, often short ones: in paragraphs it shows many times
-// faster.
-QString TranscriptForTheBox(const Transcript& transcript, bool bHex) {
-    return InParagraphsOf16Lines(TranscriptText(transcript, bHex));
+void AddEntry(BoxText& text, const Transcript::Entry& entry, bool bHex) {
+    text.AddLines(Heading(entry));
+    // An empty send has no content to show; its heading says so.
+    if (entry.bytes.empty()) return;
+    if (bHex) {
+        text.AddLines(HexDump(entry.bytes));
+    } else if (entry.kind == Transcript::kSent) {
+        text.AddReceived(UTF8_Decode(entry.bytes));
+    } else {
+        text.AddReceived(entry.sText);
+    }
+}
+
+QString DroppedLine(const Transcript& transcript) {
+    if (transcript.DroppedEntries() == 0) return {};
+    return QStringLiteral("(%1 earlier entries, %2 bytes, dropped)")
+        .arg(transcript.DroppedEntries())
+        .arg(transcript.DroppedBytes());
 }

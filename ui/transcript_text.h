@@ -2,10 +2,15 @@
 
 #include <QString>
 
+#include "ui/box_text.h"
 #include "ui/transcript.h"
 
-// A transcript as the result box shows it, oldest first. Each send and each block received has a
-// line with its local time (HH:MM:SS.mmm), its direction and its size, and its content under it
-// as the text view or, with bHex, as the hex view shows a block; a notice is one line with its
-// time. When older entries were dropped to keep the bound, the first line says how many.
-QString TranscriptForTheBox(const Transcript& transcript, bool bHex);
+// How the transcript view shows its entries. Each has a heading that says what happened, then
+// its local time (HH:MM:SS.mmm) in a column; a send or a block received has its content under it
+// as the text view or, with bHex, as the hex view shows a block. A connection begun stands out as
+// a rule across the view.
+void AddEntry(BoxText& text, const Transcript::Entry& entry, bool bHex);
+
+// The line that stands first once older entries were dropped to keep the bound; empty while none
+// were.
+QString DroppedLine(const Transcript& transcript);

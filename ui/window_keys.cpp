@@ -4,8 +4,6 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 
-#include "ui/main_window.h"
-
 namespace {
 
 bool IsEnter(const QEvent* event) {
@@ -17,23 +15,23 @@ bool IsEnter(const QEvent* event) {
 
 }  // namespace
 
-WindowKeys::WindowKeys(MainWindow& window)
+WindowKeys::WindowKeys(QWidget& window, const Controls& controls)
     : QObject(&window),
-      connectButton_(window.ConnectButton),
-      sendButton_(window.SendToRemoteButton),
-      checkBox_(window.SendCrLFCheckBox),
-      resultBox_(window.ResultTextBox),
+      connectButton_(controls.connectButton),
+      sendButton_(controls.sendButton),
+      checkBox_(controls.checkBox),
+      resultBox_(controls.resultBox),
       otherMnemonic_(new QShortcut(QKeySequence(Qt::ALT | Qt::Key_D), &window)) {
     // Outside a dialog only autoDefault makes a push button take Enter as Space.
-    for (QPushButton* button : {window.ConnectButton, window.SendToRemoteButton})
+    for (QPushButton* button : {controls.connectButton, controls.sendButton})
         button->setAutoDefault(true);
-    for (QLineEdit* box : {window.RemoteHostIPTextBox, window.RemotePortTextBox}) {
+    for (QLineEdit* box : {controls.hostBox, controls.portBox}) {
         connect(box, &QLineEdit::returnPressed, this, [this] {
             if (connectButton_->text().remove(QLatin1Char('&')) == QLatin1String("Connect"))
                 connectButton_->animateClick();
         });
     }
-    window.SendCrLFCheckBox->installEventFilter(this);
+    controls.checkBox->installEventFilter(this);
     // Qt maps the Menu key under X, not Shift+F10.
     auto* const openMenu = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), &window);
     connect(openMenu, &QShortcut::activated, this, [this] { OpenFocusedMenu(); });

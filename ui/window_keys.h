@@ -1,12 +1,11 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
-
-class MainWindow;
 
 // The keys of the window beyond each control's own: Enter on a focused button clicks it; Enter in
 // the host or port box connects, and on the check box sends, as Enter in the text box does;
@@ -15,7 +14,17 @@ class MainWindow;
 // typing its letter into the focused box.
 class WindowKeys final : public QObject {
   public:
-    explicit WindowKeys(MainWindow& window);
+    // The window's controls that the keys act on.
+    struct Controls {
+        QPushButton* connectButton;
+        QPushButton* sendButton;
+        QCheckBox* checkBox;
+        QLineEdit* hostBox;
+        QLineEdit* portBox;
+        QPlainTextEdit* resultBox;
+    };
+
+    WindowKeys(QWidget& window, const Controls& controls);
 
     // The connect button's caption has changed to Disconnect (true) or Connect (false).
     void ConnectCaptionChanged(bool bDisconnect);

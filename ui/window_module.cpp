@@ -8,7 +8,6 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-#include "app/exit_status.h"
 #include "ui/app_icon.h"
 #include "ui/main_window.h"
 #include "ui/platform_start.h"
@@ -55,17 +54,21 @@ void ShowUsage(const char* text) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int kelvaro_window_main(int, char** argv) {
-    Application application(argv[0], "cannot open the window", kExitNoWindow, true);
+// iNoWindow and iUsage are the statuses a start that fails ends with: the program's, not the
+// window's, to choose.
+extern "C" __attribute__((visibility("default"))) int kelvaro_window_main(int, char** argv,
+                                                                          int iNoWindow) {
+    Application application(argv[0], "cannot open the window", iNoWindow, true);
     MainWindow window;
     window.show();
     return QApplication::exec();
 }
 
 extern "C" __attribute__((visibility("default"))) void kelvaro_usage_box(int, char** argv,
-                                                                         const char* text) {
+                                                                         const char* text,
+                                                                         int iUsage) {
     // The usage text is already on standard error; a box that cannot be shown adds nothing to it.
-    Application application(argv[0], "cannot show the usage box", kExitUsage, false);
+    Application application(argv[0], "cannot show the usage box", iUsage, false);
     if (NobodyCanSee()) return;
     ShowUsage(text);
 }

@@ -1,4 +1,4 @@
-#include "app/port_number.h"
+#include "net/port_number.h"
 
 std::optional<std::uint16_t> ParsePortNumber(std::u16string_view sText) {
     if (sText.empty() || sText.size() > 5) return std::nullopt;

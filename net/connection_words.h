@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "net/socket_failure.h"
+
+// What happens to a connection, in the words that the window's notices and batch mode's -v lines
+// share, so that the two modes never say the same thing in two ways. UTF-8; a reason the system
+// gives (strerror, gai_strerror) is in the words of the locale.
+namespace words {
+
+// "127.0.0.1:8008", "[::1]:8008": the host as the socket was given it, and the port.
+std::string Where(std::string_view sHost, int iPort);
+// "1 byte", "5 bytes".
+std::string ByteCount(std::size_t iBytes);
+
+std::string Connecting(std::string_view sWhere);
+std::string Connected(std::string_view sWhere);
+std::string CouldNotConnect(std::string_view sWhere);
+std::string Lost(std::string_view sWhere);
+std::string ClosedBy(std::string_view sWhere);
+std::string Disconnected(std::string_view sWhere);
+std::string Sending(std::size_t iBytes);
+std::string Sent(std::size_t iBytes, std::string_view sWhere);
+std::string PartlySent(std::size_t iSent, std::size_t iTotal);
+std::string AllSent(std::size_t iBytes);
+std::string Received(std::size_t iBytes);
+
+// Why a connection failed, short enough for the window's result box, where it stands under what
+// failed. Only the reasons that are about the host or port themselves (an invalid port, a lookup
+// that timed out) name them.
+std::string FailureReason(const SocketFailure& failure, std::string_view sHost, int iPort);
+
+}  // namespace words

@@ -1,0 +1,196 @@
+#include "ui/conversation.h"
+
+#include <algorithm>
+#include <utility>
+#include <variant>
+
+#include "codec/escapes.h"
+#include "codec/utf8.h"
+#include "net/connection_words.h"
+#include "net/host_text.h"
+#include "net/port_number.h"
+
+Conversation::Conversation(ResultView& result, Transcript& transcript,
+                           std::function<void(const QString&)> say,
+                           std::function<void(Phase)> phaseChanged,
+                           HostResolver::LookupFunction lookup)
+    : result_(result),
+      transcript_(transcript),
+      say_(std::move(say)),
+      phaseChanged_(std::move(phaseChanged)),
+      connection_(loop_, this, std::move(lookup)) {}
+
+void Conversation::Connect(const QString& sHostText, const QString& sPortText) {
+    iSending_ = 0;
+    result_.Clear();
+    const auto iPort = ParsePortNumber(sPortText.trimmed().toStdU16String());
+    if (!iPort || !IsConnectablePort(*iPort)) {
+        Tell(NoticeKind::kBadPort, {.sText = sPortText});
+        return;
+    }
+    const QString sHost = sHostText.trimmed();
+    const HostText host = ReadHostText(UTF8_Encode(sHost.toStdU16String()), HostTextMode::kWindow);
+    switch (host.kind) {
+        case HostText::kBlank:
+            Tell(NoticeKind::kBlankHost);
+            return;
+        case HostText::kRefused:
+            Tell(NoticeKind::kBadHost, {.sText = sHost});
+            return;
+        case HostText::kAddress:
+        case HostText::kName:
+            connection_.Open(host.sHost, *iPort);
+            return;
+    }
+}
+
+void Conversation::Disconnect() {
+    iSending_ = 0;
+    connection_.Shutdown();
+    Tell(NoticeKind::kDisconnected, {.sWhere = Where()});
+}
+
+Conversation::SendOutcome Conversation::Send(const QString& sText, bool bEscapes, bool bAppendCrLf,
+                                             const QString& sHostText) {
+    result_.Clear();
+    if (!connection_.runState.bConnected) {
+        Tell(NoticeKind::kNotConnected, {.sText = sHostText});
+        return {SendOutcome::kNotConnected};
+    }
+    const std::u16string sUnits = sText.toStdU16String();
+    std::string bytes;
+    if (bEscapes) {
+        EscapedBytes read = ReadEscapes(sUnits);
+        if (const auto* refused = std::get_if<EscapeRefused>(&read)) {
+            Tell(NoticeKind::kEscapeRefused, {.sText = QString::fromStdU16String(refused->sEscape),
+                                              .sReason = QString::fromStdString(refused->sRule),
+                                              .iBytes = refused->iPosition});
+            return {SendOutcome::kEscapeRefused, refused->iOffset};
+        }
+        bytes = std::move(std::get<std::string>(read));
+    } else {
+        bytes = UTF8_Encode(sUnits);
+    }
+    if (bAppendCrLf) bytes += "\r\n";
+    SendBytes(std::move(bytes));
+    return {SendOutcome::kSent};
+}
+
+void Conversation::SendBytes(std::string bytes) {
+    const std::size_t iSize = bytes.size();
+    pending_.push_back({bytes.substr(0, transcript_.Limit()), iSize, iHandedOver_});
+    iHandedOver_ += iSize;
+    iSending_ += iSize;
+    bAnsweredSinceSend_ = false;
+    connection_.Send(std::move(bytes));
+    RecordSendsThatStarted();
+    Tell(NoticeKind::kSending, {.iBytes = iSending_});
+}
+
+// A send is recorded when its first byte is handed to the system (an empty one when all before it
+// have been), so that its time, and its place among the blocks received, are when it went out.
+void Conversation::RecordSendsThatStarted() {
+    bool bRecorded = false;
+    while (!pending_.empty() &&
+           connection_.BytesSent() >=
+               pending_.front().iStartsAt + std::min<std::size_t>(pending_.front().iSize, 1)) {
+        transcript_.Sent(pending_.front().kept, pending_.front().iSize);
+        pending_.pop_front();
+        bRecorded = true;
+    }
+    if (bRecorded) result_.TranscriptChanged();
+}
+
+void Conversation::Tell(NoticeKind kind, NoticeFacts facts) {
+    const Notice notice = MakeNotice(kind, facts);
+    switch (notice.recorded) {
+        case Recorded::kNot:
+            break;
+        case Recorded::kAsNotice:
+            transcript_.Notice(notice.sWords.toStdU16String());
+            result_.TranscriptChanged();
+            break;
+        case Recorded::kAsConnectionBegun:
+            transcript_.Connecting(facts.sWhere.toStdU16String());
+            result_.TranscriptChanged();
+            break;
+    }
+    result_.ShowNotice(notice.sWords, notice.showing);
+    if (notice.bSpoken) say_(notice.sWords);
+}
+
+void Conversation::SetPhase(Phase phase) {
+    phase_ = phase;
+    phaseChanged_(phase);
+}
+
+QString Conversation::Where() const {
+    return QString::fromStdString(connection_.Where());
+}
+
+void Conversation::ConnectionOpened() {
+    pending_.clear();
+    iHandedOver_ = 0;
+    iSentUnanswered_ = 0;
+    SetPhase(Phase::kConnecting);
+    Tell(NoticeKind::kConnecting, {.sWhere = Where()});
+}
+
+void Conversation::ConnectionMade() {
+    SetPhase(Phase::kConnected);
+    Tell(NoticeKind::kConnected, {.sWhere = Where()});
+}
+
+void Conversation::BlockReceived(std::string_view bytes, std::u16string_view sText) {
+    iSentUnanswered_ = 0;
+    bAnsweredSinceSend_ = true;
+    transcript_.Received(bytes, sText);
+    result_.TranscriptChanged();
+    result_.ShowBlock(bytes, sText);
+}
+
+void Conversation::UnfinishedCharacter(std::u16string_view sText) {
+    transcript_.LastBlockEndsWith(sText);
+    result_.TranscriptChanged();
+    result_.EndLatestText(sText);
+}
+
+// What was handed over but never began to go out is recorded as not sent.
+void Conversation::ConnectionEnded() {
+    RecordSendsThatStarted();
+    for (const PendingSend& unsent : std::exchange(pending_, {}))
+        transcript_.NotSent(unsent.iSize);
+    result_.TranscriptChanged();
+    result_.ConnectionEnded();
+    SetPhase(Phase::kIdle);
+}
+
+// A send that had not all gone out says how much had.
+void Conversation::ConnectionFailed(const SocketFailure& failure) {
+    NoticeFacts facts{.sWhere = Where(),
+                      .sReason = QString::fromStdString(
+                          words::FailureReason(failure, connection_.Host(), connection_.Port()))};
+    if (iSending_ != 0) {
+        facts.iBytes = iSending_ - std::min(iSending_, failure.iUnsent);
+        facts.iOf = iSending_;
+        iSending_ = 0;
+    }
+    Tell(failure.bWasConnected ? NoticeKind::kLost : NoticeKind::kCouldNotConnect, facts);
+}
+
+// A service may close its side while a send is still going out; the socket then sends the rest
+// before it reports the close, and the notice says that it all went.
+void Conversation::ConnectionClosedByHost() {
+    Tell(NoticeKind::kClosed, {.sWhere = Where(), .iBytes = iSentUnanswered_});
+}
+
+void Conversation::SendProgress() {
+    RecordSendsThatStarted();
+}
+
+void Conversation::SendComplete() {
+    RecordSendsThatStarted();
+    Tell(NoticeKind::kSent, {.sWhere = Where(), .iBytes = iSending_});
+    if (!bAnsweredSinceSend_) iSentUnanswered_ += iSending_;
+    iSending_ = 0;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <cstddef>
+
+// The program's own notices in the window, in one table: for each kind, its words, how it stands
+// in the result box, whether the transcript records it and whether screen readers hear it. Every
+// notice comes from here.
+enum class NoticeKind {
+    kConnecting,
+    kConnected,
+    kCouldNotConnect,
+    kLost,
+    kClosed,
+    kDisconnected,
+    kBadPort,
+    kBadHost,
+    kBlankHost,
+    kNotConnected,
+    kEscapeRefused,
+    kSending,
+    kSent,
+};
+
+// How a notice stands in the result box, under the latest block, if there is one.
+enum class Showing {
+    kNot,
+    kUntilTheNextClick,
+    kWithTheConnection,    // goes when the connection ends
+    kInPlaceOfConnecting,  // replaces a kWithTheConnection notice still shown, or not at all
+    kUntilTheReply,        // how far a send has got: goes with the next block or click
+    kInPlaceOfSending,     // replaces a kUntilTheReply notice still shown, or not at all
+};
+
+enum class Recorded {
+    kNot,
+    kAsNotice,
+    kAsConnectionBegun,  // the transcript's rule that marks a new connection
+};
+
+// What a notice's words are made of; each kind uses what it needs.
+struct NoticeFacts {
+    QString sWhere = {};     // host:port
+    QString sText = {};      // what the person typed, or an escape as written
+    QString sReason = {};    // why a connection failed; the rule an escape broke
+    std::size_t iBytes = 0;  // sent, or the position of an escape
+    std::size_t iOf = 0;     // of a send that did not all go out; 0 when none
+};
+
+struct Notice {
+    QString sWords;  // a line, or what failed on the first line and why on the next
+    Showing showing;
+    Recorded recorded;
+    bool bSpoken;
+};
+
+Notice MakeNotice(NoticeKind kind, const NoticeFacts& facts);
