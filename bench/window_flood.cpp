@@ -172,6 +172,8 @@ int main(int argc, char** argv) {
         sinceTick.restart();
         peak = std::max(peak, ResidentKiB());
     });
+    // The line to echo is in the text box before the clock starts, as a paste would be.
+    if (options.bEcho) window.TransmitTextBox->setText(QString(kEchoBytes - 1, 'x') + "E");
     window.ConnectButton->click();
     while (conversation.CurrentPhase() != Conversation::Phase::kConnected)
         conversation.Loop().RunOnce();
@@ -180,10 +182,11 @@ int main(int argc, char** argv) {
     sinceTick.start();
     tick.start(10);
     if (options.bEcho) {
-        // One line with its end marked, sent as typed; the echo is shown once the mark is.
-        window.TransmitTextBox->setText(QString(kEchoBytes - 1, QLatin1Char('x')) + "E");
+        // The line's end is marked: the echo has been shown once the box shows the mark, and in
+        // the transcript, where the send shows too, once it shows it twice.
         window.SendToRemoteButton->click();
-        while (!window.ResultTextBox->toPlainText().contains(QLatin1Char('E')))
+        const qsizetype iMarks = options.bTranscript ? 2 : 1;
+        while (window.ResultTextBox->toPlainText().count(QLatin1Char('E')) < iMarks)
             conversation.Loop().RunOnce();
         window.ConnectButton->click();
     } else {

@@ -91,6 +91,86 @@ TEST_F(KeysTest, TheConnectMnemonicsNeverTypeTheirLetter) {
     EXPECT_TRUE(RunUntil([&] { return !Connected(); }));
 }
 
+// Up and Down in the text box step through the texts sent, each with the escapes setting it was
+// sent with; what was typed into one, or not yet sent, is kept while stepping away and back.
+TEST_F(KeysTest, UpAndDownStepThroughTheTextsSent) {
+    std::promise<std::string> received;
+    LocalServer server([&](int client) { received.set_value(ReadUntilClosed(client)); });
+    ConnectTo(server);
+    TextToSendBox* const box = window.TransmitTextBox;
+    const auto type = [&](const QString& text) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, text);
+    };
+    const auto sendTyped = [&](const QString& text) {
+        type(text);
+        const QString sent = Result();
+        Press(box, Qt::Key_Return);
+        ASSERT_TRUE(RunUntil([&] { return Result().startsWith("Sent") && Result() != sent; }));
+    };
+    Press(box, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    sendTyped(QStringLiteral("one\\n"));
+    Press(box, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    sendTyped(QStringLiteral("two"));
+    sendTyped(QStringLiteral("three"));
+    type(QStringLiteral("draft"));
+    struct Step {
+        Qt::Key key;
+        QString shown;
+        bool bEscapes;
+    };
+    for (const auto& [key, shown, bEscapes] : std::vector<Step>{
+             {Qt::Key_Up, "three", false},
+             {Qt::Key_Up, "two", false},
+             {Qt::Key_Up, "one\\n", true},
+             {Qt::Key_Up, "one\\n", true},  // the oldest
+             {Qt::Key_Down, "two", false},
+             {Qt::Key_End, "two", false},
+             {Qt::Key_Exclam, "two!", false},
+             {Qt::Key_Down, "three", false},
+             {Qt::Key_Up, "two!", false},  // as it was left
+             {Qt::Key_Down, "three", false},
+             {Qt::Key_Down, "draft", false},
+             {Qt::Key_Down, "draft", false},  // the newest
+         }) {
+        Press(box, key);
+        EXPECT_EQ(box->text(), shown) << QKeySequence(key).toString().toStdString();
+        EXPECT_EQ(window.InterpretEscapesAction->isChecked(), bEscapes) << shown.toStdString();
+    }
+    // A text recalled and sent goes out as it was first sent.
+    Press(box, Qt::Key_Up);
+    Press(box, Qt::Key_Up);
+    Press(box, Qt::Key_Up);
+    Press(box, Qt::Key_Return);
+    ASSERT_TRUE(RunUntil([&] { return Result().startsWith("Sent 4 bytes"); }));
+    Click(window.ConnectButton);
+    EXPECT_EQ(received.get_future().get(), "one\ntwothreeone\n");
+}
+
+// While a connection is being made or is open, the host and port say where it goes: they can be
+// read and selected but not typed into, and screen readers are told so.
+TEST_F(KeysTest, TheAddressIsReadOnlyWhileConnected) {
+    LocalServer server([](int client) { ReadUntilClosed(client); });
+    ConnectTo(server);
+    const QString where = QStringLiteral("127.0.0.1:%1").arg(server.Port());
+    for (QLineEdit* box : {window.RemoteHostIPTextBox, window.RemotePortTextBox}) {
+        const QString before = box->text();
+        Press(box, Qt::Key_End);
+        Press(box, Qt::Key_2);
+        EXPECT_EQ(box->text(), before);
+        QAccessibleInterface* const read = QAccessible::queryAccessibleInterface(box);
+        EXPECT_TRUE(read->state().readOnly);
+        EXPECT_TRUE(read->state().focusable);
+        EXPECT_EQ(read->text(QAccessible::Description), "Read-only while connected to " + where);
+    }
+    Press(window.RemotePortTextBox, Qt::Key_D, Qt::AltModifier);
+    ASSERT_TRUE(RunUntil([&] { return !Connected(); }));
+    Press(window.RemotePortTextBox, Qt::Key_2);
+    EXPECT_EQ(window.RemotePortTextBox->text(), QString::number(server.Port()) + "2");
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(window.RemotePortTextBox)->state().readOnly);
+}
+
 // Shift+F10 opens the focused box's menu, as the Menu key does.
 TEST_F(KeysTest, ShiftF10OpensTheFocusedBoxsMenu) {
     for (QWidget* box : std::vector<QWidget*>{window.ResultTextBox, window.TransmitTextBox}) {

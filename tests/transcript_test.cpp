@@ -1,10 +1,13 @@
 // The transcript: what it records and when, its bound, and how the transcript view shows it.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 #include <functional>
 #include <future>
 #include <string>
@@ -250,6 +253,129 @@ TEST(ResultBox, ShowsALongLineInPiecesAndCopiesItWhole) {
     EXPECT_EQ(Copied(box), QString::fromStdU16String(line) + "\nnext\nConnection closed");
     for (QTextBlock block = box.document()->begin(); block.isValid(); block = block.next())
         EXPECT_LE(block.length(), BoxText::kPiece + 1);
+}
+
+}  // namespace
+
+namespace {
+
+struct TranscriptByKeys : WindowFixture {
+    void SetUp() override {
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        Press(window.TransmitTextBox, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    }
+    static void Press(QWidget* control, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        control->setFocus();
+        QTest::keyClick(control, key, modifiers);
+    }
+    void Type(QLineEdit* box, const QString& text) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, text);
+    }
+    void ConnectByKeys(const QString& host, int port) {
+        Type(window.RemoteHostIPTextBox, host);
+        Type(window.RemotePortTextBox, QString::number(port));
+        Press(window.RemotePortTextBox, Qt::Key_C, Qt::AltModifier);
+        ASSERT_TRUE(RunUntil([&] { return Connected(); }));
+    }
+    QString Shown() { return WithoutTimes(Result()); }
+};
+
+// One request a connection, as HTTP/1.0 goes: every exchange stays in the transcript, each
+// under the rule of its connection, a Disconnect click is recorded, and Clear Transcript in the
+// result box's menu empties it.
+TEST_F(TranscriptByKeys, LastsForTheWindowsLife) {
+    LocalServer server([](int client) {
+        const std::string request = ReadAtLeast(client, 3);
+        WriteAll(client, "HTTP/1.0 200 OK\r\n\r\n" + request);
+    });
+    const QString where = QStringLiteral("127.0.0.1:%1").arg(server.Port());
+    const QString exchange =
+        QStringLiteral(
+            "\u2500\u2500 Connecting to %1 \u2500\u2500 @T\nConnected to %1 @T\n"
+            "\u2192 sent 3 bytes @T\nGET\n\u2190 received 22 bytes @T\nHTTP/1.0 200 OK\n\nGET\n"
+            "Connection closed by %1 @T\n")
+            .arg(where);
+    for (int request = 0; request < 2; ++request) {
+        ConnectByKeys(QStringLiteral("127.0.0.1"), server.Port());
+        Type(window.TransmitTextBox, QStringLiteral("GET"));
+        Press(window.TransmitTextBox, Qt::Key_Return);
+        ASSERT_TRUE(RunUntil([&] { return !Connected(); }));
+    }
+    ConnectByKeys(QStringLiteral("127.0.0.1"), server.Port());
+    Press(window.TransmitTextBox, Qt::Key_D, Qt::AltModifier);
+    ASSERT_TRUE(RunUntil([&] { return !Connected(); }));
+    const QString expected = exchange + exchange +
+                             QStringLiteral(
+                                 "\u2500\u2500 Connecting to %1 \u2500\u2500 @T\n"
+                                 "Connected to %1 @T\nDisconnected from %1 @T\n")
+                                 .arg(where);
+    EXPECT_TRUE(RunUntil([&] { return Shown() == expected; })) << Result().toStdString();
+
+    QTimer::singleShot(100ms, [] {
+        if (QWidget* menu = QApplication::activePopupWidget()) QTest::keyClick(menu, Qt::Key_R);
+    });
+    Press(window.ResultTextBox, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_TRUE(RunUntil([&] { return Result().isEmpty(); })) << Result().toStdString();
+}
+
+// A send is recorded as its first byte goes out: one made while the connection is still being
+// made comes after it, and one the connection never took is recorded as not sent.
+TEST_F(TranscriptByKeys, RecordsASendWhenItGoesOut) {
+    LocalServer server([](int client) {
+        ReadAtLeast(client, 5);
+        WriteAll(client, "ok");
+        ReadUntilClosed(client);
+    });
+    auto answer = std::make_shared<std::promise<void>>();
+    answerNames = [gate = answer->get_future().share()](const std::string& sHost, int iPort) {
+        if (sHost == "never.test") return HostResolver::Result{{}, EAI_AGAIN};
+        gate.wait();
+        return HostResolver::Result{{LocalAddress(iPort)}};
+    };
+    Type(window.RemoteHostIPTextBox, QStringLiteral("slow.test"));
+    Type(window.RemotePortTextBox, QString::number(server.Port()));
+    Press(window.RemotePortTextBox, Qt::Key_Return);
+    // The latest-block view says when the send has been made.
+    const auto sendAndWait = [this] {
+        Press(window.TransmitTextBox, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+        Press(window.TransmitTextBox, Qt::Key_Return);
+        const bool bSending = RunUntil([&] { return Result() == "Sending 5 bytes\u2026"; });
+        Press(window.TransmitTextBox, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+        return bSending;
+    };
+    Type(window.TransmitTextBox, QStringLiteral("hello"));
+    ASSERT_TRUE(sendAndWait());
+    answer->set_value();
+    const QString where = QStringLiteral("slow.test:%1").arg(server.Port());
+    const QString expected =
+        QStringLiteral(
+            "\u2500\u2500 Connecting to %1 \u2500\u2500 @T\nConnected to %1 @T\n"
+            "\u2192 sent 5 bytes @T\nhello\n\u2190 received 2 bytes @T\nok\n")
+            .arg(where);
+    EXPECT_TRUE(RunUntil([&] { return Shown() == expected; })) << Result().toStdString();
+    Press(window.ConnectButton, Qt::Key_D, Qt::AltModifier);
+    ASSERT_TRUE(RunUntil([&] { return !Connected(); }));
+
+    // A lookup that is held back until Disconnect.
+    answerNames = [](const std::string&, int) {
+        std::this_thread::sleep_for(1s);
+        return HostResolver::Result{{}, EAI_AGAIN};
+    };
+    Type(window.RemoteHostIPTextBox, QStringLiteral("held.test"));
+    Type(window.RemotePortTextBox, QStringLiteral("80"));
+    Press(window.RemotePortTextBox, Qt::Key_Return);
+    ASSERT_TRUE(RunUntil([&] { return Connected(); }));
+    ASSERT_TRUE(sendAndWait());
+    Press(window.TransmitTextBox, Qt::Key_D, Qt::AltModifier);
+    ASSERT_TRUE(RunUntil([&] { return !Connected(); }));
+    const QString notSent = QStringLiteral(
+        "\u2500\u2500 Connecting to held.test:80 \u2500\u2500 @T\n\u2192 not sent 5 bytes @T\n"
+        "Disconnected from held.test:80 @T\n");
+    EXPECT_TRUE(RunUntil([&] { return Shown().endsWith(notSent); })) << Shown().toStdString();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <netdb.h>
 
 #include <QTest>
 #include <chrono>
@@ -19,7 +20,13 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 // A window of its own for each test, driven as a user would: clicks, keys and what the result
 // box shows.
 struct WindowFixture : testing::Test {
-    MainWindow window;
+    // Host names are answered by the test, never by a query that leaves the machine: unknown,
+    // unless a test answers otherwise. Called on a lookup thread; set it before connecting.
+    HostResolver::LookupFunction answerNames = [](const std::string&, int) {
+        return HostResolver::Result{{}, EAI_NONAME};
+    };
+    MainWindow window{
+        [this](const std::string& sHost, int iPort) { return answerNames(sHost, iPort); }};
 
     bool RunUntil(const std::function<bool()>& done,
                   std::chrono::milliseconds limit = std::chrono::seconds(20)) {

@@ -13,6 +13,7 @@ void BoxText::AddReceived(std::u16string_view sText) {
 }
 
 void BoxText::AddLines(QStringView sLines) {
+    sText_.reserve(sText_.size() + sLines.size() + 1);
     if (sLines.isEmpty()) AddLine({});
     for (qsizetype i = 0; i < sLines.size();) {
         qsizetype iEnd = sLines.indexOf(QLatin1Char('\n'), i);

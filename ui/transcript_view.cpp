@@ -9,12 +9,12 @@ void TranscriptView::Show(bool bHex) {
     iRevision_ = transcript_.Revision();
     iFirst_ = iEnd_ = transcript_.FirstNumber();
     paragraphs_.clear();
-    BoxText dropped;
+    BoxText shown(BoxText::kLinesPerParagraph);
     const QString sDroppedLine = DroppedLine(transcript_);
-    if (!sDroppedLine.isEmpty()) dropped.AddLines(sDroppedLine);
-    iDroppedLineParagraphs_ = dropped.Paragraphs();
-    box_->Show(dropped);
-    AddNewEntries();
+    if (!sDroppedLine.isEmpty()) shown.AddLines(sDroppedLine);
+    iDroppedLineParagraphs_ = shown.Paragraphs();
+    AddNewEntries(shown);
+    box_->Show(shown);
     box_->moveCursor(QTextCursor::End);
 }
 
@@ -27,7 +27,11 @@ void TranscriptView::Update() {
     QScrollBar* const scroll = box_->verticalScrollBar();
     const bool bAtNewest = scroll->value() == scroll->maximum();
     DropGoneEntries();
-    AddNewEntries();
+    if (iEnd_ != transcript_.EndNumber()) {
+        BoxText added(BoxText::kLinesPerParagraph);
+        AddNewEntries(added);
+        box_->Append(added);
+    }
     if (bAtNewest) scroll->setValue(scroll->maximum());
 }
 
@@ -45,13 +49,10 @@ void TranscriptView::DropGoneEntries() {
     iDroppedLineParagraphs_ = dropped.Paragraphs();
 }
 
-void TranscriptView::AddNewEntries() {
-    if (iEnd_ == transcript_.EndNumber()) return;
-    BoxText added(BoxText::kLinesPerParagraph);
+void TranscriptView::AddNewEntries(BoxText& shown) {
     for (; iEnd_ < transcript_.EndNumber(); ++iEnd_) {
-        const int iBefore = added.Paragraphs();
-        AddEntry(added, transcript_.At(iEnd_), bHex_);
-        paragraphs_.push_back(added.Paragraphs() - iBefore);
+        const int iBefore = shown.Paragraphs();
+        AddEntry(shown, transcript_.At(iEnd_), bHex_);
+        paragraphs_.push_back(shown.Paragraphs() - iBefore);
     }
-    box_->Append(added);
 }

@@ -23,7 +23,8 @@ class TranscriptView {
     void Update();
 
   private:
-    void AddNewEntries();
+    // Adds the entries not yet shown to what is to be shown.
+    void AddNewEntries(BoxText& shown);
     void DropGoneEntries();
 
     ResultBox* const box_;
