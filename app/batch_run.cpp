@@ -6,13 +6,16 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "app/batch_view.h"
 #include "app/reply_output.h"
 #include "app/standard_input.h"
+#include "codec/escapes.h"
 #include "codec/utf8.h"
 #include "net/connection.h"
+#include "net/connection_words.h"
 #include "net/host_text.h"
 #include "net/interval_timer.h"
 #include "net/poll_loop.h"
@@ -32,12 +35,6 @@ std::string BytesToSend(BatchRequest& request) {
     std::string sBytes = UTF8_Encode(request.sText);
     request.sText = std::u16string();
     return sBytes;
-}
-
-// "2 s", "200 ms": the reply wait as a person would say it.
-std::string Said(std::chrono::milliseconds wait) {
-    if (wait.count() % 1000 == 0) return std::to_string(wait.count() / 1000) + " s";
-    return std::to_string(wait.count()) + " ms";
 }
 
 // How the text's going out ended.
@@ -122,22 +119,43 @@ void SayWhatWasNotSent(Sending sending, const BatchView& view, std::size_t iSent
         case Sending::kStalled:
             std::fprintf(stderr,
                          "kelvaro: the service took %zu of %zu bytes, then nothing for %s\n", iSent,
-                         iTotal, Said(replyWait).c_str());
+                         iTotal, words::Duration(replyWait.count()).c_str());
             return;
         case Sending::kStopped:
             if (!view.Failure()) return;
             std::fprintf(stderr,
                          "kelvaro: %zu of %zu bytes sent when the connection was lost: %s\n", iSent,
-                         iTotal, std::strerror(view.Failure()->iError));
+                         iTotal, words::FailureReason(*view.Failure(), {}, 0).c_str());
             return;
     }
 }
 
+// -h takes an address alone; -H any host text the window takes, a name included.
+std::optional<HostText> Host(const BatchRequest& request) {
+    const HostText host =
+        ReadHostText(UTF8_Encode(request.sHost),
+                     request.bAnyHost ? HostTextMode::kWindow : HostTextMode::kBatch);
+    if (host.kind == HostText::kAddress || (host.kind == HostText::kName && request.bAnyHost)) {
+        return host;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
-ExitStatus RunBatch(BatchRequest request) {
-    const HostText host = ReadHostText(UTF8_Encode(request.sHost), HostTextMode::kBatch);
-    if (host.kind != HostText::kAddress) return kExitBadAddress;
+ExitStatus RunBatch(BatchRequest request, HostResolver::LookupFunction lookup) {
+    const std::optional<HostText> host = Host(request);
+    if (!host) {
+        if (request.bVerbose) {
+            // Written for a terminal: a control character in it would act on the terminal.
+            const std::string sHost = WithControlCharactersEscaped(UTF8_Encode(request.sHost));
+            std::fprintf(stderr, "kelvaro: %s\n",
+                         words::OneLine(request.bAnyHost ? words::NotAHost(sHost)
+                                                         : words::NotAnAddress(sHost))
+                             .c_str());
+        }
+        return kExitBadAddress;
+    }
     if (request.bStandardInput) {
         request.bytes = ReadToTheEnd(STDIN_FILENO);
         if (!request.bytes) {
@@ -151,12 +169,13 @@ ExitStatus RunBatch(BatchRequest request) {
 
     PollLoop loop;
     ReplyOutput output(STDOUT_FILENO);
-    BatchView view(request.bPrintReply ? &output : nullptr);
-    Connection connection(loop, &view);
+    BatchView view(request.bPrintReply ? &output : nullptr, request.bVerbose, host->sHost,
+                   request.iPort);
+    Connection connection(loop, &view, std::move(lookup));
     RunState& state = connection.runState;
     IntervalTimer TimeOutTimer(loop, request.replyWait, [&state] { state.bTimedOut = true; });
 
-    connection.Open(host.sHost, request.iPort);
+    connection.Open(host->sHost, request.iPort);
     // The socket gives up on its own after its connect time-out, so this wait always ends. A
     // connection that was made and lost at once goes on as one the service closed: the send
     // finds it gone and the reply wait ends by the time-out.
@@ -167,10 +186,12 @@ ExitStatus RunBatch(BatchRequest request) {
 
     std::string bytes = BytesToSend(request);
     const std::size_t iTotal = bytes.size();
+    view.Sending(iTotal);
     BatchWaits waits{loop, connection, view, output, TimeOutTimer, request.bReadAll};
     Sending sending = Sending::kStopped;
     if (connection.Send(std::move(bytes))) sending = waits.UntilSent();
     const std::size_t iSent = connection.BytesSent();
+    if (sending == Sending::kDone && request.bEndSending) connection.ShutdownSending();
     if (sending != Sending::kAnswered && sending != Sending::kStalled && !output.Failed()) {
         waits.RestartTheTimer();
         if (request.bReadAll) {
@@ -180,6 +201,9 @@ ExitStatus RunBatch(BatchRequest request) {
         }
     }
     connection.sock.Close();
+    if (!state.bReplyReceived && state.bTimedOut) {
+        view.Say(words::NoReplyWithin(request.replyWait.count()));
+    }
     SayWhatWasNotSent(sending, view, iSent, iTotal, request.replyWait);
     if (output.Failed()) return kExitOutputFailed;
     return state.bReplyReceived ? kExitReply : kExitNoReply;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/reply_output.h"
@@ -9,29 +10,41 @@
 
 // What batch mode does with what the connection reports: it counts the blocks and, when asked,
 // writes each one out as it came (-o); it notes when the text has all gone out, and how a
-// connection that failed failed. Nothing is shown.
+// connection that failed failed. With -v it says each thing that happens in one line on standard
+// error, in the words the window uses for its notices; standard output is never touched by that.
 class BatchView final : public ConnectionView {
   public:
-    // output, when not null, takes every block received.
-    explicit BatchView(ReplyOutput* output) : output_(output) {}
+    // output, when not null, takes every block received. sHost and iPort are where the connection
+    // goes, as the socket is given them.
+    BatchView(ReplyOutput* output, bool bVerbose, std::string sHost, int iPort);
 
     std::size_t Blocks() const { return iBlocks_; }
     bool SentEverything() const { return bSentEverything_; }
     const std::optional<SocketFailure>& Failure() const { return failure_; }
 
-    void ConnectionOpened() override {}
-    void ConnectionMade() override {}
+    // The text, of so many bytes, is being handed to the connection.
+    void Sending(std::size_t iBytes) { iSending_ = iBytes; }
+    // Says in one line, with -v, what is not a report of the connection (no reply in time).
+    void Say(const std::string& sLine) const;
+
+    void ConnectionOpened() override;
+    void ConnectionMade() override;
     void BlockReceived(std::string_view bytes, std::u16string_view sText) override;
     void UnfinishedCharacter(std::u16string_view) override {}
     void ConnectionEnded() override {}
-    void ConnectionFailed(const SocketFailure& failure) override { failure_ = failure; }
-    void ConnectionClosedByHost() override {}
+    void ConnectionFailed(const SocketFailure& failure) override;
+    void ConnectionClosedByHost() override;
     void SendProgress() override {}
-    void SendComplete() override { bSentEverything_ = true; }
+    void SendComplete() override;
 
   private:
     ReplyOutput* output_;
+    bool bVerbose_;
+    std::string sHost_;
+    int iPort_;
+    std::string sWhere_;
     std::size_t iBlocks_ = 0;
+    std::size_t iSending_ = 0;
     bool bSentEverything_ = false;
     std::optional<SocketFailure> failure_;
 };

@@ -14,13 +14,14 @@ using Words = std::vector<std::string_view>;
 // The words are compared as UTF-8: an option is ASCII, and a word that is not well-formed UTF-8
 // can never equal one, just as its decoded form could not.
 bool IsValueOption(std::string_view sWord) {
-    return sWord == "-h" || sWord == "-c" || sWord == "-p" || sWord == "-s" || sWord == "-S" ||
-           sWord == "-w";
+    return sWord == "-h" || sWord == "-H" || sWord == "-c" || sWord == "-p" || sWord == "-s" ||
+           sWord == "-S" || sWord == "-w";
 }
 
 // Options that stand alone, without a value word.
 bool IsFlag(std::string_view sWord) {
-    return sWord == "-o" || sWord == "-a" || sWord == "-e" || sWord == "-i";
+    return sWord == "-o" || sWord == "-a" || sWord == "-e" || sWord == "-i" || sWord == "-N" ||
+           sWord == "-v";
 }
 
 bool IsOption(std::string_view sWord) {
@@ -48,6 +49,8 @@ std::size_t ReadText(const Words& words, std::size_t iValue, std::u16string& sTe
 struct Flags {
     bool bEscapes = false;
     bool bText = false;
+    bool bAddress = false;  // -h
+    bool bHost = false;     // -H
 };
 
 void ApplyFlag(std::string_view sFlag, BatchRequest& request, Flags& flags) {
@@ -55,10 +58,15 @@ void ApplyFlag(std::string_view sFlag, BatchRequest& request, Flags& flags) {
     if (sFlag == "-a") request.bReadAll = true;
     if (sFlag == "-e") flags.bEscapes = true;
     if (sFlag == "-i") request.bStandardInput = true;
+    if (sFlag == "-N") request.bEndSending = true;
+    if (sFlag == "-v") request.bVerbose = true;
 }
 
 // What the flags ask of the text once every word has been read.
 std::optional<UsageError> ApplyTextFlags(const Flags& flags, BatchRequest& request) {
+    if (flags.bAddress && flags.bHost) {
+        return UsageError{"kelvaro: -h and -H: give the host by one of them, not both"};
+    }
     if (request.bStandardInput && flags.bText) {
         return UsageError{"kelvaro: -i and -s: give the bytes to send by one of them, not both"};
     }
@@ -79,7 +87,7 @@ std::optional<UsageError> ApplyTextFlags(const Flags& flags, BatchRequest& reque
 
 // Applies one option to the request; a usage error when its value is not acceptable.
 std::optional<UsageError> ApplyOption(std::string_view sOption, std::string_view sValue,
-                                      BatchRequest& request) {
+                                      BatchRequest& request, Flags& flags) {
     if (sOption == "-w") {
         const auto wait = ParseReplyWait(sValue);
         if (!wait) {
@@ -87,9 +95,16 @@ std::optional<UsageError> ApplyOption(std::string_view sOption, std::string_view
                               ": give a time such as 200ms or 2.5 (seconds)"};
         }
         request.replyWait = *wait;
-    } else if (sOption == "-h") {
+    } else if (sOption == "-h" || sOption == "-H") {
         request.sHost = UTF8_Decode(sValue);
+        (sOption == "-H" ? flags.bHost : flags.bAddress) = true;
+        request.bAnyHost = flags.bHost;
     } else if (sOption == "-c") {
+        // An option there was meant as one: taken as the value, it would be dropped unseen.
+        if (IsOption(sValue)) {
+            return UsageError{"kelvaro: -c " + std::string(sValue) + ": -c takes Y or N, and " +
+                              std::string(sValue) + " is an option"};
+        }
         // Only "n" or "N" switches CR LF off; nothing switches it back on.
         if (sValue == "n" || sValue == "N") request.bAppendCrLf = false;
     } else {
@@ -154,6 +169,8 @@ std::optional<std::chrono::milliseconds> ParseReplyWait(std::string_view sValue)
 }
 
 CommandLine ParseCommandLine(const Words& words) {
+    if (words.size() == 1 && words[0] == "--help") return HelpRequest{};
+    if (words.size() == 1 && words[0] == "--version") return VersionRequest{};
     if (words.size() < 2) return InteractiveMode{};
 
     BatchRequest request;
@@ -170,7 +187,7 @@ CommandLine ParseCommandLine(const Words& words) {
         if (sWord == "-s" || sWord == "-S") {
             i = ReadText(words, i + 1, request.sText);
             flags.bText = true;
-        } else if (auto error = ApplyOption(sWord, words[++i], request)) {
+        } else if (auto error = ApplyOption(sWord, words[++i], request, flags)) {
             return std::move(*error);
         }
     }

@@ -11,6 +11,9 @@
 // What a batch run is asked to do.
 struct BatchRequest {
     std::u16string sHost;
+    // -H: sHost is any host text the window takes (a name, IPv6, n.n.n.n), looked up as there,
+    // rather than an address of four numbers (-h).
+    bool bAnyHost = false;
     std::uint16_t iPort = 0;  // wide enough for every TCP port, 32768 to 65535 included
     bool bAppendCrLf = true;
     std::u16string sText;
@@ -21,19 +24,27 @@ struct BatchRequest {
     bool bStandardInput = false;  // -i: send the bytes of standard input instead of a text
     bool bPrintReply = false;     // -o: every byte received goes to standard output as it came
     bool bReadAll = false;        // -a: read until the service closes or the reply wait passes
+    bool bEndSending = false;     // -N: shut down the sending side once the text has gone out
+    bool bVerbose = false;        // -v: a line on standard error for each thing that happens
     std::chrono::milliseconds replyWait{5000};  // -w: from the send, and again from each block
 };
 
 struct InteractiveMode {};
+// "--help" or "--version" as the only word, as for any command-line tool.
+struct HelpRequest {};
+struct VersionRequest {};
 // sDetail, when not empty, is one more line after the usage text that says what was wrong.
 struct UsageError {
     std::string sDetail;
 };
 
-using CommandLine = std::variant<InteractiveMode, BatchRequest, UsageError>;
+using CommandLine =
+    std::variant<InteractiveMode, BatchRequest, UsageError, HelpRequest, VersionRequest>;
 
 inline constexpr const char* kUsageText =
     "Usage Kelvaro -h RemoteHostIP -p RemoteHostPort -c Y|N {Send CrLF} -s StringToSend";
+// The line after the usage text of a usage error.
+inline constexpr const char* kHelpHint = "kelvaro --help lists every option";
 
 // The longest reply wait that -w takes.
 inline constexpr std::chrono::milliseconds kLongestReplyWait{3600 * 1000};
@@ -44,6 +55,7 @@ inline constexpr std::chrono::milliseconds kLongestReplyWait{3600 * 1000};
 std::optional<std::chrono::milliseconds> ParseReplyWait(std::string_view sValue);
 
 // Chooses the mode and reads a batch request from the words after the program's name, in UTF-8.
+// One word opens the window, but "--help" and "--version".
 // The system hands the words over already cut, so each argument is one word and is never cut
 // again: an option is only ever a whole argument, and the text given to "-s" keeps every
 // character, spaces included, whatever it holds.

@@ -1,4 +1,7 @@
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string_view>
 #include <utility>
@@ -8,6 +11,7 @@
 #include "app/batch_run.h"
 #include "app/command_line.h"
 #include "app/exit_status.h"
+#include "app/help_text.h"
 #include "app/standard_descriptors.h"
 #include "app/window_module.h"
 
@@ -20,6 +24,15 @@ struct Overloaded : Handlers... {
 template <typename... Handlers>
 Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
+// Text asked for on standard output: status 0, unless standard output could not take it.
+template <typename... Texts>
+int Print(const Texts&... texts) {
+    (std::fputs(texts, stdout), ...);
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return EXIT_SUCCESS;
+    std::fprintf(stderr, "kelvaro: cannot write to standard output: %s\n", std::strerror(errno));
+    return kExitOutputFailed;
+}
+
 int Run(int argc, char** argv, const ClosedStandardDescriptors& closed) {
     // Views of the arguments where the system left them: a long text is not copied to be read.
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
@@ -29,9 +42,12 @@ int Run(int argc, char** argv, const ClosedStandardDescriptors& closed) {
             [&](const UsageError& error) {
                 std::fprintf(stderr, "%s\n", kUsageText);
                 if (!error.sDetail.empty()) std::fprintf(stderr, "%s\n", error.sDetail.c_str());
+                std::fprintf(stderr, "%s\n", kHelpHint);
                 ShowUsageBox(argc, argv);
                 return static_cast<int>(kExitUsage);
             },
+            [](HelpRequest) { return Print(kUsageText, "\n", kHelpText); },
+            [](VersionRequest) { return Print(kVersionText); },
             [&](BatchRequest&& request) {
                 if (const auto refused = RefuseWithoutNeededDescriptors(request, closed)) {
                     return static_cast<int>(*refused);

@@ -1,6 +1,7 @@
 #include "app/window_module.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -60,6 +61,17 @@ Entry FindEntry(const char* name, std::string& error) {
     return entry;
 }
 
+// Standard error that goes to a terminal, a pipe or a file is read as text by a person or a
+// program, and a box waiting for OK would only hold up whatever started the program (a script,
+// cron, nohup, CI). A start from a desktop launcher, whose standard error goes to /dev/null or the
+// journal's socket, gets the box; so does none from a terminal.
+bool NobodyReadsStandardError() {
+    struct stat status {};
+    if (isatty(STDIN_FILENO) || isatty(STDERR_FILENO)) return false;
+    if (fstat(STDERR_FILENO, &status) != 0) return false;
+    return !S_ISFIFO(status.st_mode) && !S_ISREG(status.st_mode);
+}
+
 }  // namespace
 
 int RunWindow(int argc, char** argv) {
@@ -83,11 +95,8 @@ int RunWindow(int argc, char** argv) {
     return windowMain(argc, argv, kExitNoWindow);
 }
 
-// From a terminal the text on standard error is what the person sees, and a box waiting for OK
-// would only hold up a script; a start with no terminal (a desktop launcher) gets the box.
 void ShowUsageBox(int argc, char** argv) {
-    if (!KELVARO_HAS_WINDOW || !HasDisplay()) return;
-    if (isatty(STDIN_FILENO) || isatty(STDERR_FILENO)) return;
+    if (!KELVARO_HAS_WINDOW || !HasDisplay() || !NobodyReadsStandardError()) return;
     std::string error;
     // Without the window's libraries the text on standard error has to do.
     if (const auto usageBox = FindEntry<UsageBox>("kelvaro_usage_box", error)) {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The batch mode's figures against a local echo service:
-#   - round trip (start, connect, send "hi", first reply, exit) against nc -N and socat, and
-#     with the C++ runtime linked shared rather than static, median wall time over hyperfine runs;
+#   - round trip (start, connect, send "hi", first reply, exit) with -s, with 7 bytes of standard
+#     input (-i), by the name localhost (-H), with -N -a (the service closes at the end of input),
+#     with the C++ runtime linked shared rather than static, and against a bare C client, nc -N
+#     and socat: median wall time over hyperfine runs in one run, started through sh -c alike;
 #   - peak RSS of a batch run (GNU time), with a short text, with a mebibyte of text, and with
 #     64 MiB of standard input (-i);
 #   - CPU time of a run that ends by the 5000 ms reply time-out, and the wall time of one that
@@ -29,20 +31,25 @@ shared=$BUILD-shared-runtime
         -DKELVARO_BUILD_WINDOW=OFF -DKELVARO_BUILD_TESTS=OFF -DKELVARO_BUILD_BENCH=OFF >/dev/null
 cmake --build "$shared" --target kelvaro >/dev/null
 
+printf 'hello\r\n' >"$work/hello"
 hyperfine --warmup 5 --runs "$RUNS" --export-json "$work/round_trip.json" \
-    -n kelvaro "$KELVARO -h 127.0.0.1 -p $port -s hi" \
+    -n "kelvaro -s" "$KELVARO -h 127.0.0.1 -p $port -s hi" \
+    -n "kelvaro -i" "$KELVARO -h 127.0.0.1 -p $port -i -c n <$work/hello" \
+    -n "kelvaro -H localhost" "$KELVARO -H localhost -p $port -s hi" \
+    -n "kelvaro -N -a" "$KELVARO -h 127.0.0.1 -p $port -N -a -s hi" \
     -n "shared-runtime" "$shared/kelvaro -h 127.0.0.1 -p $port -s hi" \
-    -n nc "printf 'hi\r\n' | nc -N 127.0.0.1 $port" \
+    -n "bare C client" "$BUILD/bench/bare_client 127.0.0.1 $port hi" \
+    -n "nc -N" "printf 'hi\r\n' | nc -N 127.0.0.1 $port" \
     -n socat "printf 'hi\r\n' | socat - TCP:127.0.0.1:$port" >"$work/hyperfine.txt"
 
 python3 - "$work/round_trip.json" <<'PY'
 import json, statistics, sys
 results = {r["command"]: statistics.median(r["times"]) for r in json.load(open(sys.argv[1]))["results"]}
-own = results["kelvaro"]
-print("Batch round trip (median wall time)")
+bare = results["bare C client"]
+print("Batch round trip (median wall time, each started through sh -c as a script would)")
 for name, median in results.items():
-    ratio = "" if name == "kelvaro" else f"   kelvaro/{name} = {own / median:4.2f}"
-    print(f"  {name:15} {median * 1000:7.3f} ms{ratio}")
+    ratio = "" if name == "bare C client" else f"   {median / bare:4.2f} of the bare C client"
+    print(f"  {name:22} {median * 1000:7.3f} ms{ratio}")
 PY
 
 peak_kib() {

@@ -28,6 +28,8 @@ class Connection final : private SocketEvents {
     // Hands bytes to the socket; false, and nothing sent, when no connection is open or being
     // made. What the system takes at once counts in BytesSent when this returns.
     bool Send(std::string bytes) { return sock.SendData(std::move(bytes)); }
+    // The service's end of input, once everything sent has gone out.
+    void ShutdownSending() { sock.ShutdownSending(); }
     // Whether the connection last asked for was made, whatever became of it since.
     bool WasMade() const { return bMade_; }
     // Bytes handed to the system since the connection was asked for.

@@ -58,6 +58,49 @@ std::string Received(std::size_t iBytes) {
     return "Received " + ByteCount(iBytes);
 }
 
+std::string Quoted(std::string_view sText) {
+    constexpr std::size_t kLongest = 20;
+    std::string sQuoted(1, '"');
+    std::size_t iCharacters = 0;
+    for (const char c : sText) {
+        // A byte that does not continue a character starts one.
+        const bool bStartsOne = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        if (bStartsOne && iCharacters++ == kLongest) {
+            sQuoted += "\u2026";
+            break;
+        }
+        sQuoted += c;
+    }
+    sQuoted += '"';
+    return sQuoted;
+}
+
+std::string NotAHost(std::string_view sText) {
+    return Quoted(sText) +
+           " is not a host name or address.\nEnter a name, IPv6, or n.n.n.n (0-255).";
+}
+
+std::string NotAnAddress(std::string_view sText) {
+    return Quoted(sText) +
+           " is not an address.\nGive four numbers from 0 to 255 joined by dots, or a name with "
+           "-H.";
+}
+
+std::string Duration(long long iMilliseconds) {
+    if (iMilliseconds % 1000 == 0) return std::to_string(iMilliseconds / 1000) + " s";
+    return std::to_string(iMilliseconds) + " ms";
+}
+
+std::string NoReplyWithin(long long iMilliseconds) {
+    return "No reply within " + Duration(iMilliseconds);
+}
+
+std::string OneLine(std::string sWords) {
+    for (std::size_t at; (at = sWords.find('\n')) != std::string::npos;)
+        sWords.replace(at, 1, at > 0 && sWords[at - 1] == '.' ? " " : ". ");
+    return sWords;
+}
+
 std::string FailureReason(const SocketFailure& failure, std::string_view sHost, int iPort) {
     switch (failure.kind) {
         case SocketFailure::kInvalidPort:

@@ -28,6 +28,20 @@ std::string PartlySent(std::size_t iSent, std::size_t iTotal);
 std::string AllSent(std::size_t iBytes);
 std::string Received(std::size_t iBytes);
 
+// A text the person gave, in quotes, cut short after 20 characters so that a stray paste cannot
+// flood a notice.
+std::string Quoted(std::string_view sText);
+// Two lines: what is wrong with a host text, and what to give instead.
+std::string NotAHost(std::string_view sText);
+std::string NotAnAddress(std::string_view sText);
+
+// "5 s", "200 ms": a wait as a person would say it.
+std::string Duration(long long iMilliseconds);
+std::string NoReplyWithin(long long iMilliseconds);
+
+// Words of several lines (what failed, then why) as one line, each of its lines a sentence.
+std::string OneLine(std::string sWords);
+
 // Why a connection failed, short enough for the window's result box, where it stands under what
 // failed. Only the reasons that are about the host or port themselves (an invalid port, a lookup
 // that timed out) name them.

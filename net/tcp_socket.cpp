@@ -212,6 +212,7 @@ int TcpSocket::WriteQueued() {
     }
     output_.clear();
     outputSent_ = 0;
+    if (bEndOutput_) shutdown(fd_.Get(), SHUT_WR);
     return 0;
 }
 
@@ -251,16 +252,19 @@ void TcpSocket::StopWriting(int error) {
     outputSent_ = 0;
 }
 
-// Reads one chunk into the input; returns what recv returned, with errno kept for a failure.
+// Reads one chunk into the input, straight into its room, which is not filled first: a short reply
+// touches no more of it than it takes. Returns what recv returned, with errno kept for a failure.
 ssize_t TcpSocket::ReceiveChunk() {
     const std::size_t held = input_.size();
-    input_.resize(held + kReadChunk);
     ssize_t received;
-    do {
-        received = recv(fd_.Get(), input_.data() + held, kReadChunk, 0);
-    } while (received < 0 && errno == EINTR);
-    const int error = errno;
-    input_.resize(held + static_cast<std::size_t>(received > 0 ? received : 0));
+    int error = 0;
+    input_.resize_and_overwrite(held + kReadChunk, [&](char* bytes, std::size_t) {
+        do {
+            received = recv(fd_.Get(), bytes + held, kReadChunk, 0);
+        } while (received < 0 && errno == EINTR);
+        error = errno;
+        return held + static_cast<std::size_t>(received > 0 ? received : 0);
+    });
     errno = error;
     return received;
 }
@@ -323,7 +327,13 @@ void TcpSocket::Close() {
     iUnsentDropped_ = 0;
     pendingError_ = 0;
     bInputEnded_ = false;
+    bEndOutput_ = false;
     state_ = kStateClosed;
+}
+
+void TcpSocket::ShutdownSending() {
+    bEndOutput_ = true;
+    if (state_ == kStateConnected && output_.empty()) shutdown(fd_.Get(), SHUT_WR);
 }
 
 void TcpSocket::FailWithError(int error) {

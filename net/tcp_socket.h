@@ -78,6 +78,9 @@ class TcpSocket {
     std::string GetData();
     // Immediate: State is 0 when it returns.
     void Close();
+    // Ends the sending side (a TCP FIN, the service's end of input) once everything handed to
+    // SendData has gone out; reading goes on.
+    void ShutdownSending();
 
     // Bytes handed to the system since the last Connect, whatever became of the connection since.
     std::size_t BytesSent() const { return iBytesSent_; }
@@ -126,4 +129,6 @@ class TcpSocket {
     // The service has closed its sending side: nothing more is read, and the close is reported
     // once the output has run dry.
     bool bInputEnded_ = false;
+    // ShutdownSending was asked for: done once the output has run dry.
+    bool bEndOutput_ = false;
 };

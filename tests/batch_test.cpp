@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <future>
@@ -59,6 +60,13 @@ std::string Pattern(std::size_t size) {
     for (std::size_t i = 0; i < size; ++i)
         bytes[i] = static_cast<char>((i * 131) ^ (i >> 11));
     return bytes;
+}
+
+// What a usage error says on standard error: the usage text, what was wrong if anything, and
+// where to read more.
+std::string UsageSaid(const std::string& detail = {}) {
+    return std::string(kUsageText) + "\n" + (detail.empty() ? "" : detail + "\n") + kHelpHint +
+           "\n";
 }
 
 std::vector<std::string> Join(std::vector<std::string> first,
@@ -139,7 +147,7 @@ TEST(BatchRun, PrintsTheUsageForAMisplacedWord) {
                                                       {"-s", "x", "-c"}}) {
         const ProgramRun run = Kelvaro(arguments);
         EXPECT_EQ(run.status, kExitUsage);
-        EXPECT_EQ(run.err, std::string(kUsageText) + "\n");
+        EXPECT_EQ(run.err, UsageSaid());
         EXPECT_EQ(run.out, "");
     }
 }
@@ -571,6 +579,150 @@ TEST(BatchRun, NonBlockingStandardDescriptorsAreWaitedFor) {
     EXPECT_EQ(peer.Received(), "PING\r\n");
 }
 
+// -H takes any host the window takes, looked up as there; a text that is no host ends the run
+// with status 3 before anything is tried, and -v says why.
+TEST(BatchRun, TakesAnyHostTheWindowTakesWithH) {
+    Peer peer(Peer::kReplies);
+    const std::string port = std::to_string(peer.server.Port());
+    for (const std::string host : {"localhost", "LocalHost.", "127.000.0.001"}) {
+        EXPECT_EQ(Kelvaro({"-H", host, "-p", port, "-s", "x"}).status, kExitReply) << host;
+    }
+    EXPECT_EQ(peer.connections, 3);
+    // A control character is said as an escape, never sent to the terminal as it is.
+    for (const auto& [host, said] : std::vector<std::pair<std::string, std::string>>{
+             {"127.1", "127.1"},
+             {"", ""},
+             {"1.2.3.4.5", "1.2.3.4.5"},
+             {std::string("a\x01") + "b", "a\\x01b"}}) {
+        const ProgramRun run = Kelvaro({"-H", host, "-p", port, "-s", "x", "-v"});
+        EXPECT_EQ(run.status, kExitBadAddress) << host;
+        EXPECT_TRUE(run.err.starts_with("kelvaro: \"" + said + "\" is not a host name or address."))
+            << run.err;
+    }
+    EXPECT_EQ(Kelvaro({"-h", "localhost", "-p", port, "-s", "x", "-v"}).err,
+              "kelvaro: \"localhost\" is not an address. Give four numbers from 0 to 255 joined "
+              "by dots, or a name with -H.\n");
+    EXPECT_EQ(peer.connections, 3);
+
+    try {
+        LocalServer ipv6([](int client) { WriteAll(client, "reply"); }, 0, true);
+        for (const std::string host : {"::1", "[::1]"}) {
+            EXPECT_EQ(Kelvaro({"-H", host, "-p", std::to_string(ipv6.Port()), "-s", "x"}).status,
+                      kExitReply)
+                << host;
+        }
+    } catch (const std::runtime_error&) {
+        GTEST_SKIP() << "this machine has no IPv6 loopback";
+    }
+}
+
+// -N ends the sending side once the text has gone out, as the service's end of input: a service
+// that answers at the end of its input answers, and -a ends with the close that follows.
+TEST(BatchRun, EndsTheInputWithN) {
+    LocalServer counting([](int client) {
+        const std::string input = ReadUntilClosed(client);
+        WriteAll(client, std::to_string(input.size()) + "\n");
+    });
+    const std::vector<std::string> address = {"-h", "127.0.0.1", "-p",
+                                              std::to_string(counting.Port())};
+    const ProgramRun counted = Kelvaro(Join(address, {"-N", "-c", "n", "-s", "hello", "-o"}));
+    EXPECT_EQ(counted.status, kExitReply);
+    EXPECT_EQ(counted.out, "5\n");
+    const ProgramRun all = Kelvaro(Join(address, {"-N", "-a", "-o", "-s", "hello"}));
+    EXPECT_EQ(all.status, kExitReply);
+    EXPECT_EQ(all.out, "7\n");
+    EXPECT_EQ(Kelvaro(Join(address, {"-s", "hello", "-w", "200ms"})).status, kExitNoReply);
+}
+
+// -v says each thing that happens in one line on standard error, in the window's words; standard
+// output carries the reply alone, as it would without it.
+TEST(BatchRun, SaysWhatHappensWithV) {
+    struct Case {
+        const char* name;
+        std::function<void(int client)> service;  // none: a port where nothing listens
+        std::vector<std::string> options;
+        int status;
+        std::vector<std::string> said;  // %W stands for host:port
+    };
+    const std::vector<Case> cases = {
+        {"a reply",
+         [](int client) {
+             ReadAtLeast(client, 4);
+             WriteAll(client, "ok\r\n");
+             ReadUntilClosed(client);
+         },
+         {"-o"},
+         kExitReply,
+         {"Connecting to %W\u2026", "Connected to %W", "Sent 4 bytes to %W", "Received 4 bytes"}},
+        {"refused",
+         nullptr,
+         {},
+         kExitNoConnection,
+         {"Connecting to %W\u2026", "Could not connect to %W. Connection refused"}},
+        {"no reply",
+         [](int client) { ReadUntilClosed(client); },
+         {"-w", "200ms"},
+         kExitNoReply,
+         {"Connecting to %W\u2026", "Connected to %W", "Sent 4 bytes to %W",
+          "No reply within 200 ms"}},
+        {"closed",
+         [](int client) { ReadAtLeast(client, 4); },
+         {"-w", "0.2"},
+         kExitNoReply,
+         {"Connecting to %W\u2026", "Connected to %W", "Sent 4 bytes to %W",
+          "Connection closed by %W", "No reply within 200 ms"}},
+    };
+    for (const Case& test : cases) {
+        std::unique_ptr<LocalServer> server;
+        if (test.service) server = std::make_unique<LocalServer>(test.service);
+        const int port = server ? server->Port() : RefusingPort();
+        const std::string where = "127.0.0.1:" + std::to_string(port);
+        const ProgramRun run = Kelvaro(
+            Join({"-h", "127.0.0.1", "-p", std::to_string(port), "-v", "-s", "hi"}, test.options));
+        std::vector<std::string> said;
+        for (std::string line : test.said) {
+            if (const std::size_t at = line.find("%W"); at != std::string::npos) {
+                line.replace(at, 2, where);
+            }
+            said.push_back("kelvaro: " + line);
+        }
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at < run.err.size();) {
+            const std::size_t end = run.err.find('\n', at);
+            lines.push_back(run.err.substr(at, end - at));
+            at = end + 1;
+        }
+        // The send's going out and the reply may be seen in the same turn of the loop.
+        std::sort(lines.begin() + std::min<std::ptrdiff_t>(2, std::ssize(lines)), lines.end());
+        std::sort(said.begin() + std::min<std::ptrdiff_t>(2, std::ssize(said)), said.end());
+        EXPECT_EQ(run.status, test.status) << test.name;
+        EXPECT_EQ(lines, said) << test.name << ": " << run.err;
+        EXPECT_EQ(run.out, test.options == std::vector<std::string>{"-o"} ? "ok\r\n" : "")
+            << test.name;
+    }
+}
+
+// --help and --version, as the only word, are what every command-line tool means by them; a
+// usage error says where every option is told.
+TEST(BatchRun, HelpTellsEveryOptionAndStatus) {
+    const ProgramRun help = Kelvaro({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_TRUE(help.out.starts_with(std::string(kUsageText) + "\n")) << help.out;
+    for (const std::string option : {"-h", "-H", "-p", "-c", "-s", "-e", "-i", "-o", "-a", "-w",
+                                     "-N", "-v", "--help", "--version"}) {
+        EXPECT_NE(help.out.find("\n  " + option + " "), std::string::npos) << option;
+    }
+    for (int status = 0; status <= 8; ++status) {
+        EXPECT_NE(help.out.find("\n  " + std::to_string(status) + "  "), std::string::npos)
+            << status;
+    }
+    const ProgramRun version = Kelvaro({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "kelvaro 0.1.0\n");
+    EXPECT_EQ(Kelvaro({"--help", "--version"}).err, UsageSaid());
+}
+
 // Without a display, or without the window's module, the window cannot open: the program says
 // why and ends; it never crashes or hangs.
 // A build without Qt has no window: window mode says so in one line, whatever the display, and a
@@ -584,7 +736,7 @@ TEST(WindowLoading, ABuildWithoutAWindowSaysSo) {
                   "kelvaro: this build has no window; give two or more words for batch mode\n");
         const ProgramRun usage = RunProgram(KELVARO_BINARY, {"foo", "bar"}, {display});
         EXPECT_EQ(usage.status, kExitUsage);
-        EXPECT_EQ(usage.err, std::string(kUsageText) + "\n");
+        EXPECT_EQ(usage.err, UsageSaid());
     }
 }
 
@@ -608,7 +760,7 @@ TEST(WindowLoading, SaysWhyTheWindowCannotOpen) {
     const ProgramRun usageUnshown =
         RunProgram(KELVARO_BINARY, {"foo", "bar"}, {noDisplay, deadDisplay});
     EXPECT_EQ(usageUnshown.status, kExitUsage);
-    EXPECT_EQ(usageUnshown.err, std::string(kUsageText) + "\n");
+    EXPECT_EQ(usageUnshown.err, UsageSaid());
 
     // A start that Qt aborts because the environment made its warnings fatal shows the warning.
     const ProgramRun fatalWarning = RunProgram(
@@ -630,7 +782,7 @@ TEST(WindowLoading, SaysWhyTheWindowCannotOpen) {
     // The usage text still reaches standard error.
     const ProgramRun usage = RunProgram(alone, {"foo", "bar"}, {noDisplay, deadDisplay});
     EXPECT_EQ(usage.status, kExitUsage);
-    EXPECT_EQ(usage.err, std::string(kUsageText) + "\n");
+    EXPECT_EQ(usage.err, UsageSaid());
 }
 
 }  // namespace
@@ -670,20 +822,21 @@ TEST(WindowLoading, ADisplayThatNeverAnswersEndsTheUsageBoxStart) {
     SilentDisplay display;
     const ProgramRun run =
         RunProgram(KELVARO_BINARY, {"foo", "bar"}, {"PATH=/usr/bin:/bin", display.Display()},
-                   {.bAlarmBlocked = true});
+                   {.bAlarmBlocked = true, .bErrorToASocket = true});
     EXPECT_EQ(run.status, kExitUsage);
-    EXPECT_EQ(run.err, std::string(kUsageText) + "\nkelvaro: cannot show the usage box (" +
-                           display.Display() + "): the display did not answer within 10 s\n");
+    EXPECT_EQ(run.err, UsageSaid() + "kelvaro: cannot show the usage box (" + display.Display() +
+                           "): the display did not answer within 10 s\n");
 }
 
 // What Qt says during a start that succeeds is passed on, as a plain Qt program prints it.
 TEST(WindowLoading, WhatQtSaysOnAStartThatSucceedsIsPassedOn) {
     if (!KELVARO_HAS_WINDOW) GTEST_SKIP() << "this build has no window";
-    const ProgramRun run = RunProgram(KELVARO_BINARY, {"foo", "bar"},
-                                      {"PATH=/usr/bin:/bin", "DISPLAY=:65000",
-                                       "QT_QPA_PLATFORM=offscreen", "QT_DEBUG_PLUGINS=1"});
+    const ProgramRun run = RunProgram(
+        KELVARO_BINARY, {"foo", "bar"},
+        {"PATH=/usr/bin:/bin", "DISPLAY=:65000", "QT_QPA_PLATFORM=offscreen", "QT_DEBUG_PLUGINS=1"},
+        {.bErrorToASocket = true});
     EXPECT_EQ(run.status, kExitUsage);
-    EXPECT_TRUE(run.err.starts_with(std::string(kUsageText) + "\n")) << run.err;
+    EXPECT_TRUE(run.err.starts_with(UsageSaid())) << run.err;
     EXPECT_NE(run.err.find("qt.core.plugin.factoryloader: checking directory path"),
               std::string::npos)
         << run.err;

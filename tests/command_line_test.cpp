@@ -23,15 +23,18 @@ BatchRequest Request(std::u16string host, std::uint16_t port, bool appendCrLf,
 
 std::string Describe(const CommandLine& result) {
     if (std::holds_alternative<InteractiveMode>(result)) return "interactive";
+    if (std::holds_alternative<HelpRequest>(result)) return "help";
+    if (std::holds_alternative<VersionRequest>(result)) return "version";
     if (const auto* error = std::get_if<UsageError>(&result)) {
         return "usage error" + (error->sDetail.empty() ? "" : ": " + error->sDetail);
     }
     const auto& r = std::get<BatchRequest>(result);
-    return "host '" + UTF8_Encode(r.sHost) + "' port " + std::to_string(r.iPort) + " crlf " +
-           (r.bAppendCrLf ? "on" : "off") + " text '" + UTF8_Encode(r.sText) + "'" +
-           (r.bPrintReply ? " print" : "") + (r.bReadAll ? " all" : "") + " wait " +
-           std::to_string(r.replyWait.count()) + (r.bytes ? " bytes " + Hex(*r.bytes) : "") +
-           (r.bStandardInput ? " stdin" : "");
+    return std::string(r.bAnyHost ? "any host '" : "host '") + UTF8_Encode(r.sHost) + "' port " +
+           std::to_string(r.iPort) + " crlf " + (r.bAppendCrLf ? "on" : "off") + " text '" +
+           UTF8_Encode(r.sText) + "'" + (r.bPrintReply ? " print" : "") +
+           (r.bReadAll ? " all" : "") + " wait " + std::to_string(r.replyWait.count()) +
+           (r.bytes ? " bytes " + Hex(*r.bytes) : "") + (r.bStandardInput ? " stdin" : "") +
+           (r.bEndSending ? " end" : "") + (r.bVerbose ? " verbose" : "");
 }
 
 BatchRequest Options(std::u16string text, bool print, bool all, int waitMs) {
@@ -98,13 +101,49 @@ TEST(CommandLine, ChoosesTheModeAndReadsTheRequest) {
         {{"foo", "bar"}, kUsage},
         {{"-h", "10.0.0.1", "extra"}, kUsage},
         {{"-s", "a", "-p", "80", "b"}, kUsage},
-        {{"-H", "10.0.0.1"}, kUsage},
         {{"-P", "80"}, kUsage},
         {{"-C", "n"}, kUsage},
         // an option with no value word after it
         {{"-h", "10.0.0.1", "-p"}, kUsage},
         {{"-s", "hi", "-c"}, kUsage},
         {{"-s", "hi", "-s"}, kUsage},
+    });
+}
+
+// -H takes any host the window takes, -N and -v stand alone, and --help and --version as the
+// only word are what every command-line tool means by them.
+TEST(CommandLine, ReadsHostNamesEndOfInputVerboseAndHelp) {
+    const auto anyHost = [](std::u16string host) {
+        BatchRequest request = Request(std::move(host), 7, true, u"x");
+        request.bAnyHost = true;
+        return request;
+    };
+    const auto flagged = [](bool bEnd, bool bVerbose) {
+        BatchRequest request = Request(u"", 0, true, u"x");
+        request.bEndSending = bEnd;
+        request.bVerbose = bVerbose;
+        return request;
+    };
+    ExpectParsed({
+        {{"-H", "localhost", "-p", "7", "-s", "x"}, anyHost(u"localhost")},
+        {{"-H", "::1", "-p", "7", "-s", "x"}, anyHost(u"::1")},
+        {{"-H", "a", "-H", "[::1]", "-p", "7", "-s", "x"}, anyHost(u"[::1]")},
+        {{"-h", "10.0.0.1", "-H", "localhost"},
+         UsageError{"kelvaro: -h and -H: give the host by one of them, not both"}},
+        {{"-H", "localhost", "-h", "10.0.0.1"},
+         UsageError{"kelvaro: -h and -H: give the host by one of them, not both"}},
+        {{"-N", "-s", "x"}, flagged(true, false)},
+        {{"-s", "x", "-v"}, flagged(false, true)},
+        {{"-s", "x", "-N", "-v"}, flagged(true, true)},
+        {{"--help"}, HelpRequest{}},
+        {{"--version"}, VersionRequest{}},
+        {{"--help", "-s"}, kUsage},
+        {{"-s", "x", "--help"}, Request(u"", 0, true, u"x --help")},
+        // an option after -c was meant as one, and is never dropped as -c's value
+        {{"-c", "-o", "-s", "x"},
+         UsageError{"kelvaro: -c -o: -c takes Y or N, and -o is an option"}},
+        {{"-s", "x", "-c", "-N"},
+         UsageError{"kelvaro: -c -N: -c takes Y or N, and -N is an option"}},
     });
 }
 

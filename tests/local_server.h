@@ -13,29 +13,33 @@
 
 #include "net/host_text.h"
 
-// A TCP server on 127.0.0.1 that a test starts: it accepts connections one after another on a
-// thread of its own and hands each to the test's handler, written as plain blocking socket code.
+// A TCP server on 127.0.0.1 (or ::1) that a test starts: it accepts connections one after
+// another on a thread of its own and hands each to the test's handler, written as plain blocking
+// socket code.
 class LocalServer {
   public:
     using Handler = std::function<void(int client)>;
 
     // receiveBuffer, when not 0, is the SO_RCVBUF of every connection accepted: a small one fills
     // at once, so that a client's output stays queued.
-    explicit LocalServer(Handler handler, int receiveBuffer = 0) : handler_(std::move(handler)) {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    explicit LocalServer(Handler handler, int receiveBuffer = 0, bool bIpv6 = false)
+        : handler_(std::move(handler)) {
+        listener_ = socket(bIpv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (receiveBuffer != 0) {
             setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         }
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            listen(listener_, 64) != 0 ||
-            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            throw std::runtime_error("cannot listen on 127.0.0.1");
+        const SocketAddress loopback =
+            ReadHostText(bIpv6 ? "::1" : "127.0.0.1", HostTextMode::kWindow).addresses.at(0);
+        sockaddr_storage bound{};
+        socklen_t length = sizeof bound;
+        if (bind(listener_, loopback.Get(), loopback.length) != 0 || listen(listener_, 64) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
+            close(listener_);
+            throw std::runtime_error(bIpv6 ? "cannot listen on ::1" : "cannot listen on 127.0.0.1");
         }
-        port_ = ntohs(address.sin_port);
+        port_ =
+            ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                                              : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
         thread_ = std::thread([this] { Serve(); });
     }
 

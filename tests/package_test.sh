@@ -79,7 +79,8 @@ completes() {
 }
 check completes "Y N" kelvaro -h 127.0.0.1 -c ""
 check completes "N" kelvaro -c N
-check completes "-h -p -c -s -o -a -w -e -i" kelvaro ""
+check completes "-h -H -p -c -s -o -a -w -e -i -N -v" kelvaro ""
+check completes "--help --version" kelvaro --
 check completes "200ms" kelvaro -s x -w 2
 check completes "-p" kelvaro -h 127.0.0.1 -p
 check completes "" kelvaro -p ""

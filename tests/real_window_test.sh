@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Under a real X server (xvfb-run): the window appears with its caption and closing it ends the
-# program, also when it was started without standard descriptors; a misplaced word shows the usage box as well as the text on standard error, and
-# closing the box ends the run with the usage status, unless it was started from a terminal,
-# which gets the text alone. With a display that is not there, or one
-# that nobody can see, the usage status and text stand alone; a display that refuses the program
-# is named as the cause. Then, under a window manager
+# program, also when it was started without standard descriptors; a misplaced word shows the
+# usage box as well as the text on standard error, and closing the box ends the run with the
+# usage status, unless it was started from a terminal or with standard error to a file or a pipe,
+# which get the text alone. With a display that is not there, or one that nobody can see, the
+# usage status and text stand alone; a display that refuses the program is named as the cause.
+# Then, under a window manager
 # (openbox), the window as first shown is exactly what a 1-pixel resize and back gives: the
 # layout follows the framed outer size from the start.
 set -euo pipefail
@@ -51,15 +52,15 @@ pid=$!
 "$close_window" "$(visible_window "Kelvaro Interface")"
 wait $pid || { echo "without standard descriptors, the window ended with status $?" >&2; exit 1; }
 
-"$kelvaro" foo bar 2>"$work/stderr" </dev/null &
+# Standard error that nobody reads as text, as a desktop launcher leaves it: the box shows.
+"$kelvaro" foo bar 2>/dev/null </dev/null &
 pid=$!
 "$close_window" "$(visible_window Kelvaro)"
 status=0
 wait $pid || status=$?
 [ $status -eq 2 ] || { echo "the usage box ended the program with status $status" >&2; exit 1; }
-grep -qxF 'Usage Kelvaro -h RemoteHostIP -p RemoteHostPort -c Y|N {Send CrLF} -s StringToSend' \
-    "$work/stderr" || { echo "no usage text on standard error" >&2; exit 1; }
-usage_text='Usage Kelvaro -h RemoteHostIP -p RemoteHostPort -c Y|N {Send CrLF} -s StringToSend'
+usage_text='Usage Kelvaro -h RemoteHostIP -p RemoteHostPort -c Y|N {Send CrLF} -s StringToSend
+kelvaro --help lists every option'
 # Runs kelvaro with a limit, so that a box nobody can see fails the test instead of hanging it.
 expect_run() {
     local want_status=$1 want_stderr=$2
@@ -73,6 +74,13 @@ expect_run() {
         exit 1
     fi
 }
+# Standard error to a file or a pipe, as from cron, nohup or a script: the text is read there, and
+# no box holds the run up.
+expect_run 2 "$usage_text" "$kelvaro" -h 127.0.0.1 -p 1 bogus
+status=0
+piped=$(timeout 20 "$kelvaro" -h 127.0.0.1 -p 1 bogus 2>&1 </dev/null | cat) || status=$?
+[ $status -eq 2 ] && [ "$piped" = "$usage_text" ] ||
+    { echo "usage error into a pipe: status $status, output $piped" >&2; exit 1; }
 # From a terminal the usage text is what the person sees: no box holds up the script.
 status=0
 timeout 20 script -qec "$kelvaro foo bar" /dev/null >"$work/stdout" 2>&1 </dev/null || status=$?
@@ -144,4 +152,4 @@ after_resize=$(settled_capture "$id")
 wait $pid || { echo "closing the framed window ended the program with status $?" >&2; exit 1; }
 [ "$first" = "$after_resize" ] ||
     { echo "the first layout under a window manager differs from the resized one" >&2; exit 1; }
-echo "real window: 12 passed, 0 failed"
+echo "real window: 14 passed, 0 failed"

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,6 +47,9 @@ struct ProgramIo {
     int output = -1;
     int error = -1;
     bool bAlarmBlocked = false;  // started with SIGALRM blocked, as some parents leave it
+    // Standard error a socket rather than a pipe, as the journal gives a program that a desktop
+    // launcher starts; read into err all the same.
+    bool bErrorToASocket = false;
 };
 
 namespace program_detail {
@@ -69,7 +73,9 @@ inline ProgramRun RunProgram(const std::string& program, std::vector<std::string
     int err[2];
     ProgramRun run;
     if (pipe2(out, O_CLOEXEC) != 0) return run;
-    if (pipe2(err, O_CLOEXEC) != 0) {
+    const int made = io.bErrorToASocket ? socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, err)
+                                        : pipe2(err, O_CLOEXEC);
+    if (made != 0) {
         close(out[0]);
         close(out[1]);
         return run;

@@ -107,7 +107,9 @@ void Conversation::Tell(NoticeKind kind, NoticeFacts facts) {
         case Recorded::kNot:
             break;
         case Recorded::kAsNotice:
-            transcript_.Notice(notice.sWords.toStdU16String());
+            // In the box a reason stands under what failed; in the record, all is one line.
+            transcript_.Notice(QString::fromStdString(words::OneLine(notice.sWords.toStdString()))
+                                   .toStdU16String());
             result_.TranscriptChanged();
             break;
         case Recorded::kAsConnectionBegun:

@@ -4,13 +4,6 @@
 
 namespace {
 
-// A text quoted in a notice, cut short so that a stray paste cannot flood the result box.
-QString Quoted(const QString& text) {
-    constexpr qsizetype kLongest = 20;
-    const QString shown = text.size() <= kLongest ? text : text.left(kLongest) + QChar(0x2026);
-    return QLatin1Char('"') + shown + QLatin1Char('"');
-}
-
 QString Words(const std::string& sWords) {
     return QString::fromStdString(sWords);
 }
@@ -61,15 +54,11 @@ const Row kNotices[] = {
     {NoticeKind::kBadPort,
      [](const NoticeFacts& f) {
          return QStringLiteral("%1 is not a port number.\nEnter a whole number from 1 to 65535.")
-             .arg(Quoted(f.sText));
+             .arg(Words(words::Quoted(f.sText.toStdString())));
      },
      Showing::kUntilTheNextClick, Recorded::kAsNotice, true},
     {NoticeKind::kBadHost,
-     [](const NoticeFacts& f) {
-         return QStringLiteral(
-                    "%1 is not a host name or address.\nEnter a name, IPv6, or n.n.n.n (0-255).")
-             .arg(Quoted(f.sText));
-     },
+     [](const NoticeFacts& f) { return Words(words::NotAHost(f.sText.toStdString())); },
      Showing::kUntilTheNextClick, Recorded::kAsNotice, true},
     {NoticeKind::kBlankHost,
      [](const NoticeFacts&) {

@@ -30,12 +30,7 @@ void Transcript::Received(std::string_view bytes, std::u16string_view sText) {
 }
 
 void Transcript::Notice(std::u16string_view sNotice) {
-    std::u16string sLine(sNotice);
-    // A notice's reason stands on its own line in the box; here the whole notice is one line,
-    // each of its lines a sentence.
-    for (std::size_t at; (at = sLine.find(u'\n')) != std::u16string::npos;)
-        sLine.replace(at, 1, at > 0 && sLine[at - 1] == u'.' ? u" " : u". ");
-    Add(kNotice, {}, 0, sLine);
+    Add(kNotice, {}, 0, sNotice);
 }
 
 void Transcript::LastBlockEndsWith(std::u16string_view sText) {

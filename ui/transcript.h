@@ -36,7 +36,7 @@ class Transcript {
         std::string bytes;
         std::size_t iSize = 0;  // the entry's whole size in bytes
         // A received block decoded as the text view shows it (a character split between two
-        // blocks whole with the second); a notice's words, on one line; where a connection goes.
+        // blocks whole with the second); a notice's words; where a connection goes.
         std::u16string sText;
     };
 
@@ -52,6 +52,7 @@ class Transcript {
     void Sent(std::string_view bytes, std::size_t iSize);
     void NotSent(std::size_t iSize);
     void Received(std::string_view bytes, std::u16string_view sText);
+    // A notice, on one line.
     void Notice(std::u16string_view sNotice);
     // The text of the latest block received ends with sText: the connection ended in the middle
     // of a character.

@@ -1,0 +1,37 @@
+#include "app/help_text.h"
+
+#include "app/command_line.h"
+
+const char* const kHelpText =
+    "\n"
+    "With fewer than two words kelvaro opens its window. With two or more it connects, sends\n"
+    "the text once, waits for the first block of the reply or 5 s, and ends:\n"
+    "\n"
+    "  -h ADDRESS  the remote address: four numbers from 0 to 255 joined by dots\n"
+    "  -H HOST     the remote host: a name, an IPv6 address or n.n.n.n (not with -h)\n"
+    "  -p PORT     the remote port, 1 to 65535\n"
+    "  -c Y|N      N (or n): send no CR LF after the text\n"
+    "  -s TEXT     the text to send, with the words after it up to the next option (or -S)\n"
+    "  -e          read the -s text through its escapes: \\\\ \\r \\n \\t \\0 \\xHH\n"
+    "  -i          send standard input as it is instead of a text\n"
+    "  -o          write every byte received to standard output, as it came\n"
+    "  -a          read on until the service closes or the reply wait passes with nothing new\n"
+    "  -w TIME     the reply wait from the moment the text has gone out: 200ms, 2.5 (seconds),\n"
+    "              1m; 5 s if not given\n"
+    "  -N          once the text has gone out, shut down the sending side (end of input)\n"
+    "  -v          a line on standard error for each thing that happens\n"
+    "  --help      this text\n"
+    "  --version   the version\n"
+    "\n"
+    "Exit status:\n"
+    "  0  a reply block arrived\n"
+    "  1  no reply within the reply wait\n"
+    "  2  usage error\n"
+    "  3  the host is not an address (-h) or not a host (-H)\n"
+    "  4  the connection could not be made: refused, unreachable, not found, no answer\n"
+    "  5  the window could not be opened\n"
+    "  6  memory ran out\n"
+    "  7  standard output could not take the reply, or was closed (-o)\n"
+    "  8  standard input could not be read, or was closed (-i)\n";
+
+const char* const kVersionText = "kelvaro " KELVARO_VERSION "\n";
