@@ -5,7 +5,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QMenu>
+#include <QStyleFactory>
 #include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
@@ -17,7 +19,10 @@
 
 #include "tests/window_fixture.h"
 #include "ui/block_announcements.h"
+#include "ui/contrast.h"
 #include "ui/focus_style.h"
+#include "ui/quiet_text_changes.h"
+#include "ui/result_box.h"
 
 namespace {
 
@@ -171,20 +176,46 @@ TEST_F(KeysTest, TheAddressIsReadOnlyWhileConnected) {
     EXPECT_FALSE(QAccessible::queryAccessibleInterface(window.RemotePortTextBox)->state().readOnly);
 }
 
-// Shift+F10 opens the focused box's menu, as the Menu key does.
-TEST_F(KeysTest, ShiftF10OpensTheFocusedBoxsMenu) {
-    for (QWidget* box : std::vector<QWidget*>{window.ResultTextBox, window.TransmitTextBox}) {
-        bool bOpened = false;
+// Shift+F10 opens the focused box's menu, as the Menu key does, on its first entry, so that a
+// screen reader says the menu and the entry.
+TEST_F(KeysTest, ShiftF10OpensTheFocusedBoxsMenuOnItsFirstEntry) {
+    for (QWidget* box : std::vector<QWidget*>{window.ResultTextBox, window.TransmitTextBox,
+                                              window.RemoteHostIPTextBox}) {
+        QString sActive;
         QTimer::singleShot(100ms, [&] {
-            if (QWidget* popup = QApplication::activePopupWidget()) {
-                bOpened = qobject_cast<QMenu*>(popup) != nullptr;
-                popup->close();
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                if (menu->activeAction() != nullptr) sActive = menu->activeAction()->text();
+                menu->close();
             }
         });
         Press(box, Qt::Key_F10, Qt::ShiftModifier);
         QTest::qWait(200);
-        EXPECT_TRUE(bOpened) << box->objectName().toStdString();
+        EXPECT_FALSE(sActive.isEmpty()) << box->objectName().toStdString();
     }
+}
+
+// The text box and the result box are one key away, by their labels' letters, which no other
+// key of the window takes. (A menu's own letters work only while it is open, and the standard
+// edit menu's Redo keeps its R.)
+TEST_F(KeysTest, AltXAndAltRReachTheTextAndResultBoxes) {
+    for (const auto& [key, target] : std::vector<std::pair<Qt::Key, QWidget*>>{
+             {Qt::Key_X, window.TransmitTextBox}, {Qt::Key_R, window.ResultTextBox}}) {
+        for (QWidget* from : std::vector<QWidget*>{window.ConnectButton, window.RemotePortTextBox,
+                                                   window.SendCrLFCheckBox}) {
+            Press(from, key, Qt::AltModifier);
+            EXPECT_EQ(QApplication::focusWidget(), target) << from->objectName().toStdString();
+        }
+    }
+    QStringList captions = {window.ConnectButton->text(), QStringLiteral("&Disconnect"),
+                            window.SendToRemoteButton->text(), window.SendCrLFCheckBox->text()};
+    for (QLabel* label : window.findChildren<QLabel*>())
+        captions << label->text();
+    QList<QKeySequence> keys;
+    for (const QString& caption : captions) {
+        if (!QKeySequence::mnemonic(caption).isEmpty()) keys << QKeySequence::mnemonic(caption);
+    }
+    EXPECT_EQ(keys.count(QKeySequence(Qt::ALT | Qt::Key_X)), 1) << captions.join(' ').toStdString();
+    EXPECT_EQ(keys.count(QKeySequence(Qt::ALT | Qt::Key_R)), 1) << captions.join(' ').toStdString();
 }
 
 // What a screen reader is told of an entry of the menu Shift+F10 opens on box.
@@ -233,13 +264,14 @@ TEST_F(KeysTest, TheMenusTickedEntriesSayTheirState) {
 }
 
 bool StandsOut(const QColor& colour, const QPalette& palette) {
-    return FocusStyle::Contrast(colour, palette.color(QPalette::Window)) >= 3 &&
-           FocusStyle::Contrast(colour, palette.color(QPalette::Base)) >= 3;
+    return Contrast(colour, palette.color(QPalette::Window)) >= 3 &&
+           Contrast(colour, palette.color(QPalette::Base)) >= 3;
 }
 
-// The share of places along the four sides of a ring (window coordinates) where one of the three
-// pixels inside the side stands out. The caret, in the text colour, is no mark.
-double ShareThatStandsOut(const QImage& shot, const QRect& ring, const QPalette& palette) {
+// The share of places along the four sides of a ring (window coordinates) where iDepth pixels in a
+// row, among the four inside the side, stand out. The caret, in the text colour, is no mark.
+double ShareThatStandsOut(const QImage& shot, const QRect& ring, const QPalette& palette,
+                          int iDepth = 1) {
     const auto standsOut = [&](int x, int y) {
         const QColor colour = shot.pixelColor(x, y);
         return colour != palette.color(QPalette::Text) && StandsOut(colour, palette);
@@ -248,7 +280,10 @@ double ShareThatStandsOut(const QImage& shot, const QRect& ring, const QPalette&
     int iMarked = 0;
     const auto place = [&](auto pixel) {
         ++iPlaces;
-        iMarked += pixel(0) || pixel(1) || pixel(2) ? 1 : 0;
+        bool bMarked = false;
+        for (int i = 0; i + iDepth <= 4 && !bMarked; ++i)
+            bMarked = pixel(i) && (iDepth < 2 || pixel(i + 1));
+        iMarked += bMarked ? 1 : 0;
     };
     for (int x = ring.left() + 3; x <= ring.right() - 3; ++x) {
         place([&](int i) { return standsOut(x, ring.top() + i); });
@@ -276,7 +311,7 @@ QRect FocusRing(QWidget* control) {
 
 // Where the keyboard is shows round every control, the result box (a frame, not only its caret)
 // and the check box's caption included, in a colour that stands 3 to 1 against both the
-// window's colour and a text box's.
+// window's colour and a text box's; the window's own marks two pixels wide.
 TEST_F(KeysTest, EveryControlShowsAFocusMarkThatStandsOut) {
     for (QWidget* control : std::vector<QWidget*>{
              window.ConnectButton, window.RemoteHostIPTextBox, window.RemotePortTextBox,
@@ -284,18 +319,47 @@ TEST_F(KeysTest, EveryControlShowsAFocusMarkThatStandsOut) {
              window.ResultTextBox}) {
         control->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
-        EXPECT_GE(ShareThatStandsOut(window.grab().toImage(), FocusRing(control), window.palette()),
+        const bool bOwnMark = control == window.SendCrLFCheckBox || control == window.ResultTextBox;
+        EXPECT_GE(ShareThatStandsOut(window.grab().toImage(), FocusRing(control), window.palette(),
+                                     bOwnMark ? 2 : 1),
                   0.9)
             << control->objectName().toStdString();
     }
 }
 
+// Under a high-contrast style whose buttons show focus by a grey dotted rectangle, about 2.7 to 1
+// against its black, the buttons show the window's own mark instead.
+TEST(FocusStyle, ButtonsStandOutUnderAHighContrastStyle) {
+    const QString sStyle = QStringLiteral("Adwaita-HighContrastInverse");
+    if (!QStyleFactory::keys().contains(sStyle)) GTEST_SKIP() << "needs adwaita-qt6";
+    const QString sBefore = QApplication::style()->name();
+    QApplication::setStyle(QStyleFactory::create(sStyle));
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    {
+        MainWindow window;
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        for (QPushButton* button : {window.ConnectButton, window.SendToRemoteButton}) {
+            button->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            EXPECT_GE(
+                ShareThatStandsOut(window.grab().toImage(), button->geometry(), window.palette()),
+                0.9)
+                << button->objectName().toStdString();
+        }
+    }
+    QApplication::setPalette(before);
+    QApplication::setStyle(QStyleFactory::create(sBefore));
+}
+
 // The mark's colour stands out on light and dark windows alike, whatever the highlight.
 TEST(FocusStyle, TheMarkStandsThreeToOneAgainstWindowAndBox) {
     // The measure itself, against known values, so that it cannot agree with itself wrongly.
-    EXPECT_DOUBLE_EQ(FocusStyle::Contrast(Qt::black, Qt::white), 21.0);
-    EXPECT_NEAR(FocusStyle::Contrast(QColor("#767676"), Qt::white), 4.54, 0.005);
-    EXPECT_DOUBLE_EQ(FocusStyle::Contrast(Qt::white, Qt::white), 1.0);
+    EXPECT_DOUBLE_EQ(Contrast(Qt::black, Qt::white), 21.0);
+    EXPECT_NEAR(Contrast(QColor("#767676"), Qt::white), 4.54, 0.005);
+    EXPECT_DOUBLE_EQ(Contrast(Qt::white, Qt::white), 1.0);
     struct Colours {
         const char *window, *base, *highlight;
     };
@@ -309,19 +373,23 @@ TEST(FocusStyle, TheMarkStandsThreeToOneAgainstWindowAndBox) {
         palette.setColor(QPalette::Base, QColor(base));
         palette.setColor(QPalette::Highlight, QColor(highlight));
         const QColor mark = FocusStyle::FocusColour(palette);
-        EXPECT_GE(FocusStyle::Contrast(mark, QColor(window)), 3) << highlight;
-        EXPECT_GE(FocusStyle::Contrast(mark, QColor(base)), 3) << highlight;
+        EXPECT_GE(Contrast(mark, QColor(window)), 3) << highlight;
+        EXPECT_GE(Contrast(mark, QColor(base)), 3) << highlight;
     }
 }
 
-// A block is told by its first line that has text and how many lines follow; one with no text
-// says so. Control characters are told as the box shows them.
+// A block is told by its first line that has text, with how many empty lines come before it and
+// how many lines follow; one with no text says so. Control characters are told as the box shows
+// them.
 TEST(BlockAnnouncements, SayTheFirstLineWithTextAndHowManyFollow) {
     const std::vector<std::pair<std::u16string, QString>> cases = {
         {u"+PONG\r\n", "+PONG"},
         {u"$582\r\n# Server\r\nredis_version:7.0.15\r\n", "$582, and 2 more lines"},
         {u"a\nb", "a, and 1 more line"},
-        {u"\r\n\r\nHTTP/1.0 200 OK\r\n\r\nbody", "HTTP/1.0 200 OK, and 2 more lines"},
+        {u"\r\n\r\nHTTP/1.0 200 OK\r\n\r\nbody",
+         "2 empty lines, then HTTP/1.0 200 OK, and 2 more lines"},
+        {u"\r\nafter an empty line\r\nthird line\r\n",
+         "An empty line, then after an empty line, and 1 more line"},
         {u"\r\n", "An empty block of 2 bytes"},
         {u"  \t\r\n", "An empty block of 5 bytes"},
         {std::u16string(1, u'\n'), "An empty block of 1 byte"},
@@ -355,6 +423,54 @@ TEST(BlockAnnouncements, AChattyServiceIsToldAtMostEveryTwoSeconds) {
     blocks.Restart();
     blocks.Block(u"five", 4);  // the first since a click
     EXPECT_EQ(told, (std::vector<QString>{"one", "three", "four", "five"}));
+}
+
+}  // namespace
+
+namespace {
+
+// What the platform's bridge would be told of a box's text.
+std::vector<std::pair<QAccessible::Event, QString>> reported;
+void Report(QAccessibleEvent* event) {
+    if (event->type() == QAccessible::TextUpdated) {
+        reported.emplace_back(event->type(),
+                              static_cast<QAccessibleTextUpdateEvent*>(event)->textInserted());
+    } else if (event->type() == QAccessible::TextInserted ||
+               event->type() == QAccessible::TextRemoved) {
+        reported.emplace_back(event->type(), QString());
+    }
+}
+
+// A box that a flood refreshes many times a second is reported to screen readers at most once a
+// period while it goes on, and once more with its latest text when it stops. (Without a screen
+// reader Qt makes no such events, so the test makes them as the box would.)
+TEST(QuietTextChanges, AFloodIsReportedOnceAPeriodAndItsEndWithTheLatestText) {
+    const QAccessible::UpdateHandler before = QAccessible::installUpdateHandler(Report);
+    {
+        ResultBox box(nullptr);
+        QuietTextChanges quiet(&box, 300ms);
+        QString sLatest;
+        for (int block = 0; block < 30; ++block) {
+            BoxText shown;
+            sLatest = QStringLiteral("block %1").arg(block);
+            shown.AddReceived(sLatest.toStdU16String());
+            box.Show(shown);
+            QAccessibleTextUpdateEvent changed(&box, 0, QString(), box.toPlainText());
+            QuietTextChanges::Handle(&changed);
+            QTest::qWait(20);
+        }
+        QTest::qWait(700);
+        EXPECT_LE(reported.size(), 2u + 600 / 300) << reported.size();
+        ASSERT_FALSE(reported.empty());
+        EXPECT_EQ(reported.back(), std::make_pair(QAccessible::TextUpdated, sLatest + "\n"));
+        // Once the flood is over, a change is reported at once again.
+        reported.clear();
+        QTest::qWait(400);
+        QAccessibleTextUpdateEvent typed(&box, 0, QString(), QStringLiteral("x"));
+        QuietTextChanges::Handle(&typed);
+        EXPECT_EQ(reported.size(), 1u);
+    }
+    QAccessible::installUpdateHandler(before);
 }
 
 }  // namespace

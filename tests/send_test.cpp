@@ -10,12 +10,16 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 #include <future>
 #include <string>
 
 #include "tests/hex.h"
 #include "tests/window_fixture.h"
+#include "ui/contrast.h"
+#include "ui/result_box.h"
 
 namespace {
 
@@ -145,6 +149,50 @@ TEST_F(SendTest, CtrlShiftETurnsEscapesOnFromAnywhere) {
         EXPECT_EQ(window.TransmitTextBox->Escapes(), bOn);
         EXPECT_EQ(NamesInside(window.TransmitTextBox),
                   bOn ? QStringList{"Escapes are on"} : QStringList());
+    }
+}
+
+// The mark that escapes are on is at least a character's size and stands 3 to 1 against the box.
+TEST_F(SendTest, TheEscapesMarkIsLargeAndStandsOut) {
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.InterpretEscapesAction->trigger();
+    QApplication::processEvents();
+    TextToSendBox* const box = window.TransmitTextBox;
+    const QImage shot = box->grab().toImage();
+    const QColor base = box->palette().color(QPalette::Base);
+    QRect mark;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = shot.width() / 2; x < shot.width(); ++x) {
+            if (Contrast(shot.pixelColor(x, y), base) >= 3) mark |= QRect(x, y, 1, 1);
+        }
+    }
+    const QFontMetrics metrics(box->font());
+    EXPECT_GE(mark.height(), metrics.height()) << mark.height();
+    EXPECT_GE(mark.width(), metrics.averageCharWidth() * 2) << mark.width();
+}
+
+// Escapes in the result box are text to read: 4.5 to 1 against the box, whatever the palette's
+// link colour.
+TEST(ResultBox, EscapesAreReadableInAnyPalette) {
+    for (const auto& [base, link] : std::vector<std::pair<const char*, const char*>>{
+             {"#ffffff", "#0000ff"},     // the default
+             {"#3d3d3d", "#0986d3"},     // a dark theme, 2.77 to 1
+             {"#000000", "#0000ff"},     // high contrast, black
+             {"#ffffff", "#ffff00"}}) {  // a light base with a pale link
+        ResultBox box(nullptr);
+        QPalette palette = box.palette();
+        palette.setColor(QPalette::Base, QColor(base));
+        palette.setColor(QPalette::Link, QColor(link));
+        palette.setColor(QPalette::Text, IsDark(QColor(base)) ? Qt::white : Qt::black);
+        box.setPalette(palette);
+        BoxText shown;
+        shown.AddReceived(u"a\x01b");
+        box.Show(shown);
+        const QList<QTextLayout::FormatRange> formats = box.document()->begin().layout()->formats();
+        ASSERT_EQ(formats.size(), 1) << base;
+        EXPECT_GE(Contrast(formats[0].format.foreground().color(), QColor(base)), 4.5)
+            << base << " " << link;
     }
 }
 

@@ -316,7 +316,7 @@ TEST_F(TranscriptByKeys, LastsForTheWindowsLife) {
     EXPECT_TRUE(RunUntil([&] { return Shown() == expected; })) << Result().toStdString();
 
     QTimer::singleShot(100ms, [] {
-        if (QWidget* menu = QApplication::activePopupWidget()) QTest::keyClick(menu, Qt::Key_R);
+        if (QWidget* menu = QApplication::activePopupWidget()) QTest::keyClick(menu, Qt::Key_I);
     });
     Press(window.ResultTextBox, Qt::Key_F10, Qt::ShiftModifier);
     EXPECT_TRUE(RunUntil([&] { return Result().isEmpty(); })) << Result().toStdString();

@@ -47,7 +47,7 @@ QString TextOf(QWidget* control) {
     if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         return WindowFixture::Caption(button);
     }
-    if (auto* label = qobject_cast<QLabel*>(control)) return label->text();
+    if (auto* label = qobject_cast<QLabel*>(control)) return QString(label->text()).remove('&');
     if (auto* box = qobject_cast<QLineEdit*>(control)) return box->text();
     return qobject_cast<QPlainTextEdit*>(control)->toPlainText();
 }
@@ -91,6 +91,43 @@ TEST_F(WindowTest, StartsWithEveryControlInPlace) {
     EXPECT_EQ(window.Line1->Y1(), 960);
     EXPECT_EQ(window.Line2->Y1(), 2280);
     EXPECT_EQ(window.Line1->geometry(), QRect(0, 62, 296, 4));
+}
+
+// A desktop set for larger text than Qt's own 9 pt enlarges the window: every control, gap and
+// caption alike, and no caption or text is cut off. A desktop at 9 pt or less leaves it as it is.
+TEST(WindowTextSize, FollowsTheDesktopsFontSize) {
+    const QFont desktop = QApplication::font();
+    for (const double dPoints : {8.0, 9.0, 10.0, 14.0, 20.0}) {
+        QFont font = desktop;
+        font.setPointSizeF(dPoints);
+        QApplication::setFont(font);
+        MainWindow window;
+        const double dScale = std::max(1.0, dPoints / 9.0);
+        const std::string context = std::to_string(dPoints) + " pt";
+        EXPECT_NEAR(window.font().pointSizeF(), 8.0 * dScale, 0.01) << context;
+        EXPECT_NEAR(window.ResultTextBox->font().pointSizeF(), 8.0 * dScale, 0.01) << context;
+        EXPECT_NEAR(window.width(), 287 * dScale, 1.0) << context;
+        EXPECT_NEAR(window.ConnectButton->width(), 97 * dScale, 1.0) << context;
+        EXPECT_NEAR(window.TransmitTextBox->y(), 88 * dScale, 1.0) << context;
+        for (auto* button : window.findChildren<QAbstractButton*>()) {
+            QFontMetrics metrics(button->font());
+            EXPECT_LE(metrics.horizontalAdvance(WindowFixture::Caption(button)), button->width())
+                << context << " " << button->objectName().toStdString();
+            EXPECT_LE(metrics.height(), button->height()) << context;
+        }
+        for (auto* label : window.findChildren<QLabel*>()) {
+            if (label->objectName().isEmpty()) continue;  // the notification's, which is not seen
+            QFontMetrics metrics(label->font());
+            EXPECT_LE(metrics.horizontalAdvance(QString(label->text()).remove('&')), label->width())
+                << context << " " << label->objectName().toStdString();
+            EXPECT_LE(metrics.height(), label->height()) << context;
+        }
+        for (auto* box : window.findChildren<QLineEdit*>()) {
+            EXPECT_LE(QFontMetrics(box->font()).height(), box->contentsRect().height())
+                << context << " " << box->objectName().toStdString();
+        }
+    }
+    QApplication::setFont(desktop);
 }
 
 struct ResizeCase {
@@ -291,14 +328,22 @@ TEST_F(WindowTest, ScreenReadersHearWhatHappens) {
     ConnectTo(server);
     Send(QStringLiteral("go"));
     const auto lastSaid = [&heard] { return heard.said.empty() ? "" : heard.said.back(); };
-    RunUntil([&] { return lastSaid().ends_with("Connection closed by " + where); });
-    // Told in this order, in as many notifications as came far enough apart.
-    std::string told;
-    for (const std::string& said : heard.said)
-        told += (told.empty() ? "" : "\n") + said;
-    EXPECT_EQ(told, "Disconnect button\nConnecting to " + where + "\u2026\nConnected to " + where +
-                        "\nfirst line, and 1 more line\nConnect button\nConnection closed by " +
-                        where);
+    RunUntil([&] { return lastSaid().starts_with("Connection closed by " + where); });
+    // Told in this order, in as many notifications as came far enough apart, each of one line
+    // with its newest message first.
+    std::vector<std::string> told;
+    for (const std::string& said : heard.said) {
+        std::vector<std::string> messages;
+        for (std::size_t at = 0; at != std::string::npos;) {
+            const std::size_t end = said.find(". ", at);
+            messages.push_back(said.substr(at, end - at));
+            at = end == std::string::npos ? end : end + 2;
+        }
+        told.insert(told.end(), messages.rbegin(), messages.rend());
+    }
+    EXPECT_EQ(told, (std::vector<std::string>{
+                        "Connecting to " + where + "\u2026", "Connected to " + where,
+                        "first line, and 1 more line", "Connection closed by " + where}));
     Click(window.SendToRemoteButton);
     EXPECT_TRUE(RunUntil([&] { return lastSaid() == "No connected to 127.0.0.1"; }));
     // The notification has no name; what it says is a visible label inside it, from which
@@ -310,6 +355,25 @@ TEST_F(WindowTest, ScreenReadersHearWhatHappens) {
     EXPECT_EQ(label->role(), QAccessible::StaticText);
     EXPECT_EQ(label->text(QAccessible::Name), "No connected to 127.0.0.1");
     EXPECT_FALSE(label->state().invisible);
+}
+
+// A send that no reply answers within a moment is heard itself, once it has gone out, and so is
+// a Disconnect click: neither leaves a person wondering whether anything happened.
+TEST_F(WindowTest, ScreenReadersHearASendNoReplyAnswersAndADisconnect) {
+    window.show();
+    auto* announcer = window.findChild<QWidget*>(QStringLiteral("Announcer"));
+    Heard heard;
+    announcer->installEventFilter(&heard);
+    LocalServer server([](int client) { ReadUntilClosed(client); });
+    const std::string where = "127.0.0.1:" + std::to_string(server.Port());
+    ConnectTo(server);
+    Send(QStringLiteral("hello"));
+    const auto said = [&heard](const std::string& words) {
+        return std::find(heard.said.begin(), heard.said.end(), words) != heard.said.end();
+    };
+    EXPECT_TRUE(RunUntil([&] { return said("Sent 5 bytes to " + where); }));
+    Click(window.ConnectButton);
+    EXPECT_TRUE(RunUntil([&] { return said("Disconnected from " + where); }));
 }
 
 TEST(HexDump, LaysTheBytesOutAsHexdumpDoes) {

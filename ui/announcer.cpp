@@ -2,6 +2,9 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <string>
+
+#include "net/connection_words.h"
 
 namespace {
 
@@ -38,10 +41,17 @@ void Announcer::Announce(const QString& sMessage) {
     if (!showPending_.isActive()) showPending_.start(kGatherMs);
 }
 
-// Shown anew for each notification, so that each one is heard even when it repeats the last.
+// Shown anew for each notification, so that each one is heard even when it repeats the last. The
+// newest comes first, on one line: a braille display shows the outcome (connected, refused)
+// without panning past how it began.
 void Announcer::Show() {
     hide();
-    message_->setText(pending_.join(QLatin1Char('\n')));
+    std::string sNewestFirst;
+    for (auto message = pending_.crbegin(); message != pending_.crend(); ++message) {
+        if (!sNewestFirst.empty()) sNewestFirst += '\n';
+        sNewestFirst += message->toStdString();
+    }
+    message_->setText(QString::fromStdString(words::OneLine(sNewestFirst)));
     message_->adjustSize();
     pending_.clear();
     show();

@@ -18,7 +18,7 @@ class Announcer final : public QWidget {
     explicit Announcer(QWidget* parent);
 
     // Messages that come close together (a reply and the close that follows it) are heard
-    // together, as one notification, a moment later.
+    // together, as one notification of one line, a moment later, the newest first.
     void Announce(const QString& sMessage);
 
     // What the notification says now.

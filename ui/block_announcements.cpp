@@ -21,23 +21,29 @@ BlockAnnouncements::BlockAnnouncements(std::function<void(const QString&)> say, 
 QString BlockAnnouncements::Words(std::u16string_view sText, std::size_t iBytes) {
     std::u16string_view first;
     bool bFound = false;
-    std::size_t iAfterFirst = 0;
+    std::size_t iBefore = 0;
+    std::size_t iAfter = 0;
     ForEachLine(sText, [&](std::u16string_view line, bool) {
         if (bFound) {
-            ++iAfterFirst;
+            ++iAfter;
         } else if (line.find_first_not_of(u" \t") != std::u16string_view::npos) {
             first = line;
             bFound = true;
+        } else {
+            ++iBefore;
         }
     });
     if (!bFound) {
         return iBytes == 1 ? QStringLiteral("An empty block of 1 byte")
                            : QStringLiteral("An empty block of %1 bytes").arg(iBytes);
     }
-    QString words =
+    QString words;
+    if (iBefore == 1) words = QStringLiteral("An empty line, then ");
+    if (iBefore > 1) words = QStringLiteral("%1 empty lines, then ").arg(iBefore);
+    words +=
         WithEscapes(QString::fromStdU16String(std::u16string(first.substr(0, kLongest)))).sText;
-    if (iAfterFirst == 1) words += QStringLiteral(", and 1 more line");
-    if (iAfterFirst > 1) words += QStringLiteral(", and %1 more lines").arg(iAfterFirst);
+    if (iAfter == 1) words += QStringLiteral(", and 1 more line");
+    if (iAfter > 1) words += QStringLiteral(", and %1 more lines").arg(iAfter);
     return words;
 }
 

@@ -7,7 +7,8 @@
 #include <string_view>
 
 // What screen readers are told of the blocks received, and how often. A block is told by its
-// first line that has text and how many lines follow, or as an empty block of so many bytes. The
+// first line that has text, how many empty lines come before it and how many lines follow, or as
+// an empty block of so many bytes. The
 // first block after a Send or Connect click is told at once; after that at most one every
 // kQuietPeriod, and when a quiet period ends with blocks held back, the latest of them, so that
 // the end of a burst is heard. A chatty service thus cannot flood the reader.

@@ -18,7 +18,11 @@ Conversation::Conversation(ResultView& result, Transcript& transcript,
       transcript_(transcript),
       say_(std::move(say)),
       phaseChanged_(std::move(phaseChanged)),
-      connection_(loop_, this, std::move(lookup)) {}
+      connection_(loop_, this, std::move(lookup)) {
+    unanswered_.setSingleShot(true);
+    unanswered_.setInterval(kUnansweredAfterMs);
+    QObject::connect(&unanswered_, &QTimer::timeout, [this] { say_(sUnanswered_); });
+}
 
 void Conversation::Connect(const QString& sHostText, const QString& sPortText) {
     iSending_ = 0;
@@ -118,7 +122,13 @@ void Conversation::Tell(NoticeKind kind, NoticeFacts facts) {
             break;
     }
     result_.ShowNotice(notice.sWords, notice.showing);
-    if (notice.bSpoken) say_(notice.sWords);
+    // Whatever is told next was asked for since, or answers the send.
+    unanswered_.stop();
+    if (notice.spoken == Spoken::kAtOnce) say_(notice.sWords);
+    if (notice.spoken == Spoken::kUnlessAReplyComes) {
+        sUnanswered_ = notice.sWords;
+        unanswered_.start();
+    }
 }
 
 void Conversation::SetPhase(Phase phase) {
@@ -144,6 +154,7 @@ void Conversation::ConnectionMade() {
 }
 
 void Conversation::BlockReceived(std::string_view bytes, std::u16string_view sText) {
+    unanswered_.stop();
     iSentUnanswered_ = 0;
     bAnsweredSinceSend_ = true;
     transcript_.Received(bytes, sText);

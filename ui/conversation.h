@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QTimer>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -19,6 +20,8 @@
 class Conversation final : private ConnectionView {
   public:
     enum class Phase { kIdle, kConnecting, kConnected };
+    // How long a send that has gone out may wait for a reply before it is told itself.
+    static constexpr int kUnansweredAfterMs = 1000;
     struct SendOutcome {
         enum { kSent, kNotConnected, kEscapeRefused } result;
         std::size_t iRefusedAt = 0;  // of a refused escape, in code units of the text
@@ -83,4 +86,7 @@ class Conversation final : private ConnectionView {
     // Bytes of sends that have all gone out and got no block in answer.
     std::size_t iSentUnanswered_ = 0;
     bool bAnsweredSinceSend_ = false;
+    // A send that has gone out is told if no block comes within kUnansweredAfter.
+    QTimer unanswered_;
+    QString sUnanswered_;
 };

@@ -5,24 +5,14 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <algorithm>
-#include <cmath>
+
+#include "ui/contrast.h"
 
 namespace {
 
 constexpr double kLeastContrast = 3.0;
-
-double Luminance(const QColor& colour) {
-    const auto linear = [](double v) {
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
-           0.0722 * linear(colour.blueF());
-}
-
-bool StandsOut(const QColor& colour, const QPalette& palette) {
-    return FocusStyle::Contrast(colour, palette.color(QPalette::Window)) >= kLeastContrast &&
-           FocusStyle::Contrast(colour, palette.color(QPalette::Base)) >= kLeastContrast;
-}
+// Wide enough to be seen at once, at any scale.
+constexpr int kFrameWidth = 2;
 
 // Keyboard focus only: a click needs no mark of where it went.
 bool HasKeyboardFocus(const QStyleOption* option) {
@@ -32,27 +22,19 @@ bool HasKeyboardFocus(const QStyleOption* option) {
 
 }  // namespace
 
-double FocusStyle::Contrast(const QColor& a, const QColor& b) {
-    const double la = Luminance(a);
-    const double lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 FocusStyle::FocusStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
 
+// A quarter darker (lighter, on a dark window) is the shade the other controls' focus marks take.
 QColor FocusStyle::FocusColour(const QPalette& palette) {
-    const bool bDarkWindow = Luminance(palette.color(QPalette::Window)) < 0.2;
-    // A quarter darker is the shade the other controls' focus marks take.
-    QColor colour = bDarkWindow ? palette.color(QPalette::Highlight).lighter(125)
-                                : palette.color(QPalette::Highlight).darker(125);
-    for (int step = 0; step < 12 && !StandsOut(colour, palette); ++step) {
-        colour = bDarkWindow ? colour.lighter(115) : colour.darker(115);
-    }
-    return StandsOut(colour, palette) ? colour : palette.color(QPalette::WindowText);
+    const QColor window = palette.color(QPalette::Window);
+    const QColor highlight = palette.color(QPalette::Highlight);
+    return StandingOut(IsDark(window) ? highlight.lighter(125) : highlight.darker(125),
+                       {window, palette.color(QPalette::Base)}, kLeastContrast,
+                       palette.color(QPalette::WindowText));
 }
 
-// The check box's rectangle in place of the style's faint one; the result box's frame as the style
-// draws it, then marked over.
+// The style's focus rectangle, wherever it draws one, in place of its own; the result box's frame
+// as the style draws it, then marked over.
 void FocusStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
                                QPainter* painter, const QWidget* widget) const {
     if (element == PE_FrameFocusRect) {
@@ -63,10 +45,22 @@ void FocusStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
     if (element == PE_Frame && HasKeyboardFocus(option)) DrawFocusFrame(option, painter);
 }
 
+// Room for the whole focus frame round the result box, which would draw its text over the inner
+// half of a frame wider than the style's.
+int FocusStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
+                            const QWidget* widget) const {
+    const int iPixels = QProxyStyle::pixelMetric(metric, option, widget);
+    return metric == PM_DefaultFrameWidth ? std::max(iPixels, kFrameWidth) : iPixels;
+}
+
 void FocusStyle::DrawFocusFrame(const QStyleOption* option, QPainter* painter) {
     painter->save();
-    painter->setPen(QPen(FocusColour(option->palette), 1));
+    QPen pen(FocusColour(option->palette), kFrameWidth);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter->setPen(pen);
     painter->setBrush(Qt::NoBrush);
-    painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+    // The pen is centred on the rectangle's edges: half its width in keeps it inside the control.
+    const int iInset = kFrameWidth / 2;
+    painter->drawRect(option->rect.adjusted(iInset, iInset, -iInset, -iInset));
     painter->restore();
 }

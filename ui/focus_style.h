@@ -5,8 +5,9 @@
 #include <QProxyStyle>
 
 // The window's own style with a focus mark that stands out: a solid frame around the focused
-// result box, which otherwise shows only its caret, and a solid focus rectangle where the style
-// draws a faint one (the check box's). Both in FocusColour.
+// result box, which otherwise shows only its caret, and a solid focus rectangle wherever the
+// style draws one (the check box's faint one; the buttons' dotted one under some styles). Both
+// 2 pixels wide, in FocusColour.
 class FocusStyle final : public QProxyStyle {
   public:
     // Draws as the application's style does, but for the focus.
@@ -16,11 +17,11 @@ class FocusStyle final : public QProxyStyle {
     // stands 3 to 1 against both the window's colour and a text box's; the text colour when no
     // shade does.
     static QColor FocusColour(const QPalette& palette);
-    // As the web's accessibility guidelines measure it, from 1 (none) to 21 (black on white).
-    static double Contrast(const QColor& a, const QColor& b);
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override;
 
   private:
     static void DrawFocusFrame(const QStyleOption* option, QPainter* painter);

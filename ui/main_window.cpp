@@ -31,6 +31,8 @@ constexpr int kLine1Y = 960;
 constexpr int kLine2Y = 2280;
 constexpr int kLineX2 = 4440;
 constexpr int kLineBorderWidth = 4;
+// The text the places and sizes are drawn for, before the desktop's scale.
+constexpr double kPointSize = 8.0;
 constexpr int kClientWidth = 4305;
 constexpr int kClientHeight = 5160;
 // What the resize rule keeps free right of and below what follows the window's size.
@@ -63,18 +65,18 @@ MainWindow::MainWindow(HostResolver::LookupFunction lookup)
       RemotePortTextBox(Named(new QLineEdit(QStringLiteral("4321"), this), "RemotePortTextBox")),
       Line1(Named(new HorizontalLine(this, 0, kLine1Y, kLineX2, kLineBorderWidth), "Line1")),
       TransmitTextLable(
-          Named(new QLabel(QStringLiteral("Text to send"), this), "TransmitTextLable")),
+          Named(new QLabel(QStringLiteral("Te&xt to send"), this), "TransmitTextLable")),
       TransmitTextBox(Named(new TextToSendBox(this), "TransmitTextBox")),
       SendCrLFCheckBox(
           Named(new QCheckBox(QStringLiteral("&Append CRLF"), this), "SendCrLFCheckBox")),
       SendToRemoteButton(
           Named(new QPushButton(QStringLiteral("&Send"), this), "SendToRemoteButton")),
       Line2(Named(new HorizontalLine(this, 0, kLine2Y, kLineX2, kLineBorderWidth), "Line2")),
-      TextResultLabel(Named(new QLabel(QStringLiteral("Result"), this), "TextResultLabel")),
+      TextResultLabel(Named(new QLabel(QStringLiteral("&Result"), this), "TextResultLabel")),
       ResultTextBox(Named(new ResultBox(this), "ResultTextBox")),
       ShowAsHexAction(new QAction(QStringLiteral("Show as &Hex"), this)),
       ShowTranscriptAction(new QAction(QStringLiteral("Show &Transcript"), this)),
-      ClearTranscriptAction(new QAction(QStringLiteral("Clea&r Transcript"), this)),
+      ClearTranscriptAction(new QAction(QStringLiteral("Clear Transcr&ipt"), this)),
       InterpretEscapesAction(new QAction(QStringLiteral("Interpret &Escapes"), this)),
       announcer_(new Announcer(this)),
       resultPane_(new ResultPane(ResultTextBox, transcript_,
@@ -87,9 +89,10 @@ MainWindow::MainWindow(HostResolver::LookupFunction lookup)
                                    RemoteHostIPTextBox, RemotePortTextBox, ResultTextBox})) {
     setWindowTitle(QStringLiteral("Kelvaro Interface"));
     setWindowIcon(AppIcon());
-    // Small enough that every caption and text fits the controls' sizes at any DPI.
+    // Small enough that every caption and text fits the controls' sizes at any DPI, and as much
+    // larger as the desktop asks, with the controls.
     QFont font = this->font();
-    font.setPointSize(8);
+    font.setPointSizeF(kPointSize * Twips::TextScale());
     setFont(font);
 
     PlaceControls();
@@ -100,7 +103,7 @@ MainWindow::MainWindow(HostResolver::LookupFunction lookup)
     ResultTextBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Replies that line up in columns stay lined up.
     QFont fixedFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    fixedFont.setPointSize(font.pointSize());
+    fixedFont.setPointSizeF(font.pointSizeF());
     ResultTextBox->setFont(fixedFont);
     // The default of 32,767 characters would cut a long paste without a word.
     TransmitTextBox->setMaxLength(std::numeric_limits<int>::max());
@@ -146,12 +149,13 @@ void MainWindow::SetUpForKeyboardAndScreenReaders() {
     ResultTextBox->setTextInteractionFlags(Qt::TextSelectableByMouse |
                                            Qt::TextSelectableByKeyboard);
     ResultTextBox->setFocusPolicy(Qt::StrongFocus);
-    // The other controls' own focus marks stand out well enough; these two have a faint one or
-    // none.
+    // The text boxes' own focus marks stand out well enough; the check box has a faint one, the
+    // result box none, and the buttons a dotted one under some styles.
     auto* const focusStyle = new FocusStyle;
     focusStyle->setParent(this);
-    SendCrLFCheckBox->setStyle(focusStyle);
-    ResultTextBox->setStyle(focusStyle);
+    for (QWidget* control : std::initializer_list<QWidget*>{SendCrLFCheckBox, ResultTextBox,
+                                                            ConnectButton, SendToRemoteButton})
+        control->setStyle(focusStyle);
     TransmitTextLable->setBuddy(TransmitTextBox);
     TextResultLabel->setBuddy(ResultTextBox);
     RemoteHostIPTextBox->setAccessibleName(QStringLiteral("Remote Host-IP"));
@@ -246,18 +250,13 @@ void MainWindow::SendToRemoteButton_Click() {
     }
 }
 
-// The caption says what a click will do; Alt and its first letter clicks it. Screen readers are
-// told of the new caption in the notification: Qt 6.4 reports a name change on AT-SPI with the
-// object where the new name belongs, which Orca cannot speak. The host and port stay where the
-// connection goes until it ends: read-only, and said to be.
+// The caption says what a click will do; Alt and its first letter clicks it. Screen readers hear
+// what happened from the notices, and the caption from the button when it has the focus. The
+// host and port stay where the connection goes until it ends: read-only, and said to be.
 void MainWindow::PhaseChanged(Conversation::Phase phase) {
     const bool bIdle = phase == Conversation::Phase::kIdle;
-    const QString sCaption = bIdle ? QStringLiteral("Connect") : QStringLiteral("Disconnect");
-    if (ConnectButton->text() != QLatin1Char('&') + sCaption) {
-        ConnectButton->setText(QLatin1Char('&') + sCaption);
-        keys_->ConnectCaptionChanged(!bIdle);
-        announcer_->Announce(sCaption + QStringLiteral(" button"));
-    }
+    ConnectButton->setText(bIdle ? QStringLiteral("&Connect") : QStringLiteral("&Disconnect"));
+    keys_->ConnectCaptionChanged(!bIdle);
     const QString sDescription =
         bIdle ? QString()
               : QStringLiteral("Read-only while connected to %1").arg(conversation_.Where());

@@ -27,47 +27,47 @@ struct Row {
     WordsOf words;
     Showing showing;
     Recorded recorded;
-    bool bSpoken;
+    Spoken spoken;
 };
 
 const Row kNotices[] = {
     {NoticeKind::kConnecting,
      [](const NoticeFacts& f) { return Words(words::Connecting(Where(f))); },
-     Showing::kWithTheConnection, Recorded::kAsConnectionBegun, true},
+     Showing::kWithTheConnection, Recorded::kAsConnectionBegun, Spoken::kAtOnce},
     {NoticeKind::kConnected, [](const NoticeFacts& f) { return Words(words::Connected(Where(f))); },
-     Showing::kInPlaceOfConnecting, Recorded::kAsNotice, true},
+     Showing::kInPlaceOfConnecting, Recorded::kAsNotice, Spoken::kAtOnce},
     {NoticeKind::kCouldNotConnect,
      [](const NoticeFacts& f) { return Failure(words::CouldNotConnect(Where(f)), f); },
-     Showing::kUntilTheNextClick, Recorded::kAsNotice, true},
+     Showing::kUntilTheNextClick, Recorded::kAsNotice, Spoken::kAtOnce},
     {NoticeKind::kLost, [](const NoticeFacts& f) { return Failure(words::Lost(Where(f)), f); },
-     Showing::kUntilTheNextClick, Recorded::kAsNotice, true},
+     Showing::kUntilTheNextClick, Recorded::kAsNotice, Spoken::kAtOnce},
     {NoticeKind::kClosed,
      [](const NoticeFacts& f) {
          QString sWords = Words(words::ClosedBy(Where(f)));
          if (f.iBytes != 0) sWords += QLatin1Char('\n') + Words(words::AllSent(f.iBytes));
          return sWords;
      },
-     Showing::kUntilTheNextClick, Recorded::kAsNotice, true},
+     Showing::kUntilTheNextClick, Recorded::kAsNotice, Spoken::kAtOnce},
     {NoticeKind::kDisconnected,
      [](const NoticeFacts& f) { return Words(words::Disconnected(Where(f))); }, Showing::kNot,
-     Recorded::kAsNotice, true},
+     Recorded::kAsNotice, Spoken::kAtOnce},
     {NoticeKind::kBadPort,
      [](const NoticeFacts& f) {
          return QStringLiteral("%1 is not a port number.\nEnter a whole number from 1 to 65535.")
              .arg(Words(words::Quoted(f.sText.toStdString())));
      },
-     Showing::kUntilTheNextClick, Recorded::kAsNotice, true},
+     Showing::kUntilTheNextClick, Recorded::kAsNotice, Spoken::kAtOnce},
     {NoticeKind::kBadHost,
      [](const NoticeFacts& f) { return Words(words::NotAHost(f.sText.toStdString())); },
-     Showing::kUntilTheNextClick, Recorded::kAsNotice, true},
+     Showing::kUntilTheNextClick, Recorded::kAsNotice, Spoken::kAtOnce},
     {NoticeKind::kBlankHost,
      [](const NoticeFacts&) {
          return QStringLiteral("No remote host to connect to.\nEnter its name or address.");
      },
-     Showing::kUntilTheNextClick, Recorded::kAsNotice, true},
+     Showing::kUntilTheNextClick, Recorded::kAsNotice, Spoken::kAtOnce},
     {NoticeKind::kNotConnected,
      [](const NoticeFacts& f) { return QStringLiteral("No connected to ") + f.sText; },
-     Showing::kUntilTheNextClick, Recorded::kAsNotice, true},
+     Showing::kUntilTheNextClick, Recorded::kAsNotice, Spoken::kAtOnce},
     {NoticeKind::kEscapeRefused,
      [](const NoticeFacts& f) {
          return QStringLiteral("%1 at %2: %3\nNothing was sent.")
@@ -75,19 +75,20 @@ const Row kNotices[] = {
              .arg(f.iBytes)
              .arg(f.sReason);
      },
-     Showing::kUntilTheNextClick, Recorded::kAsNotice, true},
-    // The reply is spoken, and the transcript has the send.
+     Showing::kUntilTheNextClick, Recorded::kAsNotice, Spoken::kAtOnce},
+    // The transcript has the send. A reply is heard in its stead; a send that gets none is heard
+    // too, once it has gone out, so that nobody is left wondering whether it did.
     {NoticeKind::kSending, [](const NoticeFacts& f) { return Words(words::Sending(f.iBytes)); },
-     Showing::kUntilTheReply, Recorded::kNot, false},
+     Showing::kUntilTheReply, Recorded::kNot, Spoken::kNot},
     {NoticeKind::kSent, [](const NoticeFacts& f) { return Words(words::Sent(f.iBytes, Where(f))); },
-     Showing::kInPlaceOfSending, Recorded::kNot, false},
+     Showing::kInPlaceOfSending, Recorded::kNot, Spoken::kUnlessAReplyComes},
 };
 
 }  // namespace
 
 Notice MakeNotice(NoticeKind kind, const NoticeFacts& facts) {
     for (const Row& row : kNotices) {
-        if (row.kind == kind) return {row.words(facts), row.showing, row.recorded, row.bSpoken};
+        if (row.kind == kind) return {row.words(facts), row.showing, row.recorded, row.spoken};
     }
     return {};
 }

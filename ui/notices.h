@@ -47,11 +47,17 @@ struct NoticeFacts {
     std::size_t iOf = 0;     // of a send that did not all go out; 0 when none
 };
 
+enum class Spoken {
+    kNot,
+    kAtOnce,
+    kUnlessAReplyComes,  // within a moment: a send that a reply answers is heard in the reply
+};
+
 struct Notice {
     QString sWords;  // a line, or what failed on the first line and why on the next
     Showing showing;
     Recorded recorded;
-    bool bSpoken;
+    Spoken spoken;
 };
 
 Notice MakeNotice(NoticeKind kind, const NoticeFacts& facts);

@@ -6,9 +6,17 @@
 #include <algorithm>
 #include <utility>
 
+#include "ui/contrast.h"
 #include "ui/shown_escapes.h"
 
 namespace {
+
+// The palette's link colour, or a shade of it that can be read on the box in any palette.
+QColor EscapeColour(const QPalette& palette) {
+    constexpr double kTextContrast = 4.5;
+    return StandingOut(palette.color(QPalette::Link), {palette.color(QPalette::Base)},
+                       kTextContrast, palette.color(QPalette::Text));
+}
 
 // Each paragraph that holds escapes is given their colour before the box lays it out; an escape
 // never spans two paragraphs. Only those paragraphs are touched, so text without escapes costs
@@ -16,7 +24,7 @@ namespace {
 void Colour(QPlainTextEdit* box, qsizetype iOffset, const std::vector<ShownEscape>& escapes) {
     if (escapes.empty()) return;
     QTextCharFormat format;
-    format.setForeground(box->palette().color(QPalette::Link));
+    format.setForeground(EscapeColour(box->palette()));
     QTextDocument* const document = box->document();
     QTextBlock block = document->findBlock(static_cast<int>(iOffset + escapes.front().iStart));
     QList<QTextLayout::FormatRange> ranges;

@@ -34,6 +34,8 @@ ResultPane::ResultPane(ResultBox* box, const Transcript& transcript,
       transcriptView_(box, transcript),
       say_(std::move(say)),
       blockAnnouncements_(say_) {
+    // The box changes for screen readers no more often than its blocks are told.
+    new QuietTextChanges(box, BlockAnnouncements::kQuietPeriod);
     refresh_.setSingleShot(true);
     connect(&refresh_, &QTimer::timeout, this, [this] { Refresh(); });
     Describe();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ui/block_announcements.h"
+#include "ui/quiet_text_changes.h"
 #include "ui/result_box.h"
 #include "ui/result_view.h"
 #include "ui/transcript.h"
@@ -15,7 +16,7 @@
 
 // The one owner of what the result box shows: the latest block received, as text or in hex, with
 // the program's notice under it, or the transcript; how often it is refreshed; the description
-// that names the view; and what screen readers are told of the blocks.
+// that names the view; and what screen readers are told of the blocks and of the box's changes.
 class ResultPane final : public QObject, public ResultView {
   public:
     ResultPane(ResultBox* box, const Transcript& transcript,

@@ -9,19 +9,36 @@
 #include <QPainter>
 
 #include "codec/escapes.h"
+#include "ui/focus_style.h"
 
 namespace {
 
-// "\x" in the highlight colour: the mark that escapes are on, in the box's own font.
-QIcon EscapesMark(const QWidget& box) {
-    const int size = box.fontMetrics().height();
-    QPixmap pixmap(size * 2, size);
+// "\x" in the box's own colour on a mark of the focus colour, which stands 3 to 1 against the box.
+QPixmap EscapesMark(const QLineEdit& box, int iSize) {
+    const qreal dRatio = box.devicePixelRatioF();
+    QPixmap pixmap(QSize(iSize, iSize) * dRatio);
+    pixmap.setDevicePixelRatio(dRatio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
-    painter.setFont(box.font());
-    painter.setPen(box.palette().color(QPalette::Highlight));
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("\\x"));
-    return QIcon(pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(FocusStyle::FocusColour(box.palette()));
+    painter.drawRoundedRect(QRectF(0, 0, iSize, iSize), iSize / 5.0, iSize / 5.0);
+    QFont font = box.font();
+    font.setBold(true);
+    font.setPixelSize(iSize * 3 / 4);
+    painter.setFont(font);
+    painter.setPen(box.palette().color(QPalette::Base));
+    painter.drawText(QRectF(0, 0, iSize, iSize), Qt::AlignCenter, QStringLiteral("\\x"));
+    return pixmap;
+}
+
+// In the two sizes a box gives the icon of an action at its end, both larger than a character.
+QIcon EscapesMark(const QLineEdit& box) {
+    QIcon mark;
+    for (const int iSize : {16, 32})
+        mark.addPixmap(EscapesMark(box, iSize));
+    return mark;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 
 namespace {
 
@@ -32,6 +33,8 @@ WindowKeys::WindowKeys(QWidget& window, const Controls& controls)
         });
     }
     controls.checkBox->installEventFilter(this);
+    // Menus opened from the keyboard, whichever way and from whichever box.
+    qApp->installEventFilter(this);
     // Qt maps the Menu key under X, not Shift+F10.
     auto* const openMenu = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), &window);
     connect(openMenu, &QShortcut::activated, this, [this] { OpenFocusedMenu(); });
@@ -46,7 +49,24 @@ bool WindowKeys::eventFilter(QObject* watched, QEvent* event) {
         sendButton_->animateClick();
         return true;
     }
+    if (event->type() == QEvent::ContextMenu) {
+        bMenuByKeyboard_ =
+            static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard;
+    } else if (event->type() == QEvent::Show && bMenuByKeyboard_) {
+        if (auto* menu = qobject_cast<QMenu*>(watched)) MakeTheFirstEntryActive(menu);
+    }
     return QObject::eventFilter(watched, event);
+}
+
+// A menu opened from the keyboard starts on its first entry, as menus elsewhere on the desktop
+// do: a screen reader then says the menu and the entry, rather than nothing.
+void WindowKeys::MakeTheFirstEntryActive(QMenu* menu) {
+    bMenuByKeyboard_ = false;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator() || !action->isVisible() || !action->isEnabled()) continue;
+        menu->setActiveAction(action);
+        return;
+    }
 }
 
 // As the Menu key would: a keyboard context-menu event at the focused box's cursor.

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -9,7 +10,8 @@
 
 // The keys of the window beyond each control's own: Enter on a focused button clicks it; Enter in
 // the host or port box connects, and on the check box sends, as Enter in the text box does;
-// Shift+F10 opens the focused box's menu, as the Menu key does; and the connect button's two
+// Shift+F10 opens the focused box's menu, as the Menu key does, and a menu opened from the
+// keyboard starts on its first entry; and the connect button's two
 // mnemonics are the window's alone: the one its caption does not show does nothing, rather than
 // typing its letter into the focused box.
 class WindowKeys final : public QObject {
@@ -34,6 +36,7 @@ class WindowKeys final : public QObject {
 
   private:
     void OpenFocusedMenu();
+    void MakeTheFirstEntryActive(QMenu* menu);
 
     // The controls, not the window: events still reach the filter while the window is being
     // destroyed.
@@ -42,4 +45,6 @@ class WindowKeys final : public QObject {
     QCheckBox* const checkBox_;
     QPlainTextEdit* const resultBox_;
     QShortcut* const otherMnemonic_;
+    // A context menu was asked for from the keyboard and has yet to show.
+    bool bMenuByKeyboard_ = false;
 };
