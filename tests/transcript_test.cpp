@@ -213,11 +213,13 @@ TEST(TranscriptView, ShowsWhatAFreshViewShowsAsEntriesComeAndGo) {
                     transcript.Sent(std::string(static_cast<std::size_t>(step * 7), 's'),
                                     static_cast<std::size_t>(step * 7));
                     break;
-                case 2:
+                case 2: {
                     // A line longer than a piece, with control characters in it.
-                    transcript.Received(std::string(1500 + step, 'r') + "\x01\r\n",
-                                        std::u16string(1500 + step, u'r') + u"\x01\r\n");
+                    const auto iLength = static_cast<std::size_t>(1500 + step);
+                    transcript.Received(std::string(iLength, 'r') + "\x01\r\n",
+                                        std::u16string(iLength, u'r') + u"\x01\r\n");
                     break;
+                }
                 case 3:
                     transcript.Notice(u"Connection closed by 127.0.0.1:8008\nAll 5 bytes sent");
                     break;
