@@ -1,6 +1,7 @@
 #include "ui/focus_style.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -46,11 +47,16 @@ void FocusStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
 }
 
 // Room for the whole focus frame round the result box, which would draw its text over the inner
-// half of a frame wider than the style's.
+// half of a frame wider than the style's; and the icons a text box shows at its end (the escapes
+// mark) as tall as a line of its text at least, however large the desktop's text.
 int FocusStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
                             const QWidget* widget) const {
     const int iPixels = QProxyStyle::pixelMetric(metric, option, widget);
-    return metric == PM_DefaultFrameWidth ? std::max(iPixels, kFrameWidth) : iPixels;
+    if (metric == PM_DefaultFrameWidth) return std::max(iPixels, kFrameWidth);
+    if (metric == PM_SmallIconSize && qobject_cast<const QLineEdit*>(widget) != nullptr) {
+        return std::max(iPixels, widget->fontMetrics().height());
+    }
+    return iPixels;
 }
 
 void FocusStyle::DrawFocusFrame(const QStyleOption* option, QPainter* painter) {

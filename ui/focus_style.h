@@ -7,7 +7,8 @@
 // The window's own style with a focus mark that stands out: a solid frame around the focused
 // result box, which otherwise shows only its caret, and a solid focus rectangle wherever the
 // style draws one (the check box's faint one; the buttons' dotted one under some styles). Both
-// 2 pixels wide, in FocusColour.
+// 2 pixels wide, in FocusColour. A text box given this style shows the icon at its end (the
+// escapes mark) as tall as a line of its text.
 class FocusStyle final : public QProxyStyle {
   public:
     // Draws as the application's style does, but for the focus.

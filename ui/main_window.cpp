@@ -150,11 +150,12 @@ void MainWindow::SetUpForKeyboardAndScreenReaders() {
                                            Qt::TextSelectableByKeyboard);
     ResultTextBox->setFocusPolicy(Qt::StrongFocus);
     // The text boxes' own focus marks stand out well enough; the check box has a faint one, the
-    // result box none, and the buttons a dotted one under some styles.
+    // result box none, and the buttons a dotted one under some styles. The text box's escapes
+    // mark grows with its text.
     auto* const focusStyle = new FocusStyle;
     focusStyle->setParent(this);
-    for (QWidget* control : std::initializer_list<QWidget*>{SendCrLFCheckBox, ResultTextBox,
-                                                            ConnectButton, SendToRemoteButton})
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             SendCrLFCheckBox, ResultTextBox, ConnectButton, SendToRemoteButton, TransmitTextBox})
         control->setStyle(focusStyle);
     TransmitTextLable->setBuddy(TransmitTextBox);
     TextResultLabel->setBuddy(ResultTextBox);

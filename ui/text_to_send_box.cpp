@@ -33,12 +33,10 @@ QPixmap EscapesMark(const QLineEdit& box, int iSize) {
     return pixmap;
 }
 
-// In the two sizes a box gives the icon of an action at its end, both larger than a character.
+// As large as the box shows the icon of an action at its end.
 QIcon EscapesMark(const QLineEdit& box) {
-    QIcon mark;
-    for (const int iSize : {16, 32})
-        mark.addPixmap(EscapesMark(box, iSize));
-    return mark;
+    return QIcon(
+        EscapesMark(box, box.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &box)));
 }
 
 }  // namespace
