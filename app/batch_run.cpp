@@ -37,6 +37,12 @@ std::string BytesToSend(BatchRequest& request) {
     return sBytes;
 }
 
+// TLS refused after the connection was made (a service that wants a client certificate refuses
+// at the first read under TLS 1.3): nothing can come after it.
+bool TlsFailed(const BatchView& view) {
+    return view.Failure() && view.Failure()->kind == SocketFailure::kTlsFailed;
+}
+
 // How the text's going out ended.
 enum class Sending {
     kDone,      // everything has been handed to the system
@@ -83,10 +89,11 @@ struct BatchWaits {
         }
     }
 
-    // A remote close before the reply does not end this wait: only a block or the time-out do.
+    // A remote close before the reply does not end this wait: only a block, the time-out, or
+    // TLS refused do.
     void UntilTheFirstBlock() {
         const RunState& state = connection.runState;
-        while (!state.bReplyReceived && !state.bTimedOut && !output.Failed())
+        while (!state.bReplyReceived && !state.bTimedOut && !output.Failed() && !TlsFailed(view))
             loop.RunOnce();
     }
 
@@ -172,6 +179,11 @@ ExitStatus RunBatch(BatchRequest request, HostResolver::LookupFunction lookup) {
     BatchView view(request.bPrintReply ? &output : nullptr, request.bVerbose, host->sHost,
                    request.iPort);
     Connection connection(loop, &view, std::move(lookup));
+    connection.sock.Tls = request.tls;
+    if (request.tls.bUse && !request.tls.bCheck) {
+        std::fprintf(stderr, "kelvaro: %s (-k)\n",
+                     words::NotChecked(words::Where(host->sHost, request.iPort)).c_str());
+    }
     RunState& state = connection.runState;
     IntervalTimer TimeOutTimer(loop, request.replyWait, [&state] { state.bTimedOut = true; });
 
@@ -180,7 +192,9 @@ ExitStatus RunBatch(BatchRequest request, HostResolver::LookupFunction lookup) {
     // connection that was made and lost at once goes on as one the service closed: the send
     // finds it gone and the reply wait ends by the time-out.
     while (connection.sock.State() != kStateConnected && !connection.WasMade()) {
-        if (connection.sock.State() == kStateError) return kExitNoConnection;
+        if (connection.sock.State() == kStateError) {
+            return TlsFailed(view) ? kExitTlsFailed : kExitNoConnection;
+        }
         loop.RunOnce();
     }
 
@@ -206,5 +220,6 @@ ExitStatus RunBatch(BatchRequest request, HostResolver::LookupFunction lookup) {
     }
     SayWhatWasNotSent(sending, view, iSent, iTotal, request.replyWait);
     if (output.Failed()) return kExitOutputFailed;
-    return state.bReplyReceived ? kExitReply : kExitNoReply;
+    if (state.bReplyReceived) return kExitReply;
+    return TlsFailed(view) ? kExitTlsFailed : kExitNoReply;
 }

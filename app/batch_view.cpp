@@ -20,8 +20,9 @@ void BatchView::ConnectionOpened() {
     Say(words::Connecting(sWhere_));
 }
 
-void BatchView::ConnectionMade() {
+void BatchView::ConnectionMade(const TlsStream* secured) {
     Say(words::Connected(sWhere_));
+    if (secured != nullptr) Say(secured->Agreed());
 }
 
 void BatchView::BlockReceived(std::string_view bytes, std::u16string_view) {
@@ -30,15 +31,21 @@ void BatchView::BlockReceived(std::string_view bytes, std::u16string_view) {
     if (output_ != nullptr) output_->Write(bytes);
 }
 
+// A TLS failure is said whether or not -v asks, as its status is its own.
 void BatchView::ConnectionFailed(const SocketFailure& failure) {
     failure_ = failure;
+    if (failure.kind == SocketFailure::kTlsFailed) {
+        std::fprintf(stderr, "kelvaro: %s: %s\n", words::TlsFailed(sWhere_).c_str(),
+                     failure.sTls.c_str());
+        return;
+    }
     const std::string sWhat =
         failure.bWasConnected ? words::Lost(sWhere_) : words::CouldNotConnect(sWhere_);
     Say(words::OneLine(sWhat + "\n" + words::FailureReason(failure, sHost_, iPort_)));
 }
 
-void BatchView::ConnectionClosedByHost() {
-    Say(words::ClosedBy(sWhere_));
+void BatchView::ConnectionClosedByHost(bool bWithoutCloseNotify) {
+    Say(bWithoutCloseNotify ? words::ClosedWithoutCloseNotify(sWhere_) : words::ClosedBy(sWhere_));
 }
 
 void BatchView::SendComplete() {

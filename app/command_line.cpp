@@ -5,6 +5,7 @@
 
 #include "codec/escapes.h"
 #include "codec/utf8.h"
+#include "net/host_text.h"
 #include "net/port_number.h"
 
 namespace {
@@ -15,13 +16,13 @@ using Words = std::vector<std::string_view>;
 // can never equal one, just as its decoded form could not.
 bool IsValueOption(std::string_view sWord) {
     return sWord == "-h" || sWord == "-H" || sWord == "-c" || sWord == "-p" || sWord == "-s" ||
-           sWord == "-S" || sWord == "-w";
+           sWord == "-S" || sWord == "-w" || sWord == "-n" || sWord == "-f";
 }
 
 // Options that stand alone, without a value word.
 bool IsFlag(std::string_view sWord) {
     return sWord == "-o" || sWord == "-a" || sWord == "-e" || sWord == "-i" || sWord == "-N" ||
-           sWord == "-v";
+           sWord == "-v" || sWord == "-t" || sWord == "-k";
 }
 
 bool IsOption(std::string_view sWord) {
@@ -49,8 +50,9 @@ std::size_t ReadText(const Words& words, std::size_t iValue, std::u16string& sTe
 struct Flags {
     bool bEscapes = false;
     bool bText = false;
-    bool bAddress = false;  // -h
-    bool bHost = false;     // -H
+    bool bAddress = false;    // -h
+    bool bHost = false;       // -H
+    bool bTlsDetail = false;  // -n, -k or -f
 };
 
 void ApplyFlag(std::string_view sFlag, BatchRequest& request, Flags& flags) {
@@ -60,12 +62,20 @@ void ApplyFlag(std::string_view sFlag, BatchRequest& request, Flags& flags) {
     if (sFlag == "-i") request.bStandardInput = true;
     if (sFlag == "-N") request.bEndSending = true;
     if (sFlag == "-v") request.bVerbose = true;
+    if (sFlag == "-t") request.tls.bUse = true;
+    if (sFlag == "-k") {
+        request.tls.bCheck = false;
+        flags.bTlsDetail = true;
+    }
 }
 
 // What the flags ask of the text once every word has been read.
 std::optional<UsageError> ApplyTextFlags(const Flags& flags, BatchRequest& request) {
     if (flags.bAddress && flags.bHost) {
         return UsageError{"kelvaro: -h and -H: give the host by one of them, not both"};
+    }
+    if (flags.bTlsDetail && !request.tls.bUse) {
+        return UsageError{"kelvaro: -n, -k and -f say how TLS is used: give -t too"};
     }
     if (request.bStandardInput && flags.bText) {
         return UsageError{"kelvaro: -i and -s: give the bytes to send by one of them, not both"};
@@ -99,6 +109,15 @@ std::optional<UsageError> ApplyOption(std::string_view sOption, std::string_view
         request.sHost = UTF8_Decode(sValue);
         (sOption == "-H" ? flags.bHost : flags.bAddress) = true;
         request.bAnyHost = flags.bHost;
+    } else if (sOption == "-n" || sOption == "-f") {
+        // SNI carries a name, never an address, and a text that is no name would be sent as one.
+        if (sOption == "-n" &&
+            ReadHostText(sValue, HostTextMode::kWindow).kind != HostText::kName) {
+            return UsageError{"kelvaro: -n " + WithControlCharactersEscaped(sValue) +
+                              ": give a host name; an address is checked without -n"};
+        }
+        (sOption == "-n" ? request.tls.sName : request.tls.sTrustFile) = std::string(sValue);
+        flags.bTlsDetail = true;
     } else if (sOption == "-c") {
         // An option there was meant as one: taken as the value, it would be dropped unseen.
         if (IsOption(sValue)) {

@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "net/tls_stream.h"
+
 // What a batch run is asked to do.
 struct BatchRequest {
     std::u16string sHost;
@@ -26,6 +28,7 @@ struct BatchRequest {
     bool bReadAll = false;        // -a: read until the service closes or the reply wait passes
     bool bEndSending = false;     // -N: shut down the sending side once the text has gone out
     bool bVerbose = false;        // -v: a line on standard error for each thing that happens
+    TlsOptions tls;               // -t, with -n, -k and -f
     std::chrono::milliseconds replyWait{5000};  // -w: from the send, and again from each block
 };
 

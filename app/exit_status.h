@@ -11,4 +11,5 @@ enum ExitStatus : int {
     kExitOutOfMemory = 6,   // memory ran out, said in one line
     kExitOutputFailed = 7,  // standard output could not take the reply
     kExitInputFailed = 8,   // standard input could not be read (-i)
+    kExitTlsFailed = 9,     // TLS failed: the handshake, the certificate's check, the session
 };

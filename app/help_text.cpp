@@ -20,6 +20,10 @@ const char* const kHelpText =
     "              1m; 5 s if not given\n"
     "  -N          once the text has gone out, shut down the sending side (end of input)\n"
     "  -v          a line on standard error for each thing that happens\n"
+    "  -t          use TLS, the certificate checked against the host (or -n)\n"
+    "  -n NAME     with -t: the name to check the certificate against and to send\n"
+    "  -k          with -t: do not check the certificate (said every time)\n"
+    "  -f FILE     with -t: trust the certificates in this PEM file too\n"
     "  --help      this text\n"
     "  --version   the version\n"
     "\n"
@@ -32,6 +36,7 @@ const char* const kHelpText =
     "  5  the window could not be opened\n"
     "  6  memory ran out\n"
     "  7  standard output could not take the reply, or was closed (-o)\n"
-    "  8  standard input could not be read, or was closed (-i)\n";
+    "  8  standard input could not be read, or was closed (-i)\n"
+    "  9  TLS failed: the handshake, the certificate's check, or the service refused it\n";
 
 const char* const kVersionText = "kelvaro " KELVARO_VERSION "\n";

@@ -6,12 +6,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "app/command_line.h"
 #include "app/exit_status.h"
-#include "app/module_location.h"
+#include "net/program_module.h"
 
 // The window's code and Qt are loaded with dlopen only when a window or the usage box is needed,
 // so batch mode starts like a small C program and works where no display, or not even Qt, is
@@ -31,30 +30,9 @@ bool HasDisplay() {
     return false;
 }
 
-void* OpenModule(std::string& error) {
-    std::error_code ignored;
-    const auto executable = std::filesystem::read_symlink("/proc/self/exe", ignored);
-    const auto candidates = WindowModuleCandidates(executable);
-    if (candidates.empty()) {
-        error = "the program's own folder is unknown (/proc/self/exe cannot be read)";
-        return nullptr;
-    }
-    for (const auto& candidate : candidates) {
-        if (void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) return module;
-        const char* reason = dlerror();
-        if (std::filesystem::exists(candidate, ignored) && reason != nullptr) {
-            error = reason;
-            return nullptr;
-        }
-    }
-    error = std::string(KELVARO_MODULE_NAME) + " was not found next to " +
-            executable.parent_path().string();
-    return nullptr;
-}
-
 template <typename Entry>
 Entry FindEntry(const char* name, std::string& error) {
-    void* module = OpenModule(error);
+    void* module = OpenProgramModule(KELVARO_MODULE_NAME, error);
     if (module == nullptr) return nullptr;
     auto entry = reinterpret_cast<Entry>(dlsym(module, name));
     if (entry == nullptr) error = dlerror();

@@ -8,12 +8,12 @@ namespace {
 class NoView final : public ConnectionView {
   public:
     void ConnectionOpened() override {}
-    void ConnectionMade() override {}
+    void ConnectionMade(const TlsStream*) override {}
     void BlockReceived(std::string_view, std::u16string_view) override {}
     void UnfinishedCharacter(std::u16string_view) override {}
     void ConnectionEnded() override {}
     void ConnectionFailed(const SocketFailure&) override {}
-    void ConnectionClosedByHost() override {}
+    void ConnectionClosedByHost(bool) override {}
     void SendProgress() override {}
     void SendComplete() override {}
 };
@@ -41,7 +41,7 @@ void Connection::Shutdown() {
 
 void Connection::sock_Connect() {
     bMade_ = true;
-    view_->ConnectionMade();
+    view_->ConnectionMade(sock.Secured());
 }
 
 void Connection::sock_DataArrival(std::size_t) {
@@ -53,7 +53,7 @@ void Connection::sock_DataArrival(std::size_t) {
 void Connection::sock_Close() {
     if (sock.State() != kStateClosed) sock.Close();
     MarkDisconnected();
-    view_->ConnectionClosedByHost();
+    view_->ConnectionClosedByHost(sock.EndedWithoutCloseNotify());
 }
 
 std::string Connection::Where() const {

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "net/tcp_socket.h"
+#include "net/tls_stream.h"
 
 // What the connection reports as it happens, for whoever shows it: the window turns each report
 // into its own words and decides what the result box shows; batch mode shows nothing.
@@ -11,7 +12,9 @@ class ConnectionView {
     virtual ~ConnectionView() = default;
     // A connection has been asked for and is being made: bConnected has become true.
     virtual void ConnectionOpened() = 0;
-    virtual void ConnectionMade() = 0;
+    // secured is the connection's TLS session, once its handshake and check are done; null for a
+    // connection without TLS.
+    virtual void ConnectionMade(const TlsStream* secured) = 0;
     // A received block: its bytes as they came off the socket, and its text decoded from UTF-8
     // (a character split between two blocks shows whole with the second). Line ends are left
     // as they came: how they show is the view's own business.
@@ -24,7 +27,9 @@ class ConnectionView {
     // but a Disconnect, is reported just after.
     virtual void ConnectionEnded() = 0;
     virtual void ConnectionFailed(const SocketFailure& failure) = 0;
-    virtual void ConnectionClosedByHost() = 0;
+    // bWithoutCloseNotify: the service closed a TLS connection without saying it was done, so
+    // what it sent may have been cut short.
+    virtual void ConnectionClosedByHost(bool bWithoutCloseNotify) = 0;
     // More of what was sent has been handed to the system.
     virtual void SendProgress() = 0;
     // Everything sent so far has been handed to the system.

@@ -34,6 +34,18 @@ std::string ClosedBy(std::string_view sWhere) {
     return "Connection closed by " + std::string(sWhere);
 }
 
+std::string ClosedWithoutCloseNotify(std::string_view sWhere) {
+    return ClosedBy(sWhere) + " without close_notify";
+}
+
+std::string TlsFailed(std::string_view sWhere) {
+    return "TLS with " + std::string(sWhere) + " failed";
+}
+
+std::string NotChecked(std::string_view sWhere) {
+    return "The certificate of " + std::string(sWhere) + " is not checked";
+}
+
 std::string Disconnected(std::string_view sWhere) {
     return "Disconnected from " + std::string(sWhere);
 }
@@ -114,6 +126,8 @@ std::string FailureReason(const SocketFailure& failure, std::string_view sHost, 
             return "Looking up " + std::string(sHost) + " timed out";
         case SocketFailure::kLookupNotStarted:
             return std::string("Cannot look up the host name: ") + std::strerror(failure.iError);
+        case SocketFailure::kTlsFailed:
+            return failure.sTls;
     }
     return std::strerror(failure.iError);
 }

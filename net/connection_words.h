@@ -21,6 +21,12 @@ std::string Connected(std::string_view sWhere);
 std::string CouldNotConnect(std::string_view sWhere);
 std::string Lost(std::string_view sWhere);
 std::string ClosedBy(std::string_view sWhere);
+// A TLS connection the service ended without saying it was done: what it sent may be cut short.
+std::string ClosedWithoutCloseNotify(std::string_view sWhere);
+// What failed when TLS failed before the connection was made.
+std::string TlsFailed(std::string_view sWhere);
+// That a certificate goes unchecked, said every time it does.
+std::string NotChecked(std::string_view sWhere);
 std::string Disconnected(std::string_view sWhere);
 std::string Sending(std::size_t iBytes);
 std::string Sent(std::size_t iBytes, std::string_view sWhere);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // What went wrong with a connection, as the socket found it. The core only reports; whoever shows
 // it to a person chooses the words.
@@ -11,6 +12,7 @@ struct SocketFailure {
         kLookupFailed,      // iError is a getaddrinfo(3) code other than EAI_SYSTEM
         kLookupTimedOut,    // the lookup took the whole connect time-out
         kLookupNotStarted,  // iError is an errno value: no descriptor or thread for the lookup
+        kTlsFailed,         // sTls says why: the handshake, the certificate's check, the session
     };
     Kind kind = kSystemError;
     int iError = 0;
@@ -18,4 +20,5 @@ struct SocketFailure {
     bool bWasConnected = false;
     // Bytes handed to SendData that never reached the system.
     std::size_t iUnsent = 0;
+    std::string sTls = {};
 };

@@ -36,6 +36,7 @@ TcpSocket::~TcpSocket() {
 void TcpSocket::Connect() {
     Close();
     iBytesSent_ = 0;
+    bWithoutCloseNotify_ = false;
     state_ = kStateConnecting;
     // Even an outcome known at once, such as a bad port, is reported from the loop.
     timer_ = loop_.AddTimer(std::chrono::milliseconds(0), [this] {
@@ -160,31 +161,79 @@ void TcpSocket::OnConnectTimeout() {
     TryNextAddress();
 }
 
-// Connected is reported before anything queued meanwhile goes out, so that whoever keeps a
-// record has the connection before the bytes that went over it.
+// The TCP connection is made: with TLS, its handshake comes first.
 void TcpSocket::OnConnected() {
-    state_ = kStateConnected;
     addresses_.clear();
     // What the user sends is one message; holding it back to fill a segment only adds delay.
     const int one = 1;
     setsockopt(fd_.Get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (Tls.bUse) {
+        StartHandshake();
+    } else {
+        OnReadyToUse();
+    }
+}
+
+void TcpSocket::StartHandshake() {
+    state_ = kStateHandshaking;
+    std::string sWhy;
+    tlsStream_ = TlsStream::Start(fd_.Get(), Tls, RemoteHost, sWhy);
+    if (!tlsStream_) {
+        FailTls(sWhy);
+        return;
+    }
+    timer_ = loop_.AddTimer(kConnectTimeout, [this] {
+        timer_ = 0;
+        FailTls("the service did not finish the TLS handshake within " +
+                std::to_string(kConnectTimeout.count() / 1000) + " s");
+    });
+    ContinueHandshake();
+}
+
+void TcpSocket::ContinueHandshake() {
+    switch (tlsStream_->Handshake()) {
+        case TlsStream::Result::kDone:
+            CancelTimer();
+            OnReadyToUse();
+            return;
+        case TlsStream::Result::kWantRead:
+            loop_.Watch(fd_.Get(), EventLoop::kReadable, [this](unsigned) { ContinueHandshake(); });
+            return;
+        case TlsStream::Result::kWantWrite:
+            loop_.Watch(fd_.Get(), EventLoop::kWritable, [this](unsigned) { ContinueHandshake(); });
+            return;
+        default:
+            CancelTimer();
+            FailTls(tlsStream_->Failure());
+            return;
+    }
+}
+
+// Connected is reported before anything queued meanwhile goes out, so that whoever keeps a
+// record has the connection before the bytes that went over it.
+void TcpSocket::OnReadyToUse() {
+    state_ = kStateConnected;
     UpdateInterest();
     events_.sock_Connect();
     if (state_ == kStateConnected) FlushOutput(true);
 }
 
 // Read, then write: a service that answers and resets while output is still queued has its
-// answer read before the write finds the reset.
+// answer read before the write finds the reset. TLS may need the other way round for either (a
+// key update): each is tried again when the socket is ready the way it needs.
 void TcpSocket::OnReady(unsigned ready) {
-    if (ready & EventLoop::kReadable) {
+    if ((ready & EventLoop::kReadable) || (bReadWantsWrite_ && (ready & EventLoop::kWritable))) {
         ReceiveAvailable();
         if (state_ != kStateConnected) return;
     }
-    if (ready & EventLoop::kWritable) FlushOutput(true);
+    if ((ready & EventLoop::kWritable) || (bWriteWantsRead_ && (ready & EventLoop::kReadable))) {
+        FlushOutput(true);
+    }
 }
 
 bool TcpSocket::SendData(std::string bytes) {
-    if (state_ != kStateConnected && state_ != kStateConnecting && state_ != kStateResolving) {
+    if (state_ != kStateConnected && state_ != kStateConnecting && state_ != kStateResolving &&
+        state_ != kStateHandshaking) {
         return false;
     }
     if (output_.empty()) {
@@ -200,6 +249,7 @@ bool TcpSocket::SendData(std::string bytes) {
 }
 
 int TcpSocket::WriteQueued() {
+    if (tlsStream_) return WriteSecured();
     while (outputSent_ < output_.size()) {
         const ssize_t sent = send(fd_.Get(), output_.data() + outputSent_,
                                   output_.size() - outputSent_, MSG_NOSIGNAL);
@@ -269,7 +319,79 @@ ssize_t TcpSocket::ReceiveChunk() {
     return received;
 }
 
+// What TLS has written, as much of the queue as it takes; an errno value when it failed.
+int TcpSocket::WriteSecured() {
+    bWriteWantsRead_ = false;
+    while (outputSent_ < output_.size()) {
+        std::size_t iWritten = 0;
+        const TlsStream::Result result =
+            tlsStream_->Write(std::string_view(output_).substr(outputSent_), iWritten);
+        outputSent_ += iWritten;
+        iBytesSent_ += iWritten;
+        if (result == TlsStream::Result::kDone) continue;
+        if (result == TlsStream::Result::kWantWrite) return 0;
+        if (result == TlsStream::Result::kWantRead) {
+            bWriteWantsRead_ = true;
+            return 0;
+        }
+        if (tlsStream_->SystemError() != 0) return tlsStream_->SystemError();
+        sPendingTlsFailure_ = tlsStream_->Failure();
+        return EPROTO;
+    }
+    output_.clear();
+    outputSent_ = 0;
+    if (bEndOutput_) {
+        tlsStream_->CloseNotify();
+        shutdown(fd_.Get(), SHUT_WR);
+    }
+    return 0;
+}
+
+// Everything TLS has, up to a chunk, so that a block means what it means without TLS. A close
+// without close_notify is a close, once all that came before it is delivered, and is said to be.
+void TcpSocket::ReceiveSecured() {
+    bReadWantsWrite_ = false;
+    TlsStream::Result result = tlsStream_->Read(input_, kReadChunk);
+    if (result == TlsStream::Result::kDone) {
+        events_.sock_DataArrival(input_.size());
+        // An end that came behind the data is acted on now: the socket need not become readable
+        // again to tell it.
+        if (state_ != kStateConnected || !tlsStream_->EndAfterData()) return;
+        result = *tlsStream_->EndAfterData();
+    }
+    switch (result) {
+        case TlsStream::Result::kDone:
+        case TlsStream::Result::kWantRead:
+            return;
+        case TlsStream::Result::kWantWrite:
+            bReadWantsWrite_ = true;
+            UpdateInterest();
+            return;
+        case TlsStream::Result::kEndedWithoutCloseNotify:
+            bWithoutCloseNotify_ = true;
+            [[fallthrough]];
+        case TlsStream::Result::kClosed:
+            if (pendingError_ != 0) {
+                FailWithError(pendingError_);
+            } else {
+                EndOfInput();
+            }
+            return;
+        case TlsStream::Result::kFailed:
+            if (tlsStream_->SystemError() != 0) {
+                FailWithError(tlsStream_->SystemError());
+            } else {
+                FailTls(tlsStream_->Failure());
+            }
+            return;
+    }
+}
+
 void TcpSocket::ReceiveAvailable() {
+    if (tlsStream_) {
+        ReceiveSecured();
+        return;
+    }
     const ssize_t received = ReceiveChunk();
     const int error = errno;
     if (received > 0) {
@@ -302,7 +424,8 @@ void TcpSocket::UpdateInterest() {
     // Writable also when the output has run dry but the loop has yet to say so, and, once the
     // reading is over, when a write has failed: a failed socket is always writable, so the loop
     // comes back at once to report it.
-    const bool bWrite = pendingError_ == 0 ? !output_.empty() || bCompletionDue_ : bInputEnded_;
+    const bool bWrite = (pendingError_ == 0 ? !output_.empty() || bCompletionDue_ : bInputEnded_) ||
+                        bReadWantsWrite_;
     const unsigned interest =
         (bInputEnded_ ? 0u : EventLoop::kReadable) | (bWrite ? EventLoop::kWritable : 0u);
     loop_.Watch(fd_.Get(), interest, [this](unsigned ready) { OnReady(ready); });
@@ -315,6 +438,9 @@ std::string TcpSocket::GetData() {
 void TcpSocket::Close() {
     resolver_.Cancel();
     CancelTimer();
+    // The service is told once that nothing more comes, and never waited for.
+    if (tlsStream_) tlsStream_->CloseNotify();
+    tlsStream_.reset();
     if (fd_.Valid()) loop_.Unwatch(fd_.Get());
     fd_.Reset();
     addresses_.clear();
@@ -328,16 +454,29 @@ void TcpSocket::Close() {
     pendingError_ = 0;
     bInputEnded_ = false;
     bEndOutput_ = false;
+    bReadWantsWrite_ = false;
+    bWriteWantsRead_ = false;
+    sPendingTlsFailure_.clear();
     state_ = kStateClosed;
 }
 
 void TcpSocket::ShutdownSending() {
     bEndOutput_ = true;
-    if (state_ == kStateConnected && output_.empty()) shutdown(fd_.Get(), SHUT_WR);
+    if (state_ != kStateConnected || !output_.empty()) return;
+    if (tlsStream_) tlsStream_->CloseNotify();
+    shutdown(fd_.Get(), SHUT_WR);
 }
 
 void TcpSocket::FailWithError(int error) {
+    if (!sPendingTlsFailure_.empty()) {
+        FailTls(sPendingTlsFailure_);
+        return;
+    }
     Fail({SocketFailure::kSystemError, pendingError_ != 0 ? pendingError_ : error});
+}
+
+void TcpSocket::FailTls(const std::string& sWhy) {
+    Fail({.kind = SocketFailure::kTlsFailed, .sTls = sWhy});
 }
 
 void TcpSocket::Fail(SocketFailure failure) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "net/host_resolver.h"
 #include "net/socket_address.h"
 #include "net/socket_failure.h"
+#include "net/tls_stream.h"
 #include "net/unique_fd.h"
 
 // Values of State: 0 closed and 7 connected, as every user of the component knows them, and the
@@ -21,6 +23,7 @@
 enum SocketState : int {
     kStateClosed = 0,
     kStateResolving = 4,
+    kStateHandshaking = 5,  // TLS: the connection is made and its handshake under way
     kStateConnecting = 6,
     kStateConnected = 7,
     kStateClosing = 8,  // the remote side has closed; Close finishes it
@@ -59,6 +62,9 @@ class TcpSocket {
 
     std::string RemoteHost;  // a host text as the window takes it (net/host_text.h), in UTF-8
     std::int32_t RemotePort = 0;
+    // TLS over the connection, when asked for: the connection counts as made once its handshake
+    // and its certificate's check are done, within kConnectTimeout of their own.
+    TlsOptions Tls;
 
     // Returns at once; success shows later in State, failure as sock_Error. A host name has
     // kConnectTimeout to be looked up; each address it resolves to is then tried in turn, with
@@ -84,6 +90,11 @@ class TcpSocket {
 
     // Bytes handed to the system since the last Connect, whatever became of the connection since.
     std::size_t BytesSent() const { return iBytesSent_; }
+    // The TLS session of a connection made with TLS; null otherwise.
+    const TlsStream* Secured() const { return tlsStream_.get(); }
+    // The service ended the connection with TLS without saying it was done (no close_notify):
+    // what it sent may have been cut short.
+    bool EndedWithoutCloseNotify() const { return bWithoutCloseNotify_; }
 
   private:
     void StartConnecting();
@@ -94,9 +105,14 @@ class TcpSocket {
     void OnResolved(HostResolver::Result result);
     void OnLookupTimeout();
     void OnConnected();
+    void StartHandshake();
+    void ContinueHandshake();
+    void OnReadyToUse();
     void OnReady(unsigned ready);
     ssize_t ReceiveChunk();
     void ReceiveAvailable();
+    void ReceiveSecured();
+    int WriteSecured();
     void EndOfInput();
     void ReportCloseOnceDrained();
     int WriteQueued();
@@ -104,6 +120,7 @@ class TcpSocket {
     void StopWriting(int error);
     void UpdateInterest();
     void FailWithError(int error);
+    void FailTls(const std::string& sWhy);
     void Fail(SocketFailure failure);
     void CancelTimer();
 
@@ -131,4 +148,11 @@ class TcpSocket {
     bool bInputEnded_ = false;
     // ShutdownSending was asked for: done once the output has run dry.
     bool bEndOutput_ = false;
+    std::unique_ptr<TlsStream> tlsStream_;
+    // What TLS waits for, beyond the socket's own reading and writing.
+    bool bReadWantsWrite_ = false;
+    bool bWriteWantsRead_ = false;
+    bool bWithoutCloseNotify_ = false;
+    // Why a TLS write failed, when it was TLS and not the system: reported as pendingError_ is.
+    std::string sPendingTlsFailure_;
 };

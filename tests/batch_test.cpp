@@ -54,14 +54,6 @@ struct Peer {
     LocalServer server;
 };
 
-// Bytes whose every position is recognisable, so that a lost or reordered byte shows.
-std::string Pattern(std::size_t size) {
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>((i * 131) ^ (i >> 11));
-    return bytes;
-}
-
 // What a usage error says on standard error: the usage text, what was wrong if anything, and
 // where to read more.
 std::string UsageSaid(const std::string& detail = {}) {
@@ -710,10 +702,10 @@ TEST(BatchRun, HelpTellsEveryOptionAndStatus) {
     EXPECT_EQ(help.err, "");
     EXPECT_TRUE(help.out.starts_with(std::string(kUsageText) + "\n")) << help.out;
     for (const std::string option : {"-h", "-H", "-p", "-c", "-s", "-e", "-i", "-o", "-a", "-w",
-                                     "-N", "-v", "--help", "--version"}) {
+                                     "-N", "-v", "-t", "-n", "-k", "-f", "--help", "--version"}) {
         EXPECT_NE(help.out.find("\n  " + option + " "), std::string::npos) << option;
     }
-    for (int status = 0; status <= 8; ++status) {
+    for (int status = 0; status <= 9; ++status) {
         EXPECT_NE(help.out.find("\n  " + std::to_string(status) + "  "), std::string::npos)
             << status;
     }

@@ -20,7 +20,7 @@ struct RecordingView : ConnectionView {
     std::vector<std::string> reports;
 
     void ConnectionOpened() override { reports.push_back("opened"); }
-    void ConnectionMade() override { reports.push_back("made"); }
+    void ConnectionMade(const TlsStream*) override { reports.push_back("made"); }
     void BlockReceived(std::string_view, std::u16string_view text) override {
         reports.push_back("block " + UTF8_Encode(text));
     }
@@ -32,7 +32,7 @@ struct RecordingView : ConnectionView {
         reports.push_back(std::string(failure.bWasConnected ? "lost " : "failed ") +
                           FailureText(failure));
     }
-    void ConnectionClosedByHost() override { reports.push_back("closed"); }
+    void ConnectionClosedByHost(bool) override { reports.push_back("closed"); }
     void SendProgress() override {}
     void SendComplete() override { reports.push_back("sent"); }
 };

@@ -21,6 +21,8 @@ inline std::string FailureText(const SocketFailure& failure) {
             return "lookup timed out";
         case SocketFailure::kLookupNotStarted:
             return std::string("lookup not started: ") + strerrorname_np(failure.iError);
+        case SocketFailure::kTlsFailed:
+            return "tls: " + failure.sTls;
     }
     return "?";
 }

@@ -42,3 +42,11 @@ inline std::string Hex(std::u16string_view units) {
     }
     return text;
 }
+
+// Bytes whose every position is recognisable, so that a lost or reordered byte shows.
+inline std::string Pattern(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 131) ^ (i >> 11));
+    return bytes;
+}

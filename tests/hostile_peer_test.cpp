@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/exit_status.h"
+#include "tests/hex.h"
 #include "tests/local_server.h"
 #include "tests/resident_memory.h"
 #include "tests/run_program.h"
@@ -24,14 +25,6 @@ int BatchRun(const LocalServer& server) {
     return RunProgram(KELVARO_BINARY,
                       {"-h", "127.0.0.1", "-p", std::to_string(server.Port()), "-s", "hi"})
         .status;
-}
-
-// A payload whose every position is recognisable, so that a lost or reordered byte shows.
-std::string Pattern(std::size_t size) {
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>((i * 131) ^ (i >> 11));
-    return bytes;
 }
 
 using HostilePeer = WindowFixture;

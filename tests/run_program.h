@@ -95,7 +95,12 @@ inline ProgramRun RunProgram(const std::string& program, std::vector<std::string
     sigemptyset(&mask);
     if (io.bAlarmBlocked) sigaddset(&mask, SIGALRM);
     posix_spawnattr_setsigmask(&attributes, &mask);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    // SIGPIPE as a shell leaves it, whatever this test process does with it.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
     const auto argv = Pointers(arguments);
     const auto envp = Pointers(environment);

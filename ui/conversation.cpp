@@ -148,7 +148,7 @@ void Conversation::ConnectionOpened() {
     Tell(NoticeKind::kConnecting, {.sWhere = Where()});
 }
 
-void Conversation::ConnectionMade() {
+void Conversation::ConnectionMade(const TlsStream*) {
     SetPhase(Phase::kConnected);
     Tell(NoticeKind::kConnected, {.sWhere = Where()});
 }
@@ -193,7 +193,7 @@ void Conversation::ConnectionFailed(const SocketFailure& failure) {
 
 // A service may close its side while a send is still going out; the socket then sends the rest
 // before it reports the close, and the notice says that it all went.
-void Conversation::ConnectionClosedByHost() {
+void Conversation::ConnectionClosedByHost(bool) {
     Tell(NoticeKind::kClosed, {.sWhere = Where(), .iBytes = iSentUnanswered_});
 }
 

@@ -61,12 +61,12 @@ class Conversation final : private ConnectionView {
     void RecordSendsThatStarted();
 
     void ConnectionOpened() override;
-    void ConnectionMade() override;
+    void ConnectionMade(const TlsStream* secured) override;
     void BlockReceived(std::string_view bytes, std::u16string_view sText) override;
     void UnfinishedCharacter(std::u16string_view sText) override;
     void ConnectionEnded() override;
     void ConnectionFailed(const SocketFailure& failure) override;
-    void ConnectionClosedByHost() override;
+    void ConnectionClosedByHost(bool bWithoutCloseNotify) override;
     void SendProgress() override;
     void SendComplete() override;
 

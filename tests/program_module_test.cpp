@@ -1,11 +1,11 @@
-#include "app/module_location.h"
+#include "net/program_module.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(WindowModuleCandidates, AreAbsolutePathsBesideTheExecutable) {
-    const auto candidates = WindowModuleCandidates("/opt/kelvaro/bin/kelvaro");
+TEST(ModuleCandidates, AreAbsolutePathsBesideTheExecutable) {
+    const auto candidates = ModuleCandidates("/opt/kelvaro/bin/kelvaro", "kelvaro-window.so");
     ASSERT_FALSE(candidates.empty());
     for (const auto& candidate : candidates) {
         EXPECT_TRUE(candidate.is_absolute()) << candidate;
@@ -18,9 +18,9 @@ TEST(WindowModuleCandidates, AreAbsolutePathsBesideTheExecutable) {
 
 // With the executable's place unknown, nothing may be taken from the working directory or the
 // library search path.
-TEST(WindowModuleCandidates, NoneWhenTheExecutablesPlaceIsUnknown) {
+TEST(ModuleCandidates, NoneWhenTheExecutablesPlaceIsUnknown) {
     for (const char* executable : {"", "kelvaro", "bin/kelvaro", "./kelvaro"}) {
-        EXPECT_TRUE(WindowModuleCandidates(executable).empty()) << executable;
+        EXPECT_TRUE(ModuleCandidates(executable, "kelvaro-tls.so").empty()) << executable;
     }
 }
 

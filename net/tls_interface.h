@@ -1,0 +1,57 @@
+#pragma once
+
+// What the TLS module offers, as plain C: the program carries its own C++ runtime, linked in,
+// and the module its own, so nothing of C++ crosses between them. The module is loaded only when
+// TLS is asked for, so that a plain run never maps OpenSSL.
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct KelvaroTls KelvaroTls;
+
+// What a call on a session came to.
+enum KelvaroTlsStatus {
+    KELVARO_TLS_DONE = 0,        // the handshake is done; bytes were read or written
+    KELVARO_TLS_WANT_READ = 1,   // call again once the socket is readable
+    KELVARO_TLS_WANT_WRITE = 2,  // call again once the socket is writable
+    KELVARO_TLS_CLOSED = 3,      // the service said it is done sending (close_notify)
+    KELVARO_TLS_EOF = 4,         // the connection ended without close_notify
+    KELVARO_TLS_FAILED = 5,      // see the session's failure
+};
+
+struct KelvaroTlsSettings {
+    const char* sServerName;  // sent as SNI and checked against the certificate; null for none
+    const char* sAddress;     // checked against the certificate's IP entries when no name is
+    int bCheck;               // check the certificate at all
+    const char* sTrustFile;   // PEM certificates trusted besides the system's; null for none
+};
+
+struct KelvaroTlsApi {
+    // Starts a client session on a connected socket; null, with why in sError, when it cannot.
+    KelvaroTls* (*Start)(int fd, const struct KelvaroTlsSettings* settings, char* sError,
+                         size_t iErrorSize);
+    int (*Handshake)(KelvaroTls* session);
+    // Bytes read or written when more than 0; otherwise -1 and the status in *status.
+    long (*Read)(KelvaroTls* session, char* bytes, size_t iSize, int* status);
+    long (*Write)(KelvaroTls* session, const char* bytes, size_t iSize, int* status);
+    // Tells the service once that nothing more will be sent; never waits for its answer.
+    void (*CloseNotify)(KelvaroTls* session);
+    // Why the session failed, or what was agreed in its handshake, in one line of words; the
+    // length written, at most iSize - 1 bytes and a NUL.
+    size_t (*Failure)(KelvaroTls* session, char* sOut, size_t iSize);
+    size_t (*Agreed)(KelvaroTls* session, char* sOut, size_t iSize);
+    size_t (*Version)(KelvaroTls* session, char* sOut, size_t iSize);
+    // The errno of a read or write that failed in the system rather than in TLS, or 0.
+    int (*SystemError)(KelvaroTls* session);
+    void (*End)(KelvaroTls* session);
+};
+
+// The entry the program looks up in the module.
+const struct KelvaroTlsApi* kelvaro_tls_api(void);
+
+#ifdef __cplusplus
+}
+#endif

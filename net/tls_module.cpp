@@ -1,0 +1,34 @@
+#include "net/tls_module.h"
+
+#include <dlfcn.h>
+
+#include "net/program_module.h"
+
+namespace {
+
+struct Loaded {
+    const KelvaroTlsApi* api = nullptr;
+    std::string sWhy;
+};
+
+Loaded Load() {
+    Loaded loaded;
+    void* const module = OpenProgramModule(KELVARO_TLS_MODULE_NAME, loaded.sWhy);
+    if (module == nullptr) return loaded;
+    using Entry = const KelvaroTlsApi* (*)();
+    const auto entry = reinterpret_cast<Entry>(dlsym(module, "kelvaro_tls_api"));
+    if (entry == nullptr) {
+        loaded.sWhy = dlerror();
+        return loaded;
+    }
+    loaded.api = entry();
+    return loaded;
+}
+
+}  // namespace
+
+const KelvaroTlsApi* TlsModule(std::string& sWhy) {
+    static const Loaded loaded = Load();
+    if (loaded.api == nullptr) sWhy = "TLS is not available: " + loaded.sWhy;
+    return loaded.api;
+}

@@ -1,0 +1,117 @@
+#include "net/tls_stream.h"
+
+#include "net/host_text.h"
+#include "net/tls_module.h"
+
+namespace {
+
+TlsStream::Result ResultOf(int status) {
+    switch (status) {
+        case KELVARO_TLS_DONE:
+            return TlsStream::Result::kDone;
+        case KELVARO_TLS_WANT_READ:
+            return TlsStream::Result::kWantRead;
+        case KELVARO_TLS_WANT_WRITE:
+            return TlsStream::Result::kWantWrite;
+        case KELVARO_TLS_CLOSED:
+            return TlsStream::Result::kClosed;
+        case KELVARO_TLS_EOF:
+            return TlsStream::Result::kEndedWithoutCloseNotify;
+        default:
+            return TlsStream::Result::kFailed;
+    }
+}
+
+// Words from the module, which writes them into a buffer of ours.
+template <typename Call>
+std::string Words(Call call) {
+    char sWords[1024];
+    call(sWords, sizeof sWords);
+    return sWords;
+}
+
+}  // namespace
+
+std::unique_ptr<TlsStream> TlsStream::Start(int fd, const TlsOptions& options,
+                                            std::string_view sHost, std::string& sWhy) {
+    const KelvaroTlsApi* const api = TlsModule(sWhy);
+    if (api == nullptr) return nullptr;
+    // A name is checked and sent as SNI; an address is checked against the IP entries only.
+    const HostText host = ReadHostText(sHost, HostTextMode::kWindow);
+    std::string sName = options.sName;
+    std::string sAddress;
+    if (sName.empty() && host.kind == HostText::kName) sName = host.sHost;
+    if (sName.empty() && host.kind == HostText::kAddress) {
+        sAddress =
+            host.sHost.front() == '[' ? host.sHost.substr(1, host.sHost.size() - 2) : host.sHost;
+    }
+    const KelvaroTlsSettings settings{
+        sName.empty() ? nullptr : sName.c_str(), sAddress.empty() ? nullptr : sAddress.c_str(),
+        options.bCheck ? 1 : 0, options.sTrustFile.empty() ? nullptr : options.sTrustFile.c_str()};
+    char sError[512] = {};
+    KelvaroTls* const session = api->Start(fd, &settings, sError, sizeof sError);
+    if (session == nullptr) {
+        sWhy = sError;
+        return nullptr;
+    }
+    return std::unique_ptr<TlsStream>(new TlsStream(*api, session, options.bCheck));
+}
+
+TlsStream::~TlsStream() {
+    api_.End(session_);
+}
+
+TlsStream::Result TlsStream::Handshake() {
+    return ResultOf(api_.Handshake(session_));
+}
+
+TlsStream::Result TlsStream::Read(std::string& input, std::size_t iMost) {
+    if (endAfterData_) return *endAfterData_;
+    Result result = Result::kWantRead;
+    std::size_t iRead = 0;
+    while (iRead < iMost) {
+        int status = KELVARO_TLS_DONE;
+        long got = -1;
+        const std::size_t iHeld = input.size();
+        input.resize_and_overwrite(iHeld + (iMost - iRead), [&](char* bytes, std::size_t) {
+            got = api_.Read(session_, bytes + iHeld, iMost - iRead, &status);
+            return iHeld + static_cast<std::size_t>(got > 0 ? got : 0);
+        });
+        if (got <= 0) {
+            result = ResultOf(status);
+            break;
+        }
+        iRead += static_cast<std::size_t>(got);
+    }
+    if (iRead == 0) return result;
+    // The session has ended or failed behind what it read: OpenSSL will not say so again.
+    if (result != Result::kWantRead && result != Result::kWantWrite) endAfterData_ = result;
+    return Result::kDone;
+}
+
+TlsStream::Result TlsStream::Write(std::string_view bytes, std::size_t& iWritten) {
+    int status = KELVARO_TLS_DONE;
+    const long written = api_.Write(session_, bytes.data(), bytes.size(), &status);
+    iWritten = written > 0 ? static_cast<std::size_t>(written) : 0;
+    return ResultOf(status);
+}
+
+void TlsStream::CloseNotify() {
+    api_.CloseNotify(session_);
+}
+
+std::string TlsStream::Failure() const {
+    return Words([this](char* sOut, std::size_t iSize) { api_.Failure(session_, sOut, iSize); });
+}
+
+int TlsStream::SystemError() const {
+    return api_.SystemError(session_);
+}
+
+std::string TlsStream::Agreed() const {
+    return Words([this](char* sOut, std::size_t iSize) { api_.Agreed(session_, sOut, iSize); });
+}
+
+std::string TlsStream::Version() const {
+    return Words([this](char* sOut, std::size_t iSize) { api_.Version(session_, sOut, iSize); });
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "net/tls_interface.h"
+
+// What TLS a connection is asked to use.
+struct TlsOptions {
+    bool bUse = false;
+    // The name to check the certificate against and to send as SNI; when empty, the host the
+    // connection goes to: its name, or its address, checked against the certificate's IP
+    // entries and never sent.
+    std::string sName;
+    bool bCheck = true;
+    std::string sTrustFile;  // PEM certificates trusted besides the system's
+};
+
+// A TLS client session on a connected socket, as the socket drives it through the module.
+class TlsStream {
+  public:
+    enum class Result {
+        kDone,
+        kWantRead,
+        kWantWrite,
+        kClosed,                   // the service said it is done sending (close_notify)
+        kEndedWithoutCloseNotify,  // the connection ended without saying so
+        kFailed,
+    };
+
+    // A session on fd for a connection to sHost (a host text as the socket takes it); null, with
+    // why in sWhy, when TLS cannot be had.
+    static std::unique_ptr<TlsStream> Start(int fd, const TlsOptions& options,
+                                            std::string_view sHost, std::string& sWhy);
+    ~TlsStream();
+    TlsStream(const TlsStream&) = delete;
+    TlsStream& operator=(const TlsStream&) = delete;
+
+    Result Handshake();
+    // Appends what the session has to input, at most iMost bytes, record after record until it
+    // has no more: one TLS record is at most 16 KiB, and a block means the same as without TLS.
+    // kDone when anything was read; an end met behind it is then kept in EndAfterData and
+    // returned by every later call.
+    Result Read(std::string& input, std::size_t iMost);
+    std::optional<Result> EndAfterData() const { return endAfterData_; }
+    // Writes what the session takes of bytes; iWritten says how much.
+    Result Write(std::string_view bytes, std::size_t& iWritten);
+    // Tells the service once that nothing more will be sent.
+    void CloseNotify();
+
+    std::string Failure() const;
+    int SystemError() const;
+    // "TLS 1.3, TLS_AES_256_GCM_SHA384, subject …, issuer …, valid until …, SHA-256 …, certificate
+    // checked", and "TLS 1.3".
+    std::string Agreed() const;
+    std::string Version() const;
+    bool Checked() const { return bCheck_; }
+
+  private:
+    TlsStream(const KelvaroTlsApi& api, KelvaroTls* session, bool bCheck)
+        : api_(api), session_(session), bCheck_(bCheck) {}
+
+    const KelvaroTlsApi& api_;
+    KelvaroTls* const session_;
+    const bool bCheck_;
+    std::optional<Result> endAfterData_;
+};

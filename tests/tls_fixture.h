@@ -1,0 +1,213 @@
+#pragma once
+
+// Certificates made when the tests run, with the OpenSSL API, and a TLS service on 127.0.0.1
+// that a test starts: no file of keys is kept, and no clock is changed for a date out of range.
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <netinet/tcp.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+#include "tests/local_server.h"
+
+struct KeyFree {
+    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+struct CertificateFree {
+    void operator()(X509* certificate) const { X509_free(certificate); }
+};
+using Key = std::unique_ptr<EVP_PKEY, KeyFree>;
+using Certificate = std::unique_ptr<X509, CertificateFree>;
+
+// A key and a certificate for it.
+struct Identity {
+    Key key;
+    Certificate certificate;
+};
+
+struct CertificateRequest {
+    std::string sCommonName = {};
+    std::string sAlternativeNames = {};  // as openssl writes them: "DNS:localhost,IP:127.0.0.1"
+    long iValidFromDays = -1;            // from now
+    long iValidUntilDays = 30;
+    bool bAuthority = false;
+};
+
+inline Identity Issue(const CertificateRequest& request, const Identity* issuer) {
+    Identity made{Key(EVP_EC_gen("P-256")), Certificate(X509_new())};
+    X509* const certificate = made.certificate.get();
+    X509_set_version(certificate, 2);
+    static long iSerial = 1;
+    ASN1_INTEGER_set(X509_get_serialNumber(certificate), iSerial++);
+    X509_gmtime_adj(X509_getm_notBefore(certificate), request.iValidFromDays * 86400);
+    X509_gmtime_adj(X509_getm_notAfter(certificate), request.iValidUntilDays * 86400);
+    X509_set_pubkey(certificate, made.key.get());
+    X509_NAME* const name = X509_get_subject_name(certificate);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>(request.sCommonName.c_str()),
+                               -1, -1, 0);
+    X509* const signer = issuer != nullptr ? issuer->certificate.get() : certificate;
+    X509_set_issuer_name(certificate, X509_get_subject_name(signer));
+    X509V3_CTX context;
+    X509V3_set_ctx(&context, signer, certificate, nullptr, nullptr, 0);
+    const auto extend = [&](int nid, const std::string& value) {
+        X509_EXTENSION* const extension =
+            X509V3_EXT_conf_nid(nullptr, &context, nid, value.c_str());
+        X509_add_ext(certificate, extension, -1);
+        X509_EXTENSION_free(extension);
+    };
+    extend(NID_basic_constraints, request.bAuthority ? "critical,CA:TRUE" : "CA:FALSE");
+    if (request.bAuthority) extend(NID_key_usage, "critical,keyCertSign,cRLSign");
+    if (!request.sAlternativeNames.empty()) extend(NID_subject_alt_name, request.sAlternativeNames);
+    X509_sign(certificate, issuer != nullptr ? issuer->key.get() : made.key.get(), EVP_sha256());
+    return made;
+}
+
+// Where this test process keeps its files: processes that run side by side each make their own
+// certificates.
+inline std::string TestPath(const std::string& sName) {
+    static const struct Folder {
+        std::string sPath = testing::TempDir() + "kelvaro-tls-XXXXXX";
+        Folder() {
+            if (mkdtemp(sPath.data()) == nullptr) throw std::runtime_error("cannot make " + sPath);
+        }
+        ~Folder() { std::filesystem::remove_all(sPath); }
+    } folder;
+    return folder.sPath + "/" + sName;
+}
+
+// A certificate as a PEM file of the test's.
+inline std::string WritePem(const X509* certificate, const std::string& sName) {
+    const std::string sPath = TestPath(sName);
+    FILE* const file = std::fopen(sPath.c_str(), "w");
+    PEM_write_X509(file, certificate);
+    std::fclose(file);
+    return sPath;
+}
+
+// What the service saw of the client, for a test to read once the connection has ended.
+struct ServiceSaw {
+    std::mutex mutex;
+    std::string sServerName;  // the SNI the client sent; empty when none
+    bool bHandshakeDone = false;
+};
+
+// A TLS service on 127.0.0.1: each connection's handshake, then the test's handler.
+class TlsServer {
+  public:
+    struct Options {
+        const Identity* identity = nullptr;
+        int iMostVersion = 0;  // TLS1_2_VERSION for a service that speaks no TLS 1.3
+        bool bClientCertificate = false;
+        int iReceiveBuffer = 0;
+    };
+    using Handler = std::function<void(SSL* ssl, int client)>;
+
+    TlsServer(const Options& options, Handler handler)
+        : options_(options),
+          handler_(std::move(handler)),
+          server_([this](int client) { Serve(client); }, options.iReceiveBuffer) {
+        // OpenSSL writes with write(2): a client that has gone must not end the tests.
+        std::signal(SIGPIPE, SIG_IGN);
+    }
+
+    int Port() const { return server_.Port(); }
+    void Stop() { server_.Stop(); }
+    ServiceSaw saw;
+
+  private:
+    static int RememberServerName(SSL* ssl, int*, void* arg) {
+        auto* const saw = static_cast<ServiceSaw*>(arg);
+        const char* name = SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name);
+        const std::lock_guard lock(saw->mutex);
+        saw->sServerName = name != nullptr ? name : "";
+        return SSL_TLSEXT_ERR_OK;
+    }
+
+    void Serve(int client) {
+        SSL_CTX* const context = SSL_CTX_new(TLS_server_method());
+        SSL_CTX_use_certificate(context, options_.identity->certificate.get());
+        SSL_CTX_use_PrivateKey(context, options_.identity->key.get());
+        if (options_.iMostVersion != 0)
+            SSL_CTX_set_max_proto_version(context, options_.iMostVersion);
+        SSL_CTX_set_tlsext_servername_callback(context, RememberServerName);
+        SSL_CTX_set_tlsext_servername_arg(context, &saw);
+        if (options_.bClientCertificate) {
+            SSL_CTX_set_verify(context, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+        }
+        // Records go out as they are flushed: held back behind the tickets sent after the
+        // handshake, a reply would be lost to a reset that followed it.
+        const int one = 1;
+        setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        SSL* const ssl = SSL_new(context);
+        // What the service writes goes out when it flushes, all records of a write at once, as
+        // one write of a plain service would: a block then means the same on both.
+        BIO* const writing = BIO_push(BIO_new(BIO_f_buffer()), BIO_new_socket(client, BIO_NOCLOSE));
+        BIO_set_write_buffer_size(writing, 1 << 17);
+        SSL_set_bio(ssl, BIO_new_socket(client, BIO_NOCLOSE), writing);
+        if (SSL_accept(ssl) == 1) {
+            {
+                const std::lock_guard lock(saw.mutex);
+                saw.bHandshakeDone = true;
+            }
+            handler_(ssl, client);
+        }
+        ERR_clear_error();
+        SSL_free(ssl);
+        SSL_CTX_free(context);
+    }
+
+    Options options_;
+    Handler handler_;
+    LocalServer server_;
+};
+
+// Blocking reads and writes for handlers.
+inline std::string TlsReadAtLeast(SSL* ssl, std::size_t count) {
+    std::string bytes;
+    char buffer[65536];
+    while (bytes.size() < count) {
+        const int got = SSL_read(ssl, buffer, sizeof buffer);
+        if (got <= 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    return bytes;
+}
+
+inline void TlsWriteAll(SSL* ssl, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const int sent = SSL_write(ssl, bytes.data(), static_cast<int>(bytes.size()));
+        if (sent <= 0) break;
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    BIO_flush(SSL_get_wbio(ssl));
+}
+
+// Says close_notify, as a service that is done sending does.
+inline void TlsCloseNotify(SSL* ssl) {
+    SSL_shutdown(ssl);
+    BIO_flush(SSL_get_wbio(ssl));
+}
+
+// A folder of trusted certificates under their subject hashes, as the system's is.
+inline std::string HashedFolder(X509* certificate, const std::string& sName) {
+    const std::string sFolder = TestPath(sName);
+    mkdir(sFolder.c_str(), 0700);
+    char sHash[16];
+    std::snprintf(sHash, sizeof sHash, "%08lx.0", X509_subject_name_hash(certificate));
+    WritePem(certificate, sName + "/" + sHash);
+    return sFolder;
+}

@@ -1,0 +1,456 @@
+// TLS in batch mode, against services on 127.0.0.1 that the tests start, with a CA and
+// certificates made as they run. The machine's own trust store never decides a case: each run is
+// given an empty one unless the case names another.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/exit_status.h"
+#include "tests/hex.h"
+#include "tests/local_server.h"
+#include "tests/run_program.h"
+#include "tests/tls_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Certificates {
+    Identity authority = Issue({.sCommonName = "Kelvaro Test CA", .bAuthority = true}, nullptr);
+    const std::string sAuthorityFile = WritePem(authority.certificate.get(), "tls_ca.pem");
+    const std::string sEmptyFolder = [] {
+        const std::string sFolder = TestPath("trust_nothing");
+        mkdir(sFolder.c_str(), 0700);
+        return sFolder;
+    }();
+
+    Identity Leaf(CertificateRequest request) const { return Issue(request, &authority); }
+};
+
+const Certificates& Made() {
+    static const Certificates certificates;
+    return certificates;
+}
+
+// A certificate for localhost and 127.0.0.1, from the test CA.
+const Identity& LocalIdentity() {
+    static const Identity identity = Made().Leaf(
+        {.sCommonName = "localhost", .sAlternativeNames = "DNS:localhost,IP:127.0.0.1"});
+    return identity;
+}
+
+// environment adds to or overrides the run's PATH and its empty trust folder.
+ProgramRun Kelvaro(const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& environment = {}, ProgramIo io = {}) {
+    std::vector<std::string> full = {"PATH=/usr/bin:/bin", "SSL_CERT_DIR=" + Made().sEmptyFolder};
+    for (const std::string& setting : environment) {
+        const std::string sKey = setting.substr(0, setting.find('=') + 1);
+        std::erase_if(full, [&sKey](const std::string& s) { return s.starts_with(sKey); });
+        full.push_back(setting);
+    }
+    return RunProgram(KELVARO_BINARY, arguments, full, io);
+}
+
+std::vector<std::string> Join(std::vector<std::string> first,
+                              const std::vector<std::string>& then) {
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
+}
+
+std::vector<std::string> To(int port) {
+    return {"-h", "127.0.0.1", "-p", std::to_string(port)};
+}
+
+// "%W" in a text stands for the host and port of a run.
+std::string Placed(std::string sText, int port) {
+    for (std::size_t at; (at = sText.find("%W")) != std::string::npos;)
+        sText.replace(at, 2, "127.0.0.1:" + std::to_string(port));
+    return sText;
+}
+
+std::string UtcDate(std::chrono::system_clock::time_point when) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm parts{};
+    gmtime_r(&seconds, &parts);
+    char sDate[16];
+    std::strftime(sDate, sizeof sDate, "%Y-%m-%d", &parts);
+    return sDate;
+}
+
+// Reads a request, answers it, and waits for the client to go.
+void Answers(SSL* ssl, int) {
+    TlsReadAtLeast(ssl, 1);
+    TlsWriteAll(ssl, "reply\r\n");
+    TlsReadAtLeast(ssl, std::string::npos);
+}
+
+// A file of the test's holding bytes, open for reading, for -i.
+struct InputFile {
+    explicit InputFile(const std::string& bytes, const std::string& sName)
+        : sPath(TestPath(sName)) {
+        FILE* const out = std::fopen(sPath.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+        fd = open(sPath.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    ~InputFile() { close(fd); }
+    std::string sPath;
+    int fd = -1;
+};
+
+TEST(Tls, ChecksTheCertificateByDefault) {
+    const Certificates& made = Made();
+    const auto yesterday = std::chrono::system_clock::now() - 24h;
+    const auto tomorrow = std::chrono::system_clock::now() + 24h;
+    const Identity selfSigned =
+        Issue({.sCommonName = "self", .sAlternativeNames = "IP:127.0.0.1"}, nullptr);
+    const std::string sSelfSignedFile = WritePem(selfSigned.certificate.get(), "tls_self.pem");
+    const std::string sHashedFolder = HashedFolder(made.authority.certificate.get(), "tls_hashed");
+    struct Case {
+        const char* name;
+        const Identity* identity;
+        std::vector<std::string> options;
+        std::vector<std::string> environment;
+        int status;
+        std::string said;  // on standard error, whole; %W is the host and port
+    };
+    const Identity byName =
+        made.Leaf({.sCommonName = "localhost", .sAlternativeNames = "DNS:localhost"});
+    const Identity otherNames = made.Leaf(
+        {.sCommonName = "x", .sAlternativeNames = "DNS:example.test,DNS:www.example.test"});
+    const Identity partialWildcard =
+        made.Leaf({.sCommonName = "x", .sAlternativeNames = "DNS:loc*.test"});
+    const Identity expired = made.Leaf({.sCommonName = "x",
+                                        .sAlternativeNames = "IP:127.0.0.1",
+                                        .iValidFromDays = -30,
+                                        .iValidUntilDays = -1});
+    const Identity notYetValid = made.Leaf({.sCommonName = "x",
+                                            .sAlternativeNames = "IP:127.0.0.1",
+                                            .iValidFromDays = 1,
+                                            .iValidUntilDays = 30});
+    const std::string ca = made.sAuthorityFile;
+    const std::string failed = "kelvaro: TLS with %W failed: ";
+    const std::vector<Case> cases = {
+        {"a name given by -n", &byName, {"-n", "localhost", "-f", ca}, {}, kExitReply, ""},
+        {"an address", &LocalIdentity(), {"-f", ca}, {}, kExitReply, ""},
+        {"trusted by the system's folder",
+         &LocalIdentity(),
+         {},
+         {"SSL_CERT_DIR=" + sHashedFolder},
+         kExitReply,
+         ""},
+        {"trusted by SSL_CERT_FILE", &LocalIdentity(), {}, {"SSL_CERT_FILE=" + ca}, kExitReply, ""},
+        {"self-signed, trusted by -f", &selfSigned, {"-f", sSelfSignedFile}, {}, kExitReply, ""},
+        {"another name",
+         &otherNames,
+         {"-n", "localhost", "-f", ca},
+         {},
+         kExitTlsFailed,
+         failed + "hostname mismatch: the certificate is for example.test, www.example.test, "
+                  "not localhost\n"},
+        {"no entry for the address",
+         &byName,
+         {"-f", ca},
+         {},
+         kExitTlsFailed,
+         failed + "IP address mismatch: the certificate is for localhost, not 127.0.0.1\n"},
+        {"a partial wildcard",
+         &partialWildcard,
+         {"-n", "local.test", "-f", ca},
+         {},
+         kExitTlsFailed,
+         failed + "hostname mismatch: the certificate is for loc*.test, not local.test\n"},
+        {"expired",
+         &expired,
+         {"-f", ca},
+         {},
+         kExitTlsFailed,
+         failed + "certificate has expired on " + UtcDate(yesterday) + "\n"},
+        {"not yet valid",
+         &notYetValid,
+         {"-f", ca},
+         {},
+         kExitTlsFailed,
+         failed + "certificate is not yet valid: valid from " + UtcDate(tomorrow) + "\n"},
+        {"an untrusted issuer",
+         &LocalIdentity(),
+         {},
+         {},
+         kExitTlsFailed,
+         failed + "unable to get local issuer certificate (issued by CN=Kelvaro Test CA)\n"},
+        {"self-signed",
+         &selfSigned,
+         {},
+         {},
+         kExitTlsFailed,
+         failed + "self-signed certificate for 127.0.0.1\n"},
+        {"unchecked with -k",
+         &selfSigned,
+         {"-k"},
+         {},
+         kExitReply,
+         "kelvaro: The certificate of %W is not checked (-k)\n"},
+        {"a trust file that is not there",
+         &LocalIdentity(),
+         {"-f", "/nonexistent/ca.pem"},
+         {},
+         kExitTlsFailed,
+         failed + "cannot use the certificates in /nonexistent/ca.pem: No such file or "
+                  "directory\n"},
+    };
+    for (const Case& test : cases) {
+        TlsServer server({.identity = test.identity}, Answers);
+        const ProgramRun run = Kelvaro(
+            Join(To(server.Port()), Join({"-t", "-s", "hi"}, test.options)), test.environment);
+        EXPECT_EQ(run.status, test.status) << test.name;
+        EXPECT_EQ(run.err, Placed(test.said, server.Port())) << test.name;
+    }
+}
+
+// -H with a name connects by it and checks it; an address is never sent as the server's name.
+TEST(Tls, SendsTheNameAndNeverAnAddress) {
+    const std::string ca = Made().sAuthorityFile;
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"-h", "127.0.0.1", "-n", "localhost"}, "localhost"},
+        {{"-H", "localhost"}, "localhost"},
+        {{"-h", "127.0.0.1"}, ""},
+        {{"-H", "127.0.0.1"}, ""},
+    };
+    for (const auto& [host, sni] : cases) {
+        TlsServer server({.identity = &LocalIdentity()}, Answers);
+        const ProgramRun run =
+            Kelvaro(Join(host, {"-p", std::to_string(server.Port()), "-t", "-f", ca, "-s", "hi"}));
+        server.Stop();
+        EXPECT_EQ(run.status, kExitReply) << testing::PrintToString(host) << run.err;
+        EXPECT_EQ(server.saw.sServerName, sni) << testing::PrintToString(host);
+    }
+}
+
+// -v names what was agreed, in one line after the connection's.
+TEST(Tls, SaysWhatWasAgreedWithV) {
+    struct Case {
+        int iMostVersion;
+        std::vector<std::string> options;
+        std::string sVersion;
+        std::string sChecked;
+    };
+    const std::vector<Case> cases = {
+        {0, {"-f", Made().sAuthorityFile}, "TLS 1.3", "certificate checked"},
+        {TLS1_2_VERSION, {"-f", Made().sAuthorityFile}, "TLS 1.2", "certificate checked"},
+        {0, {"-k"}, "TLS 1.3", "certificate not checked"},
+    };
+    const std::string sUntil = UtcDate(std::chrono::system_clock::now() + 24h * 30);
+    for (const Case& test : cases) {
+        TlsServer server({.identity = &LocalIdentity(), .iMostVersion = test.iMostVersion},
+                         Answers);
+        const ProgramRun run =
+            Kelvaro(Join(To(server.Port()), Join({"-t", "-v", "-o", "-s", "hi"}, test.options)));
+        EXPECT_EQ(run.status, kExitReply) << test.sVersion;
+        EXPECT_EQ(run.out, "reply\r\n");
+        const std::regex agreed(
+            "\nkelvaro: Connected to 127\\.0\\.0\\.1:\\d+\nkelvaro: " + test.sVersion +
+            ", [A-Z0-9_-]+, subject CN=localhost, issuer CN=Kelvaro Test CA, valid until " +
+            sUntil + ", SHA-256 ([0-9A-F]{2}:){31}[0-9A-F]{2}, " + test.sChecked + "\n");
+        EXPECT_TRUE(std::regex_search(run.err, agreed)) << run.err;
+    }
+}
+
+// Status 9 and one line, for whatever stops TLS before the session is had; 4 stays the TCP
+// connect's.
+TEST(Tls, AServiceWithoutTlsFailsWithItsOwnStatus) {
+    struct Case {
+        const char* name;
+        std::function<void(int client)> service;
+        std::string sWhy;
+    };
+    const std::vector<Case> cases = {
+        {"a greeting in plain text",
+         [](int client) {
+             WriteAll(client, "220 mail.test ESMTP ready\r\n");
+             ReadUntilClosed(client);
+         },
+         "the service did not answer in TLS (wrong version number)"},
+        {"an HTTP answer",
+         [](int client) {
+             ReadAtLeast(client, 1);
+             WriteAll(client, "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+             ReadUntilClosed(client);
+         },
+         "the service did not answer in TLS (wrong version number)"},
+        {"a reset in the handshake",
+         [](int client) {
+             ReadAtLeast(client, 1);
+             ResetOnClose(client);
+         },
+         "Connection reset by peer"},
+        {"a close in the handshake", [](int client) { ReadAtLeast(client, 1); },
+         "the service closed the connection in the handshake"},
+        {"silence", [](int client) { ReadUntilClosed(client); },
+         "the service did not finish the TLS handshake within 5 s"},
+    };
+    for (const Case& test : cases) {
+        LocalServer server(test.service);
+        const ProgramRun run =
+            Kelvaro(Join(To(server.Port()), {"-t", "-f", Made().sAuthorityFile, "-s", "hi"}));
+        EXPECT_EQ(run.status, kExitTlsFailed) << test.name;
+        EXPECT_EQ(run.err,
+                  Placed("kelvaro: TLS with %W failed: " + test.sWhy + "\n", server.Port()))
+            << test.name;
+    }
+    const ProgramRun refused =
+        Kelvaro(Join(To(RefusingPort()), {"-t", "-f", Made().sAuthorityFile, "-s", "hi"}));
+    EXPECT_EQ(refused.status, kExitNoConnection);
+}
+
+// A service that wants a client certificate refuses in the handshake under TLS 1.2, and only at
+// the first read under TLS 1.3: both are TLS refused, not a missing reply.
+TEST(Tls, AServiceThatDemandsAClientCertificateRefusesTls) {
+    for (const int iMostVersion : {TLS1_2_VERSION, 0}) {
+        TlsServer server({.identity = &LocalIdentity(),
+                          .iMostVersion = iMostVersion,
+                          .bClientCertificate = true},
+                         Answers);
+        const ProgramRun run =
+            Kelvaro(Join(To(server.Port()), {"-t", "-f", Made().sAuthorityFile, "-s", "hi"}));
+        EXPECT_EQ(run.status, kExitTlsFailed) << iMostVersion;
+        EXPECT_NE(run.err.find("failed: "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("asks for a client certificate"), std::string::npos) << run.err;
+    }
+}
+
+// A close without close_notify after the reply is still a close, once all that came is
+// delivered; -v tells it apart, so that a reply cut short can be told from a whole one.
+TEST(Tls, AClosedConnectionDeliversWhatCameFirst) {
+    for (const bool bCloseNotify : {true, false}) {
+        for (const bool bAll : {true, false}) {
+            TlsServer server({.identity = &LocalIdentity()}, [bCloseNotify](SSL* ssl, int) {
+                TlsReadAtLeast(ssl, 1);
+                TlsWriteAll(ssl, "reply\r\n");
+                if (bCloseNotify) TlsCloseNotify(ssl);
+            });
+            std::vector<std::string> options = {"-t", "-f", Made().sAuthorityFile, "-v", "-o",
+                                                "-s", "hi"};
+            if (bAll) options.push_back("-a");
+            const ProgramRun run = Kelvaro(Join(To(server.Port()), options));
+            const std::string context = std::string(bCloseNotify ? "close_notify" : "bare close") +
+                                        (bAll ? " with -a" : "");
+            EXPECT_EQ(run.status, kExitReply) << context;
+            EXPECT_EQ(run.out, "reply\r\n") << context;
+            if (!bAll) continue;
+            const std::string closed = Placed(bCloseNotify ? "Connection closed by %W\n"
+                                                           : "Connection closed by %W without "
+                                                             "close_notify\n",
+                                              server.Port());
+            EXPECT_TRUE(run.err.ends_with("kelvaro: " + closed)) << context << ": " << run.err;
+        }
+    }
+}
+
+// What the plain socket promises holds over TLS: a reply in several records is one block, every
+// byte comes back in order, -N ends the input with close_notify.
+TEST(Tls, EveryByteArrivesInOrder) {
+    const std::string ca = Made().sAuthorityFile;
+    {
+        const std::string reply = Pattern(40000);
+        TlsServer server({.identity = &LocalIdentity()}, [&reply](SSL* ssl, int) {
+            TlsReadAtLeast(ssl, 1);
+            TlsWriteAll(ssl, reply);
+            TlsReadAtLeast(ssl, std::string::npos);
+        });
+        const ProgramRun run = Kelvaro(Join(To(server.Port()), {"-t", "-f", ca, "-o", "-s", "hi"}));
+        EXPECT_EQ(run.status, kExitReply);
+        EXPECT_TRUE(run.out == reply) << run.out.size() << " bytes of " << reply.size();
+    }
+    {
+        const std::string bytes = Pattern(16 << 20);
+        const InputFile input(bytes, "tls_echo_input");
+        TlsServer echo({.identity = &LocalIdentity()}, [](SSL* ssl, int) {
+            char buffer[65536];
+            for (int got; (got = SSL_read(ssl, buffer, sizeof buffer)) > 0;)
+                TlsWriteAll(ssl, std::string_view(buffer, static_cast<std::size_t>(got)));
+            TlsCloseNotify(ssl);
+        });
+        const ProgramRun run =
+            Kelvaro(Join(To(echo.Port()), {"-t", "-f", ca, "-i", "-c", "n", "-N", "-a", "-o"}), {},
+                    {.input = input.fd});
+        EXPECT_EQ(run.status, kExitReply) << run.err;
+        EXPECT_EQ(run.out.size(), bytes.size()) << run.err;
+        EXPECT_TRUE(run.out == bytes);
+    }
+    {
+        TlsServer counting({.identity = &LocalIdentity()}, [](SSL* ssl, int) {
+            const std::string input = TlsReadAtLeast(ssl, std::string::npos);
+            TlsWriteAll(ssl, std::to_string(input.size()) + "\n");
+            TlsCloseNotify(ssl);
+        });
+        const ProgramRun run =
+            Kelvaro(Join(To(counting.Port()), {"-t", "-f", ca, "-N", "-a", "-o", "-s", "hello"}));
+        EXPECT_EQ(run.status, kExitReply) << run.err;
+        EXPECT_EQ(run.out, "7\n");
+    }
+}
+
+// A service that asks to renegotiate is refused, without the loop spinning on it: what it sent
+// first is delivered and the run ends.
+TEST(Tls, ARenegotiationIsRefused) {
+    TlsServer server({.identity = &LocalIdentity(), .iMostVersion = TLS1_2_VERSION},
+                     [](SSL* ssl, int) {
+                         TlsReadAtLeast(ssl, 1);
+                         TlsWriteAll(ssl, "before\r\n");
+                         SSL_renegotiate(ssl);
+                         SSL_do_handshake(ssl);
+                         TlsReadAtLeast(ssl, std::string::npos);
+                     });
+    const ProgramRun run = Kelvaro(
+        Join(To(server.Port()), {"-t", "-f", Made().sAuthorityFile, "-a", "-o", "-s", "hi"}));
+    EXPECT_EQ(run.status, kExitReply) << run.err;
+    EXPECT_EQ(run.out, "before\r\n");
+}
+
+// A service that resets after its reply, while the text is still going out or once it has,
+// ends the run by the status, never by SIGPIPE: the program is started with it at its default.
+TEST(Tls, AResetAfterTheReplyIsNoSignal) {
+    const InputFile large(Pattern(8 << 20), "tls_reset_input");
+    const InputFile small("hi", "tls_reset_small_input");
+    for (const InputFile* input : {&small, &large}) {
+        TlsServer server({.identity = &LocalIdentity()}, [](SSL* ssl, int client) {
+            TlsReadAtLeast(ssl, 1);
+            TlsWriteAll(ssl, "stop\r\n");
+            ResetOnClose(client);
+        });
+        const ProgramRun run =
+            Kelvaro(Join(To(server.Port()), {"-t", "-f", Made().sAuthorityFile, "-i", "-a"}), {},
+                    {.input = input->fd});
+        EXPECT_EQ(run.status, kExitReply) << input->sPath << ": " << run.err;
+    }
+}
+
+// OpenSSL is loaded only when TLS is asked for: a plain run starts as it did without it.
+TEST(Tls, APlainRunLoadsNoTls) {
+    LocalServer plain([](int client) {
+        ReadAtLeast(client, 1);
+        WriteAll(client, "reply\r\n");
+    });
+    const ProgramRun run = Kelvaro(Join(To(plain.Port()), {"-s", "hi"}), {"LD_DEBUG=files"});
+    EXPECT_EQ(run.status, kExitReply);
+    EXPECT_EQ(run.err.find("libssl"), std::string::npos);
+    EXPECT_NE(run.err.find("libc.so"), std::string::npos) << "LD_DEBUG said nothing";
+
+    TlsServer secured({.identity = &LocalIdentity()}, Answers);
+    const ProgramRun tls =
+        Kelvaro(Join(To(secured.Port()), {"-t", "-f", Made().sAuthorityFile, "-s", "hi"}),
+                {"LD_DEBUG=files"});
+    EXPECT_EQ(tls.status, kExitReply);
+    EXPECT_NE(tls.err.find("libssl.so"), std::string::npos);
+}
+
+}  // namespace
