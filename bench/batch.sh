@@ -7,9 +7,14 @@
 #   - peak RSS of a batch run (GNU time), with a short text, with a mebibyte of text, and with
 #     64 MiB of standard input (-i);
 #   - CPU time of a run that ends by the 5000 ms reply time-out, and the wall time of one that
-#     ends by a reply wait of 200 ms (-w 200ms).
-# Needs a built tree (./dev run once, or cmake --build build) and hyperfine, nc, socat, GNU time
-# and perf (Debian packages hyperfine netcat-openbsd socat time linux-perf).
+#     ends by a reply wait of 200 ms (-w 200ms);
+#   - a TLS round trip (-t, the certificate checked by address and by name) against openssl
+#     s_client, socat and ncat, each given the same CA file and checking the certificate too.
+# With BASELINE naming another build's kelvaro (the previous main, say), the plain round trip of
+# the two is measured in turns (bench/paired.py).
+# Needs a built tree (./dev run once, or cmake --build build) and hyperfine, nc, socat, ncat,
+# openssl, GNU time and perf (Debian packages hyperfine netcat-openbsd socat ncat openssl time
+# linux-perf).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
@@ -42,15 +47,59 @@ hyperfine --warmup 5 --runs "$RUNS" --export-json "$work/round_trip.json" \
     -n "nc -N" "printf 'hi\r\n' | nc -N 127.0.0.1 $port" \
     -n socat "printf 'hi\r\n' | socat - TCP:127.0.0.1:$port" >"$work/hyperfine.txt"
 
-python3 - "$work/round_trip.json" <<'PY'
+# compare JSON TITLE REFERENCE: each command's median wall time, and its ratio to the reference's.
+compare() {
+    python3 - "$@" <<'PY'
 import json, statistics, sys
-results = {r["command"]: statistics.median(r["times"]) for r in json.load(open(sys.argv[1]))["results"]}
-bare = results["bare C client"]
-print("Batch round trip (median wall time, each started through sh -c as a script would)")
+path, title, reference = sys.argv[1:4]
+results = {r["command"]: statistics.median(r["times"]) for r in json.load(open(path))["results"]}
+print(title)
 for name, median in results.items():
-    ratio = "" if name == "bare C client" else f"   {median / bare:4.2f} of the bare C client"
-    print(f"  {name:22} {median * 1000:7.3f} ms{ratio}")
+    ratio = "" if name == reference else f"   {median / results[reference]:4.2f} of {reference}"
+    print(f"  {name:26} {median * 1000:7.3f} ms{ratio}")
 PY
+}
+compare "$work/round_trip.json" \
+    "Batch round trip (median wall time, each started through sh -c as a script would)" \
+    "bare C client"
+
+if [ -n "${BASELINE:-}" ]; then
+    echo "Plain round trip against $BASELINE (run in turns, median wall time)"
+    bench/paired.py $((RUNS * 4)) kelvaro "$KELVARO -h 127.0.0.1 -p $port -s hi" \
+        baseline "$BASELINE -h 127.0.0.1 -p $port -s hi"
+fi
+
+# TLS: a CA and a certificate for localhost and 127.0.0.1 made by openssl, served by an echo
+# service that answers once and closes, so that the clients which read until the end end with
+# the reply as kelvaro does. Every client checks the certificate against the same CA file.
+if [ -x "$BUILD/bench/tls_echo_server" ]; then
+    (
+        cd "$work"
+        openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 30 \
+            -keyout ca.key -out ca.pem -subj "/CN=Bench CA"
+        openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout key.pem \
+            -out leaf.csr -subj /CN=localhost
+        printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\n' >leaf.ext
+        openssl x509 -req -in leaf.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 30 \
+            -extfile leaf.ext -out cert.pem
+    ) 2>/dev/null
+    "$BUILD/bench/tls_echo_server" "$work/cert.pem" "$work/key.pem" >"$work/tls_port" &
+    servers+=($!) && disown
+    while [ ! -s "$work/tls_port" ]; do sleep 0.05; done
+    tls_port=$(cat "$work/tls_port")
+    ca=$work/ca.pem
+    hyperfine --warmup 5 --runs "$RUNS" --export-json "$work/tls.json" \
+        -n "kelvaro -t" "$KELVARO -t -h 127.0.0.1 -p $tls_port -f $ca -s hi" \
+        -n "kelvaro -t -H localhost" "$KELVARO -t -H localhost -p $tls_port -f $ca -s hi" \
+        -n "openssl s_client" "printf 'hi\r\n' | openssl s_client -quiet -CAfile $ca \
+            -verify_return_error -verify_ip 127.0.0.1 -connect 127.0.0.1:$tls_port 2>/dev/null" \
+        -n "socat OPENSSL" "printf 'hi\r\n' | socat - OPENSSL:127.0.0.1:$tls_port,cafile=$ca" \
+        -n "ncat --ssl-verify" \
+        "printf 'hi\r\n' | ncat --ssl-verify --ssl-trustfile $ca localhost $tls_port" \
+        >"$work/hyperfine_tls.txt"
+    compare "$work/tls.json" "TLS round trip (median wall time; ncat checks names only)" \
+        "kelvaro -t"
+fi
 
 peak_kib() {
     /usr/bin/time -v "$KELVARO" -h 127.0.0.1 -p "$port" -s "$@" 2>"$work/time.txt" >/dev/null

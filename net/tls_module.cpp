@@ -13,6 +13,10 @@ struct Loaded {
 
 Loaded Load() {
     Loaded loaded;
+    if (!KELVARO_HAS_TLS) {
+        loaded.sWhy = "this build has none";
+        return loaded;
+    }
     void* const module = OpenProgramModule(KELVARO_TLS_MODULE_NAME, loaded.sWhy);
     if (module == nullptr) return loaded;
     using Entry = const KelvaroTlsApi* (*)();

@@ -34,7 +34,8 @@ check test -z "$(grep -E '^[EW]: ' "$work/lintian.txt")"
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 has_file() { [ -n "$(find "$root/usr" -path "$root/usr/$1" -type f)" ]; }
-for file in bin/kelvaro 'lib/*/kelvaro/kelvaro-window.so' share/applications/kelvaro.desktop \
+for file in bin/kelvaro 'lib/*/kelvaro/kelvaro-window.so' 'lib/*/kelvaro/kelvaro-tls.so' \
+    share/applications/kelvaro.desktop \
     share/metainfo/org.kelvaro.Kelvaro.metainfo.xml share/man/man1/kelvaro.1.gz \
     share/doc/kelvaro/copyright share/doc/kelvaro/changelog.gz \
     share/bash-completion/completions/kelvaro share/icons/hicolor/scalable/apps/kelvaro.svg; do
@@ -53,6 +54,12 @@ while [ ! -s "$work/port" ]; do sleep 0.05; done
 status=0
 env -i "$kelvaro" -h 127.0.0.1 -p "$(cat "$work/port")" -s hello || status=$?
 check [ $status -eq 0 ]
+# TLS comes from the unpacked module: a service without TLS is told apart from one not reached.
+status=0
+env -i "$kelvaro" -t -h 127.0.0.1 -p "$(cat "$work/port")" -s hello 2>"$work/tls" || status=$?
+check [ $status -eq 9 ]
+check grep -q "did not answer in TLS" "$work/tls"
+check grep -q libssl3 <(dpkg-deb -f "$deb" Depends)
 
 # The window opens from the unpacked module, says nothing, and ends when told to.
 mkdir -m 700 "$work/runtime"
@@ -79,7 +86,8 @@ completes() {
 }
 check completes "Y N" kelvaro -h 127.0.0.1 -c ""
 check completes "N" kelvaro -c N
-check completes "-h -H -p -c -s -o -a -w -e -i -N -v" kelvaro ""
+check completes "-h -H -p -c -s -o -a -w -e -i -N -v -t -n -k -f" kelvaro ""
+check completes "$root/usr/bin/kelvaro" kelvaro -t -f "$root/usr/bin/kel"
 check completes "--help --version" kelvaro --
 check completes "200ms" kelvaro -s x -w 2
 check completes "-p" kelvaro -h 127.0.0.1 -p

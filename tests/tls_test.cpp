@@ -453,4 +453,19 @@ TEST(Tls, APlainRunLoadsNoTls) {
     EXPECT_NE(tls.err.find("libssl.so"), std::string::npos);
 }
 
+// A program installed without its TLS module says so, with the status of a TLS failure.
+TEST(Tls, AMissingModuleIsSaid) {
+    const std::string sFolder = TestPath("alone");
+    std::filesystem::create_directory(sFolder);
+    const std::string sProgram = sFolder + "/kelvaro";
+    std::filesystem::copy_file(KELVARO_BINARY, sProgram);
+    LocalServer plain([](int client) { ReadUntilClosed(client); });
+    const ProgramRun run = RunProgram(sProgram, Join(To(plain.Port()), {"-t", "-s", "hi"}));
+    EXPECT_EQ(run.status, kExitTlsFailed);
+    EXPECT_EQ(run.err, Placed("kelvaro: TLS with %W failed: TLS is not available: kelvaro-tls.so "
+                              "was not found next to " +
+                                  sFolder + "\n",
+                              plain.Port()));
+}
+
 }  // namespace

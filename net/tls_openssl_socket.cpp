@@ -1,0 +1,52 @@
+#include "net/tls_openssl_socket.h"
+
+#include <sys/socket.h>
+
+#include <cerrno>
+
+namespace {
+
+// Writes to a socket without SIGPIPE: OpenSSL's own socket writes with write(2), and a service
+// that resets would end the program by a signal.
+int SendWithoutSignal(BIO* bio, const char* bytes, int iSize) {
+    const int fd = static_cast<int>(BIO_get_fd(bio, nullptr));
+    BIO_clear_retry_flags(bio);
+    ssize_t sent;
+    do {
+        sent = send(fd, bytes, static_cast<size_t>(iSize), MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) BIO_set_retry_write(bio);
+    return static_cast<int>(sent);
+}
+
+int Receive(BIO* bio, char* bytes, int iSize) {
+    const int fd = static_cast<int>(BIO_get_fd(bio, nullptr));
+    BIO_clear_retry_flags(bio);
+    ssize_t received;
+    do {
+        received = recv(fd, bytes, static_cast<size_t>(iSize), 0);
+    } while (received < 0 && errno == EINTR);
+    if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) BIO_set_retry_read(bio);
+    // As OpenSSL's own socket says it: the end is then told from a failure, and a close
+    // without close_notify from a proper one.
+    if (received == 0) BIO_set_flags(bio, BIO_FLAGS_IN_EOF);
+    return static_cast<int>(received);
+}
+
+}  // namespace
+
+const BIO_METHOD* SocketWithoutSignals() {
+    static BIO_METHOD* const method = [] {
+        BIO_METHOD* made =
+            BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR,
+                         "socket without SIGPIPE");
+        const BIO_METHOD* socket = BIO_s_socket();
+        BIO_meth_set_write(made, SendWithoutSignal);
+        BIO_meth_set_read(made, Receive);
+        BIO_meth_set_ctrl(made, BIO_meth_get_ctrl(socket));
+        BIO_meth_set_create(made, BIO_meth_get_create(socket));
+        BIO_meth_set_destroy(made, BIO_meth_get_destroy(socket));
+        return made;
+    }();
+    return method;
+}

@@ -1,0 +1,141 @@
+#include "net/tls_openssl_words.h"
+
+#include <arpa/inet.h>
+#include <openssl/err.h>
+#include <openssl/x509v3.h>
+#include <sys/socket.h>
+
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+std::string Date(const ASN1_TIME* time) {
+    struct tm when {};
+    if (ASN1_TIME_to_tm(time, &when) != 1) return "an unknown date";
+    char date[16];
+    std::strftime(date, sizeof date, "%Y-%m-%d", &when);
+    return date;
+}
+
+std::string NameOf(const X509_NAME* name) {
+    char text[256];
+    X509_NAME_oneline(name, text, sizeof text);
+    // "/CN=localhost/O=x" reads as "CN=localhost, O=x".
+    std::string sName = text[0] == '/' ? text + 1 : text;
+    for (std::size_t at; (at = sName.find('/')) != std::string::npos;)
+        sName.replace(at, 1, ", ");
+    return sName;
+}
+
+std::string AddressText(const ASN1_OCTET_STRING* address) {
+    char text[INET6_ADDRSTRLEN] = "?";
+    const int iLength = ASN1_STRING_length(address);
+    if (iLength == 4 || iLength == 16) {
+        inet_ntop(iLength == 4 ? AF_INET : AF_INET6, ASN1_STRING_get0_data(address), text,
+                  sizeof text);
+    }
+    return text;
+}
+
+// The names and addresses a certificate is for, as its subject's alternative names give them,
+// or its common name when it has none.
+std::string ForWhom(X509* certificate) {
+    std::string sFor;
+    const auto add = [&sFor](const std::string& sOne) {
+        sFor += (sFor.empty() ? "" : ", ") + sOne;
+    };
+    auto* const names = static_cast<GENERAL_NAMES*>(
+        X509_get_ext_d2i(certificate, NID_subject_alt_name, nullptr, nullptr));
+    for (int i = 0; names != nullptr && i < sk_GENERAL_NAME_num(names); ++i) {
+        const GENERAL_NAME* name = sk_GENERAL_NAME_value(names, i);
+        if (name->type == GEN_DNS) {
+            add(reinterpret_cast<const char*>(ASN1_STRING_get0_data(name->d.dNSName)));
+        } else if (name->type == GEN_IPADD) {
+            add(AddressText(name->d.iPAddress));
+        }
+    }
+    GENERAL_NAMES_free(names);
+    if (sFor.empty()) sFor = NameOf(X509_get_subject_name(certificate));
+    return sFor;
+}
+
+// What the check found, on which certificate, named and dated: OpenSSL's own words name only
+// the kind of failure.
+std::string CheckFailure(const KelvaroTls& session) {
+    X509* const certificate = session.failedCertificate;
+    const std::string sKind = X509_verify_cert_error_string(session.iVerifyError);
+    if (certificate == nullptr) return sKind;
+    switch (session.iVerifyError) {
+        case X509_V_ERR_CERT_HAS_EXPIRED:
+            return sKind + " on " + Date(X509_get0_notAfter(certificate));
+        case X509_V_ERR_CERT_NOT_YET_VALID:
+            return sKind + ": valid from " + Date(X509_get0_notBefore(certificate));
+        case X509_V_ERR_HOSTNAME_MISMATCH:
+        case X509_V_ERR_IP_ADDRESS_MISMATCH:
+            return sKind + ": the certificate is for " + ForWhom(certificate) + ", not " +
+                   session.sName;
+        case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+            return sKind + " for " + ForWhom(certificate);
+        default:
+            return sKind + " (issued by " + NameOf(X509_get_issuer_name(certificate)) + ")";
+    }
+}
+
+// What OpenSSL says of bytes that are no TLS record: a greeting or an answer in plain text.
+bool IsPlainText(unsigned long error) {
+    const int reason = ERR_GET_REASON(error);
+    return reason == SSL_R_WRONG_VERSION_NUMBER || reason == SSL_R_UNEXPECTED_MESSAGE ||
+           reason == SSL_R_PACKET_LENGTH_TOO_LONG || reason == SSL_R_RECORD_LENGTH_MISMATCH ||
+           reason == SSL_R_HTTP_REQUEST;
+}
+
+std::string Fingerprint(X509* certificate) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int iLength = 0;
+    X509_digest(certificate, EVP_sha256(), digest, &iLength);
+    std::string sFingerprint;
+    char hex[4];
+    for (unsigned int i = 0; i < iLength; ++i) {
+        std::snprintf(hex, sizeof hex, i == 0 ? "%02X" : ":%02X", digest[i]);
+        sFingerprint += hex;
+    }
+    return sFingerprint;
+}
+
+}  // namespace
+
+std::string WhyFailed(const KelvaroTls& session, unsigned long queued) {
+    if (session.iVerifyError != X509_V_OK) return CheckFailure(session);
+    const int reason = ERR_GET_REASON(queued);
+    if (queued == 0 || reason == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
+        return session.bHandshakeDone ? "the service closed the connection"
+                                      : "the service closed the connection in the handshake";
+    }
+    const char* const sReason = ERR_reason_error_string(queued);
+    const std::string sOpenSsl = sReason != nullptr ? sReason : "TLS failed";
+    if (IsPlainText(queued)) return "the service did not answer in TLS (" + sOpenSsl + ")";
+    // What a service that wants a client certificate answers varies, a bare "handshake failure"
+    // under TLS 1.2 among them; that it asked says why.
+    if (session.bCertificateAsked) {
+        return "the service asks for a client certificate, and none is given (" + sOpenSsl + ")";
+    }
+    return sOpenSsl;
+}
+
+std::string VersionOf(const SSL* ssl) {
+    std::string sVersion = SSL_get_version(ssl);  // "TLSv1.3"
+    if (sVersion.starts_with("TLSv")) sVersion = "TLS " + sVersion.substr(4);
+    return sVersion;
+}
+
+std::string AgreedOf(const KelvaroTls& session) {
+    std::string sAgreed = VersionOf(session.ssl) + ", " + SSL_get_cipher_name(session.ssl);
+    if (X509* const certificate = SSL_get1_peer_certificate(session.ssl)) {
+        sAgreed += ", subject " + NameOf(X509_get_subject_name(certificate)) + ", issuer " +
+                   NameOf(X509_get_issuer_name(certificate)) + ", valid until " +
+                   Date(X509_get0_notAfter(certificate)) + ", SHA-256 " + Fingerprint(certificate);
+        X509_free(certificate);
+    }
+    return sAgreed + (session.bCheck ? ", certificate checked" : ", certificate not checked");
+}

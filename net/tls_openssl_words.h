@@ -1,0 +1,15 @@
+#pragma once
+
+// What a session agreed and why it failed, in one line of words each.
+
+#include <string>
+
+#include "net/tls_openssl_session.h"
+
+// Why a call failed, from what the session recorded and the error OpenSSL queued (0 for none).
+std::string WhyFailed(const KelvaroTls& session, unsigned long queued);
+// "TLS 1.3"
+std::string VersionOf(const SSL* ssl);
+// "TLS 1.3, TLS_AES_256_GCM_SHA384, subject …, issuer …, valid until …, SHA-256 …, certificate
+// checked"
+std::string AgreedOf(const KelvaroTls& session);
