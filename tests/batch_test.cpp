@@ -19,6 +19,7 @@
 #include "tests/hex.h"
 #include "tests/local_server.h"
 #include "tests/run_program.h"
+#include "tests/test_path.h"
 
 namespace {
 
@@ -315,7 +316,7 @@ TEST(BatchRun, SendsEscapedBytesAndStandardInput) {
     std::string binary(1024 * 1024, '\0');
     for (std::size_t i = 0; i < binary.size(); ++i)
         binary[i] = static_cast<char>((i * 7919) >> 3);
-    const std::string file = testing::TempDir() + "kelvaro-input";
+    const std::string file = TestPath("input");
     for (const auto& [input, options, sent] :
          std::vector<std::tuple<std::string, std::vector<std::string>, std::string>>{
              {binary, {"-i", "-c", "n"}, binary},
@@ -428,7 +429,7 @@ TEST(BatchRun, AStandardDescriptorLeftClosedIsNeverTheConnection) {
 // A text of 16 MiB from standard input, which the system cannot take at once.
 struct LargeInput {
     std::string bytes = std::string(16 * 1024 * 1024, '\0');
-    std::string file = testing::TempDir() + "kelvaro-large-input";
+    std::string file = TestPath("large-input");
 
     LargeInput() {
         for (std::size_t i = 0; i < bytes.size(); ++i)
@@ -762,7 +763,7 @@ TEST(WindowLoading, SaysWhyTheWindowCannotOpen) {
         << fatalWarning.err;
 
     // A copy of the executable with no module beside it.
-    const std::string folder = testing::TempDir() + "kelvaro-alone/bin";
+    const std::string folder = TestPath("alone/bin");
     const std::string alone = folder + "/kelvaro";
     ASSERT_EQ(RunProgram("/bin/mkdir", {"-p", folder}).status, 0);
     ASSERT_EQ(RunProgram("/bin/cp", {KELVARO_BINARY, alone}).status, 0);

@@ -14,7 +14,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -22,6 +21,7 @@
 #include <string>
 
 #include "tests/local_server.h"
+#include "tests/test_path.h"
 
 struct KeyFree {
     void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
@@ -74,19 +74,6 @@ inline Identity Issue(const CertificateRequest& request, const Identity* issuer)
     if (!request.sAlternativeNames.empty()) extend(NID_subject_alt_name, request.sAlternativeNames);
     X509_sign(certificate, issuer != nullptr ? issuer->key.get() : made.key.get(), EVP_sha256());
     return made;
-}
-
-// Where this test process keeps its files: processes that run side by side each make their own
-// certificates.
-inline std::string TestPath(const std::string& sName) {
-    static const struct Folder {
-        std::string sPath = testing::TempDir() + "kelvaro-tls-XXXXXX";
-        Folder() {
-            if (mkdtemp(sPath.data()) == nullptr) throw std::runtime_error("cannot make " + sPath);
-        }
-        ~Folder() { std::filesystem::remove_all(sPath); }
-    } folder;
-    return folder.sPath + "/" + sName;
 }
 
 // A certificate as a PEM file of the test's.

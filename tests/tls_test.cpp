@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <string>
@@ -18,6 +19,7 @@
 #include "tests/hex.h"
 #include "tests/local_server.h"
 #include "tests/run_program.h"
+#include "tests/test_path.h"
 #include "tests/tls_fixture.h"
 
 namespace {
