@@ -179,7 +179,6 @@ ExitStatus RunBatch(BatchRequest request, HostResolver::LookupFunction lookup) {
     BatchView view(request.bPrintReply ? &output : nullptr, request.bVerbose, host->sHost,
                    request.iPort);
     Connection connection(loop, &view, std::move(lookup));
-    connection.sock.Tls = request.tls;
     if (request.tls.bUse && !request.tls.bCheck) {
         std::fprintf(stderr, "kelvaro: %s (-k)\n",
                      words::NotChecked(words::Where(host->sHost, request.iPort)).c_str());
@@ -187,7 +186,7 @@ ExitStatus RunBatch(BatchRequest request, HostResolver::LookupFunction lookup) {
     RunState& state = connection.runState;
     IntervalTimer TimeOutTimer(loop, request.replyWait, [&state] { state.bTimedOut = true; });
 
-    connection.Open(host->sHost, request.iPort);
+    connection.Open(host->sHost, request.iPort, request.tls);
     // The socket gives up on its own after its connect time-out, so this wait always ends. A
     // connection that was made and lost at once goes on as one the service closed: the send
     // finds it gone and the reply wait ends by the time-out.

@@ -25,13 +25,21 @@ NoView noView;
 Connection::Connection(EventLoop& loop, ConnectionView* view, HostResolver::LookupFunction lookup)
     : sock(loop, *this, std::move(lookup)), view_(view != nullptr ? view : &noView) {}
 
-void Connection::Open(const std::string& sHost, std::int32_t iPort) {
+void Connection::Open(const std::string& sHost, std::int32_t iPort, const TlsOptions& tls) {
     bMade_ = false;
     sock.RemoteHost = sHost;
     sock.RemotePort = iPort;
+    sock.Tls = tls;
     sock.Connect();
     runState.bConnected = true;
     view_->ConnectionOpened();
+}
+
+bool Connection::StartTls(const TlsOptions& tls) {
+    if (!sock.CanStartTls()) return false;
+    sock.Tls = tls;
+    sock.Tls.bUse = true;
+    return sock.StartTls();
 }
 
 void Connection::Shutdown() {

@@ -21,8 +21,8 @@ class Connection final : private SocketEvents {
     RunState runState;
     TcpSocket sock;
 
-    // Asks for a connection and returns at once.
-    void Open(const std::string& sHost, std::int32_t iPort);
+    // Asks for a connection, with TLS when tls says so, and returns at once.
+    void Open(const std::string& sHost, std::int32_t iPort, const TlsOptions& tls = {});
     // Closes the connection: the socket's Close is immediate, so State is 0 when this returns.
     void Shutdown();
     // Hands bytes to the socket; false, and nothing sent, when no connection is open or being
@@ -30,6 +30,10 @@ class Connection final : private SocketEvents {
     bool Send(std::string bytes) { return sock.SendData(std::move(bytes)); }
     // The service's end of input, once everything sent has gone out.
     void ShutdownSending() { sock.ShutdownSending(); }
+    // TLS on the open plain connection, against the host it was made to; the view is told
+    // ConnectionMade again once it is done. False, and nothing changed, when it cannot start now.
+    bool CanStartTls() const { return sock.CanStartTls(); }
+    bool StartTls(const TlsOptions& tls);
     // Whether the connection last asked for was made, whatever became of it since.
     bool WasMade() const { return bMade_; }
     // Bytes handed to the system since the connection was asked for.

@@ -22,6 +22,15 @@ std::string Connected(std::string_view sWhere) {
     return "Connected to " + std::string(sWhere);
 }
 
+std::string ConnectedWithTls(std::string_view sWhere, std::string_view sVersion, bool bChecked) {
+    return Connected(sWhere) + " with " + std::string(sVersion) +
+           (bChecked ? ", certificate checked" : ", certificate not checked");
+}
+
+std::string StartingTls() {
+    return "Starting TLS\u2026";
+}
+
 std::string CouldNotConnect(std::string_view sWhere) {
     return "Could not connect to " + std::string(sWhere);
 }

@@ -3,6 +3,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -209,10 +210,42 @@ void TcpSocket::ContinueHandshake() {
     }
 }
 
+bool TcpSocket::CanStartTls() const {
+    return state_ == kStateConnected && !tlsStream_ && output_.empty() && !bCompletionDue_ &&
+           pendingError_ == 0 && !bInputEnded_ && !bEndOutput_;
+}
+
+// The handshake begins from the loop, as every event is reported from it.
+bool TcpSocket::StartTls() {
+    if (!CanStartTls()) return false;
+    state_ = kStateHandshaking;
+    bUpgrading_ = true;
+    timer_ = loop_.AddTimer(std::chrono::milliseconds(0), [this] {
+        timer_ = 0;
+        ReceivePlainBeforeTls();
+        if (state_ == kStateHandshaking) StartHandshake();
+    });
+    return true;
+}
+
+// A service sends its first record only in answer to the client's: whatever is there before
+// the client's goes out is the plain conversation's, such as a go-ahead that came late. Only what
+// is there now: a service that floods cannot keep the handshake from starting.
+void TcpSocket::ReceivePlainBeforeTls() {
+    int iWaiting = 0;
+    if (ioctl(fd_.Get(), FIONREAD, &iWaiting) != 0 || iWaiting <= 0) return;
+    const std::size_t iHeld = input_.size();
+    while (input_.size() - iHeld < static_cast<std::size_t>(iWaiting)) {
+        if (ReceiveChunk() <= 0) break;
+    }
+    if (input_.size() != iHeld) events_.sock_DataArrival(input_.size());
+}
+
 // Connected is reported before anything queued meanwhile goes out, so that whoever keeps a
 // record has the connection before the bytes that went over it.
 void TcpSocket::OnReadyToUse() {
     state_ = kStateConnected;
+    bUpgrading_ = false;
     UpdateInterest();
     events_.sock_Connect();
     if (state_ == kStateConnected) FlushOutput(true);
@@ -457,6 +490,7 @@ void TcpSocket::Close() {
     bReadWantsWrite_ = false;
     bWriteWantsRead_ = false;
     sPendingTlsFailure_.clear();
+    bUpgrading_ = false;
     state_ = kStateClosed;
 }
 
@@ -480,7 +514,7 @@ void TcpSocket::FailTls(const std::string& sWhy) {
 }
 
 void TcpSocket::Fail(SocketFailure failure) {
-    failure.bWasConnected = state_ == kStateConnected || state_ == kStateClosing;
+    failure.bWasConnected = state_ == kStateConnected || state_ == kStateClosing || bUpgrading_;
     failure.iUnsent = iUnsentDropped_ + output_.size() - outputSent_;
     Close();
     state_ = kStateError;

@@ -87,6 +87,15 @@ class TcpSocket {
     // Ends the sending side (a TCP FIN, the service's end of input) once everything handed to
     // SendData has gone out; reading goes on.
     void ShutdownSending();
+    // Whether StartTls can begin now: a plain connection is open, still both ways, and everything
+    // handed to SendData has gone out.
+    bool CanStartTls() const;
+    // Turns the open plain connection into a TLS one with Tls, as a protocol's STARTTLS does once
+    // the service has said go ahead: State is 5 until the handshake is done, then sock_Connect is
+    // raised again, as for a connection made with TLS; a failure ends the connection. What the
+    // service sent before the handshake begins is delivered as plain bytes. False, and nothing
+    // changed, unless CanStartTls.
+    bool StartTls();
 
     // Bytes handed to the system since the last Connect, whatever became of the connection since.
     std::size_t BytesSent() const { return iBytesSent_; }
@@ -106,6 +115,7 @@ class TcpSocket {
     void OnLookupTimeout();
     void OnConnected();
     void StartHandshake();
+    void ReceivePlainBeforeTls();
     void ContinueHandshake();
     void OnReadyToUse();
     void OnReady(unsigned ready);
@@ -153,6 +163,8 @@ class TcpSocket {
     bool bReadWantsWrite_ = false;
     bool bWriteWantsRead_ = false;
     bool bWithoutCloseNotify_ = false;
+    // StartTls has turned an open connection into one being secured: a failure loses it.
+    bool bUpgrading_ = false;
     // Why a TLS write failed, when it was TLS and not the system: reported as pendingError_ is.
     std::string sPendingTlsFailure_;
 };

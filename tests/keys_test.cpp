@@ -250,7 +250,10 @@ TEST_F(KeysTest, TheMenusTickedEntriesSayTheirState) {
     for (const auto& [box, action, sCaption] : std::vector<std::tuple<QWidget*, QAction*, QString>>{
              {window.ResultTextBox, window.ShowAsHexAction, "Show as Hex"},
              {window.ResultTextBox, window.ShowTranscriptAction, "Show Transcript"},
-             {window.TransmitTextBox, window.InterpretEscapesAction, "Interpret Escapes"}}) {
+             {window.TransmitTextBox, window.InterpretEscapesAction, "Interpret Escapes"},
+             {window.RemoteHostIPTextBox, window.Tls->UseTlsAction, "Use TLS"},
+             {window.RemoteHostIPTextBox, window.Tls->SkipCertificateCheckAction,
+              "Skip Certificate Check"}}) {
         const EntryHeard unticked = HeardInMenu(box, action);
         EXPECT_EQ(unticked.sName, sCaption + ", not checked");
         EXPECT_FALSE(unticked.bChecked);

@@ -100,6 +100,9 @@ class TlsServer {
         int iMostVersion = 0;  // TLS1_2_VERSION for a service that speaks no TLS 1.3
         bool bClientCertificate = false;
         int iReceiveBuffer = 0;
+        // The plain conversation before the handshake, as a service with STARTTLS has it: the
+        // handshake follows when it returns true.
+        std::function<bool(int client)> plainFirst = {};
     };
     using Handler = std::function<void(SSL* ssl, int client)>;
 
@@ -125,6 +128,7 @@ class TlsServer {
     }
 
     void Serve(int client) {
+        if (options_.plainFirst && !options_.plainFirst(client)) return;
         SSL_CTX* const context = SSL_CTX_new(TLS_server_method());
         SSL_CTX_use_certificate(context, options_.identity->certificate.get());
         SSL_CTX_use_PrivateKey(context, options_.identity->key.get());

@@ -7,15 +7,36 @@
 #include <chrono>
 #include <functional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "tests/local_server.h"
 #include "tests/run_until.h"
+#include "ui/announcer.h"
 #include "ui/main_window.h"
 
 // Readable failure messages.
 inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
 }
+
+// What a screen reader is told through the notification that shows for each announcement. (The
+// offscreen platform has no accessibility bridge to watch, so the showing itself is watched.)
+struct Heard : QObject {
+    // Watches the window's notification from now on.
+    explicit Heard(QWidget& window) {
+        window.findChild<QWidget*>(QStringLiteral("Announcer"))->installEventFilter(this);
+    }
+
+    std::vector<std::string> said;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            said.push_back(dynamic_cast<Announcer*>(watched)->Message().toStdString());
+        }
+        return false;
+    }
+};
 
 // A window of its own for each test, driven as a user would: clicks, keys and what the result
 // box shows.

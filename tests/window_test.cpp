@@ -297,19 +297,6 @@ TEST_F(WindowTest, AReplyShowsWithHowTheConnectionEndedUnderIt) {
     EXPECT_EQ(Result(), "No connected to 127.0.0.1");
 }
 
-// What a screen reader is told through the notification that shows for each announcement. (The
-// offscreen platform has no accessibility bridge to watch, so the showing itself is watched.)
-struct Heard : QObject {
-    std::vector<std::string> said;
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show) {
-            said.push_back(dynamic_cast<Announcer*>(watched)->Message().toStdString());
-        }
-        return false;
-    }
-};
-
 // Each notice and the first line of each block reach a screen reader as they happen, as a
 // notification that is spoken wherever the focus is; what one pass of the loop brings (a reply
 // and the close after it) is heard at once.
@@ -318,8 +305,7 @@ TEST_F(WindowTest, ScreenReadersHearWhatHappens) {
     auto* announcer = window.findChild<QWidget*>(QStringLiteral("Announcer"));
     ASSERT_NE(announcer, nullptr);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(announcer)->role(), QAccessible::Notification);
-    Heard heard;
-    announcer->installEventFilter(&heard);
+    Heard heard(window);
     LocalServer server([](int client) {
         ReadAtLeast(client, 1);
         WriteAll(client, "first line\r\nsecond line\r\n");
@@ -361,9 +347,7 @@ TEST_F(WindowTest, ScreenReadersHearWhatHappens) {
 // a Disconnect click: neither leaves a person wondering whether anything happened.
 TEST_F(WindowTest, ScreenReadersHearASendNoReplyAnswersAndADisconnect) {
     window.show();
-    auto* announcer = window.findChild<QWidget*>(QStringLiteral("Announcer"));
-    Heard heard;
-    announcer->installEventFilter(&heard);
+    Heard heard(window);
     LocalServer server([](int client) { ReadUntilClosed(client); });
     const std::string where = "127.0.0.1:" + std::to_string(server.Port());
     ConnectTo(server);

@@ -24,7 +24,8 @@ Conversation::Conversation(ResultView& result, Transcript& transcript,
     QObject::connect(&unanswered_, &QTimer::timeout, [this] { say_(sUnanswered_); });
 }
 
-void Conversation::Connect(const QString& sHostText, const QString& sPortText) {
+void Conversation::Connect(const QString& sHostText, const QString& sPortText,
+                           const TlsOptions& tls) {
     iSending_ = 0;
     result_.Clear();
     const auto iPort = ParsePortNumber(sPortText.trimmed().toStdU16String());
@@ -43,7 +44,7 @@ void Conversation::Connect(const QString& sHostText, const QString& sPortText) {
             return;
         case HostText::kAddress:
         case HostText::kName:
-            connection_.Open(host.sHost, *iPort);
+            connection_.Open(host.sHost, *iPort, tls);
             return;
     }
 }
@@ -52,6 +53,11 @@ void Conversation::Disconnect() {
     iSending_ = 0;
     connection_.Shutdown();
     Tell(NoticeKind::kDisconnected, {.sWhere = Where()});
+}
+
+void Conversation::StartTls(const TlsOptions& tls) {
+    result_.Clear();
+    if (connection_.StartTls(tls)) Tell(NoticeKind::kStartingTls);
 }
 
 Conversation::SendOutcome Conversation::Send(const QString& sText, bool bEscapes, bool bAppendCrLf,
@@ -148,9 +154,17 @@ void Conversation::ConnectionOpened() {
     Tell(NoticeKind::kConnecting, {.sWhere = Where()});
 }
 
-void Conversation::ConnectionMade(const TlsStream*) {
+// With TLS, the record has all that was agreed; what is said and shown is how safe it is.
+void Conversation::ConnectionMade(const TlsStream* secured) {
     SetPhase(Phase::kConnected);
-    Tell(NoticeKind::kConnected, {.sWhere = Where()});
+    if (secured == nullptr) {
+        Tell(NoticeKind::kConnected, {.sWhere = Where()});
+        return;
+    }
+    Tell(NoticeKind::kConnectedWithTls, {.sWhere = Where(),
+                                         .sText = QString::fromStdString(secured->Version()),
+                                         .bChecked = secured->Checked()});
+    Tell(NoticeKind::kTlsAgreed, {.sText = QString::fromStdString(secured->Agreed())});
 }
 
 void Conversation::BlockReceived(std::string_view bytes, std::u16string_view sText) {
@@ -188,13 +202,18 @@ void Conversation::ConnectionFailed(const SocketFailure& failure) {
         facts.iOf = iSending_;
         iSending_ = 0;
     }
-    Tell(failure.bWasConnected ? NoticeKind::kLost : NoticeKind::kCouldNotConnect, facts);
+    if (failure.kind == SocketFailure::kTlsFailed) {
+        Tell(NoticeKind::kTlsFailed, facts);
+    } else {
+        Tell(failure.bWasConnected ? NoticeKind::kLost : NoticeKind::kCouldNotConnect, facts);
+    }
 }
 
 // A service may close its side while a send is still going out; the socket then sends the rest
 // before it reports the close, and the notice says that it all went.
-void Conversation::ConnectionClosedByHost(bool) {
-    Tell(NoticeKind::kClosed, {.sWhere = Where(), .iBytes = iSentUnanswered_});
+void Conversation::ConnectionClosedByHost(bool bWithoutCloseNotify) {
+    Tell(bWithoutCloseNotify ? NoticeKind::kClosedWithoutCloseNotify : NoticeKind::kClosed,
+         {.sWhere = Where(), .iBytes = iSentUnanswered_});
 }
 
 void Conversation::SendProgress() {

@@ -33,9 +33,12 @@ class Conversation final : private ConnectionView {
                  std::function<void(const QString&)> say, std::function<void(Phase)> phaseChanged,
                  HostResolver::LookupFunction lookup = HostResolver::SystemLookup);
 
-    // The Connect click, with the host and port boxes' texts.
-    void Connect(const QString& sHostText, const QString& sPortText);
+    // The Connect click, with the host and port boxes' texts and the TLS switches.
+    void Connect(const QString& sHostText, const QString& sPortText, const TlsOptions& tls = {});
     void Disconnect();
+    // Start TLS Now: TLS on the open plain connection, once the service has said go ahead.
+    bool CanStartTls() const { return connection_.CanStartTls(); }
+    void StartTls(const TlsOptions& tls);
     // The Send click: the text as UTF-8 or, with escapes, read through them, and CR LF after it
     // when asked; the host box's text for the notice when no connection is open.
     SendOutcome Send(const QString& sText, bool bEscapes, bool bAppendCrLf,

@@ -10,6 +10,7 @@
 #include "ui/checkable_menu_entry.h"
 #include "ui/focus_style.h"
 #include "ui/twips.h"
+#include "ui/window_switch.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ constexpr Place kConnectButton{120, 120, 1455, 492};
 constexpr Place kRemoteHostIPLabel{1980, 0, 2172, 372};
 constexpr Place kRemoteHostIPTextBox{1920, 240, 1212, 300};
 constexpr Place kRemotePortTextBox{3240, 240, 852, 300};
+constexpr Place kTlsMarkLabel{1980, 570, 2172, 252};
 constexpr Place kTransmitTextLable{120, 1080, 1212, 252};
 constexpr Place kTransmitTextBox{120, 1320, 3972, 375};
 constexpr Place kSendCrLFCheckBox{120, 1800, 1572, 252};
@@ -63,6 +65,7 @@ MainWindow::MainWindow(HostResolver::LookupFunction lookup)
       RemoteHostIPTextBox(
           Named(new QLineEdit(QStringLiteral("localhost"), this), "RemoteHostIPTextBox")),
       RemotePortTextBox(Named(new QLineEdit(QStringLiteral("4321"), this), "RemotePortTextBox")),
+      TlsMarkLabel(Named(new QLabel(this), "TlsMarkLabel")),
       Line1(Named(new HorizontalLine(this, 0, kLine1Y, kLineX2, kLineBorderWidth), "Line1")),
       TransmitTextLable(
           Named(new QLabel(QStringLiteral("Te&xt to send"), this), "TransmitTextLable")),
@@ -78,6 +81,10 @@ MainWindow::MainWindow(HostResolver::LookupFunction lookup)
       ShowTranscriptAction(new QAction(QStringLiteral("Show &Transcript"), this)),
       ClearTranscriptAction(new QAction(QStringLiteral("Clear Transcr&ipt"), this)),
       InterpretEscapesAction(new QAction(QStringLiteral("Interpret &Escapes"), this)),
+      Tls(new TlsSwitches(
+          *this, *RemoteHostIPTextBox, *TlsMarkLabel, conversation_,
+          [this](const QString& sWords) { announcer_->Announce(sWords); },
+          [this] { DescribeHostBoxes(); })),
       announcer_(new Announcer(this)),
       resultPane_(new ResultPane(ResultTextBox, transcript_,
                                  [this](const QString& sWords) { announcer_->Announce(sWords); })),
@@ -107,7 +114,7 @@ MainWindow::MainWindow(HostResolver::LookupFunction lookup)
     ResultTextBox->setFont(fixedFont);
     // The default of 32,767 characters would cut a long paste without a word.
     TransmitTextBox->setMaxLength(std::numeric_limits<int>::max());
-    for (QLabel* label : {RemoteHostIPLabel, TransmitTextLable, TextResultLabel}) {
+    for (QLabel* label : {RemoteHostIPLabel, TlsMarkLabel, TransmitTextLable, TextResultLabel}) {
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setTextFormat(Qt::PlainText);
     }
@@ -128,6 +135,7 @@ void MainWindow::PlaceControls() {
     PlaceControl(RemoteHostIPLabel, twips, kRemoteHostIPLabel);
     PlaceControl(RemoteHostIPTextBox, twips, kRemoteHostIPTextBox);
     PlaceControl(RemotePortTextBox, twips, kRemotePortTextBox);
+    PlaceControl(TlsMarkLabel, twips, kTlsMarkLabel);
     PlaceControl(TransmitTextLable, twips, kTransmitTextLable);
     PlaceControl(TransmitTextBox, twips, kTransmitTextBox);
     PlaceControl(SendCrLFCheckBox, twips, kSendCrLFCheckBox);
@@ -205,35 +213,30 @@ void MainWindow::moveEvent(QMoveEvent* event) {
 
 // The window's switches, on Ctrl+Shift keys that no text box takes, wherever the focus is.
 void MainWindow::SetUpActions() {
-    connect(WindowAction(ShowAsHexAction, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H)),
+    connect(WindowSwitch(*this, ShowAsHexAction, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H)),
             &QAction::toggled, resultPane_, &ResultPane::ShowAsHex);
-    connect(WindowAction(ShowTranscriptAction, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T)),
-            &QAction::toggled, resultPane_, &ResultPane::ShowTranscript);
+    connect(
+        WindowSwitch(*this, ShowTranscriptAction, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T)),
+        &QAction::toggled, resultPane_, &ResultPane::ShowTranscript);
     connect(ClearTranscriptAction, &QAction::triggered, this, [this] {
         transcript_.Clear();
         resultPane_->TranscriptChanged();
         announcer_->Announce(QStringLiteral("Transcript cleared"));
     });
-    connect(WindowAction(InterpretEscapesAction, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)),
-            &QAction::toggled, this, [this](bool bOn) {
-                TransmitTextBox->SetEscapes(bOn);
-                announcer_->Announce(bOn ? QStringLiteral("Escapes on")
-                                         : QStringLiteral("Escapes off"));
-            });
+    connect(
+        WindowSwitch(*this, InterpretEscapesAction, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)),
+        &QAction::toggled, this, [this](bool bOn) {
+            TransmitTextBox->SetEscapes(bOn);
+            announcer_->Announce(bOn ? QStringLiteral("Escapes on")
+                                     : QStringLiteral("Escapes off"));
+        });
     TransmitTextBox->SetEscapesAction(InterpretEscapesAction);
-}
-
-QAction* MainWindow::WindowAction(QAction* action, QKeySequence keys) {
-    action->setCheckable(true);
-    action->setShortcut(keys);
-    action->setShortcutContext(Qt::WindowShortcut);
-    addAction(action);
-    return action;
 }
 
 void MainWindow::ConnectButton_Click() {
     if (conversation_.CurrentPhase() == Conversation::Phase::kIdle) {
-        conversation_.Connect(RemoteHostIPTextBox->text(), RemotePortTextBox->text());
+        conversation_.Connect(RemoteHostIPTextBox->text(), RemotePortTextBox->text(),
+                              Tls->Options());
     } else {
         conversation_.Disconnect();
     }
@@ -258,16 +261,27 @@ void MainWindow::PhaseChanged(Conversation::Phase phase) {
     const bool bIdle = phase == Conversation::Phase::kIdle;
     ConnectButton->setText(bIdle ? QStringLiteral("&Connect") : QStringLiteral("&Disconnect"));
     keys_->ConnectCaptionChanged(!bIdle);
-    const QString sDescription =
-        bIdle ? QString()
-              : QStringLiteral("Read-only while connected to %1").arg(conversation_.Where());
     for (QLineEdit* box : {RemoteHostIPTextBox, RemotePortTextBox}) {
         box->setReadOnly(!bIdle);
-        box->setAccessibleDescription(sDescription);
         QPalette palette;
         if (!bIdle) palette.setColor(QPalette::Base, this->palette().color(QPalette::Window));
         box->setPalette(palette);
     }
+    DescribeHostBoxes();
+}
+
+// What screen readers hear of the host and port boxes beyond their names: that they are read-only
+// while connected, and whether the next connection uses TLS.
+void MainWindow::DescribeHostBoxes() {
+    QStringList hostWords;
+    if (const QString sTls = Tls->Description(); !sTls.isEmpty()) hostWords << sTls;
+    const QString sReadOnly =
+        conversation_.CurrentPhase() == Conversation::Phase::kIdle
+            ? QString()
+            : QStringLiteral("Read-only while connected to %1").arg(conversation_.Where());
+    if (!sReadOnly.isEmpty()) hostWords << sReadOnly;
+    RemoteHostIPTextBox->setAccessibleDescription(hostWords.join(QStringLiteral(". ")));
+    RemotePortTextBox->setAccessibleDescription(sReadOnly);
 }
 
 // The box's own menu (copy, select all), and the choice of view.

@@ -13,6 +13,7 @@
 #include "ui/result_box.h"
 #include "ui/result_pane.h"
 #include "ui/text_to_send_box.h"
+#include "ui/tls_switches.h"
 #include "ui/transcript.h"
 #include "ui/window_keys.h"
 
@@ -29,6 +30,8 @@ class MainWindow final : public QWidget {
     QLabel* const RemoteHostIPLabel;
     QLineEdit* const RemoteHostIPTextBox;
     QLineEdit* const RemotePortTextBox;
+    // Under the host box while the next connection is to use TLS: "TLS", or "TLS, unchecked".
+    QLabel* const TlsMarkLabel;
     HorizontalLine* const Line1;
     QLabel* const TransmitTextLable;
     TextToSendBox* const TransmitTextBox;
@@ -48,6 +51,9 @@ class MainWindow final : public QWidget {
     // \xHH in the text as the bytes they stand for, and pastes go in written as escapes.
     QAction* const InterpretEscapesAction;
 
+    // The TLS entries of the host box's menu.
+    TlsSwitches* const Tls;
+
     Conversation& conversation() { return conversation_; }
 
   protected:
@@ -59,11 +65,11 @@ class MainWindow final : public QWidget {
     void PlaceControls();
     void SetUpForKeyboardAndScreenReaders();
     void SetUpActions();
-    QAction* WindowAction(QAction* action, QKeySequence keys);
     void ApplyResizeRule();
     void ConnectButton_Click();
     void SendToRemoteButton_Click();
     void PhaseChanged(Conversation::Phase phase);
+    void DescribeHostBoxes();
     void ShowResultMenu(const QPoint& position);
 
     Announcer* const announcer_;

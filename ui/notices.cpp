@@ -20,6 +20,13 @@ QString Failure(const std::string& sWhat, const NoticeFacts& facts) {
     return sWords;
 }
 
+// How a close ended, and that all of a send went out before it.
+QString Closed(const std::string& sHow, const NoticeFacts& facts) {
+    QString sWords = Words(sHow);
+    if (facts.iBytes != 0) sWords += QLatin1Char('\n') + Words(words::AllSent(facts.iBytes));
+    return sWords;
+}
+
 using WordsOf = QString (*)(const NoticeFacts&);
 
 struct Row {
@@ -36,17 +43,28 @@ const Row kNotices[] = {
      Showing::kWithTheConnection, Recorded::kAsConnectionBegun, Spoken::kAtOnce},
     {NoticeKind::kConnected, [](const NoticeFacts& f) { return Words(words::Connected(Where(f))); },
      Showing::kInPlaceOfConnecting, Recorded::kAsNotice, Spoken::kAtOnce},
+    {NoticeKind::kConnectedWithTls,
+     [](const NoticeFacts& f) {
+         return Words(words::ConnectedWithTls(Where(f), f.sText.toStdString(), f.bChecked));
+     },
+     Showing::kInPlaceOfConnecting, Recorded::kAsNotice, Spoken::kAtOnce},
+    // In full for the record; a fingerprint read aloud helps nobody.
+    {NoticeKind::kTlsAgreed, [](const NoticeFacts& f) { return f.sText; }, Showing::kNot,
+     Recorded::kAsNotice, Spoken::kNot},
+    {NoticeKind::kStartingTls, [](const NoticeFacts&) { return Words(words::StartingTls()); },
+     Showing::kWithTheConnection, Recorded::kAsNotice, Spoken::kAtOnce},
     {NoticeKind::kCouldNotConnect,
      [](const NoticeFacts& f) { return Failure(words::CouldNotConnect(Where(f)), f); },
      Showing::kUntilTheNextClick, Recorded::kAsNotice, Spoken::kAtOnce},
     {NoticeKind::kLost, [](const NoticeFacts& f) { return Failure(words::Lost(Where(f)), f); },
      Showing::kUntilTheNextClick, Recorded::kAsNotice, Spoken::kAtOnce},
-    {NoticeKind::kClosed,
-     [](const NoticeFacts& f) {
-         QString sWords = Words(words::ClosedBy(Where(f)));
-         if (f.iBytes != 0) sWords += QLatin1Char('\n') + Words(words::AllSent(f.iBytes));
-         return sWords;
-     },
+    {NoticeKind::kTlsFailed,
+     [](const NoticeFacts& f) { return Failure(words::TlsFailed(Where(f)), f); },
+     Showing::kUntilTheNextClick, Recorded::kAsNotice, Spoken::kAtOnce},
+    {NoticeKind::kClosed, [](const NoticeFacts& f) { return Closed(words::ClosedBy(Where(f)), f); },
+     Showing::kUntilTheNextClick, Recorded::kAsNotice, Spoken::kAtOnce},
+    {NoticeKind::kClosedWithoutCloseNotify,
+     [](const NoticeFacts& f) { return Closed(words::ClosedWithoutCloseNotify(Where(f)), f); },
      Showing::kUntilTheNextClick, Recorded::kAsNotice, Spoken::kAtOnce},
     {NoticeKind::kDisconnected,
      [](const NoticeFacts& f) { return Words(words::Disconnected(Where(f))); }, Showing::kNot,

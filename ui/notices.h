@@ -9,9 +9,14 @@
 enum class NoticeKind {
     kConnecting,
     kConnected,
+    kConnectedWithTls,
+    kTlsAgreed,
+    kStartingTls,
     kCouldNotConnect,
     kLost,
+    kTlsFailed,
     kClosed,
+    kClosedWithoutCloseNotify,
     kDisconnected,
     kBadPort,
     kBadHost,
@@ -41,10 +46,11 @@ enum class Recorded {
 // What a notice's words are made of; each kind uses what it needs.
 struct NoticeFacts {
     QString sWhere = {};     // host:port
-    QString sText = {};      // what the person typed, or an escape as written
+    QString sText = {};      // what the person typed, an escape as written, or what TLS agreed
     QString sReason = {};    // why a connection failed; the rule an escape broke
     std::size_t iBytes = 0;  // sent, or the position of an escape
     std::size_t iOf = 0;     // of a send that did not all go out; 0 when none
+    bool bChecked = false;   // of TLS: whether the certificate was checked
 };
 
 enum class Spoken {

@@ -1,0 +1,358 @@
+// TLS in the window, driven by keys: the switches in the host box's menu, the mark and what
+// screen readers are told of it, the notices of each way a TLS connection goes, and Start TLS Now
+// on a plain connection whose service says go ahead.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <string>
+
+#include "tests/test_path.h"
+#include "tests/tls_fixture.h"
+#include "tests/window_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A CA of the tests' and a certificate from it for 127.0.0.1, which the window knows only when
+// told to trust the CA's file: the machine's own trust store is made empty for the tests.
+struct Certificates {
+    Identity authority = Issue({.sCommonName = "Kelvaro Test CA", .bAuthority = true}, nullptr);
+    Identity local = Issue(
+        {.sCommonName = "kelvaro test service", .sAlternativeNames = "DNS:localhost,IP:127.0.0.1"},
+        &authority);
+    std::string sAuthorityFile = WritePem(authority.certificate.get(), "ca.pem");
+
+    Certificates() {
+        const std::string sEmpty = TestPath("trust_nothing");
+        mkdir(sEmpty.c_str(), 0700);
+        setenv("SSL_CERT_DIR", sEmpty.c_str(), 1);
+        setenv("SSL_CERT_FILE", (sEmpty + "/none.pem").c_str(), 1);
+    }
+};
+
+const Certificates& Made() {
+    static const Certificates certificates;
+    return certificates;
+}
+
+// Reads a request, answers it, and waits for the client to go.
+void Answers(SSL* ssl, int) {
+    TlsReadAtLeast(ssl, 1);
+    TlsWriteAll(ssl, "reply\r\n");
+    TlsReadAtLeast(ssl, std::string::npos);
+}
+
+// Reads a line, as a service with STARTTLS reads its commands.
+std::string ReadLine(int client) {
+    std::string line;
+    char c;
+    while (line.find('\n') == std::string::npos && read(client, &c, 1) == 1)
+        line += c;
+    return line;
+}
+
+// Acts on a widget once it shows: a menu or dialog runs a loop of its own until it is done. The
+// flag returned says whether it has.
+std::shared_ptr<bool> OnceShown(std::function<QWidget*()> find, std::function<void(QWidget*)> act) {
+    auto bActed = std::make_shared<bool>(false);
+    auto* const poll = new QTimer;
+    const auto giveUp = std::chrono::steady_clock::now() + 5s;
+    QObject::connect(poll, &QTimer::timeout, [=] {
+        if (QWidget* shown = find()) {
+            poll->deleteLater();
+            *bActed = true;
+            // From a posted event rather than from this timer: a dialog that the act opens runs
+            // a loop of its own, in which the timers that drive it must still fire.
+            QMetaObject::invokeMethod(
+                shown, [act, shown] { act(shown); }, Qt::QueuedConnection);
+        } else if (std::chrono::steady_clock::now() > giveUp) {
+            poll->deleteLater();
+        }
+    });
+    poll->start(20);
+    return bActed;
+}
+
+struct WindowTlsTest : WindowFixture {
+    const Certificates& made = Made();
+    Heard heard{window};
+
+    void SetUp() override {
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    // Opens the host box's menu as Shift+F10 does (which the keys tests try) and takes the entry of
+    // the letter given.
+    void ChooseInHostMenu(Qt::Key letter) {
+        const auto bChosen =
+            OnceShown([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
+                      [letter](QWidget* menu) {
+                          QTest::keyClick(menu, letter);
+                          // A letter whose entry is disabled leaves the menu open.
+                          if (menu->isVisible()) QTest::keyClick(menu, Qt::Key_Escape);
+                      });
+        QLineEdit* const box = window.RemoteHostIPTextBox;
+        box->setFocus();
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, box->rect().center(),
+                                  box->mapToGlobal(box->rect().center()));
+        QApplication::sendEvent(box, &menuKey);
+        EXPECT_TRUE(*bChosen) << "no menu opened";
+    }
+
+    // Trust Certificate File, its name typed into the dialog and Enter.
+    void TrustFile(const std::string& sPath) {
+        const auto bTyped =
+            OnceShown([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); },
+                      [sPath](QWidget*) {
+                          QWidget* const nameBox = QApplication::focusWidget();
+                          QTest::keyClicks(nameBox, QString::fromStdString(sPath));
+                          QTest::keyClick(nameBox, Qt::Key_Return);
+                      });
+        ChooseInHostMenu(Qt::Key_F);
+        EXPECT_TRUE(*bTyped) << "no file dialog opened";
+    }
+
+    void ConnectWithKeys(int port) {
+        window.RemoteHostIPTextBox->setText(QStringLiteral("127.0.0.1"));
+        window.RemotePortTextBox->setText(QString::number(port));
+        window.RemotePortTextBox->setFocus();
+        QTest::keyClick(window.RemotePortTextBox, Qt::Key_Return);
+    }
+
+    QString HostDescription() const {
+        return QAccessible::queryAccessibleInterface(window.RemoteHostIPTextBox)
+            ->text(QAccessible::Description);
+    }
+    bool WasSaid(const std::string& sWords) {
+        return std::any_of(heard.said.begin(), heard.said.end(), [&](const std::string& said) {
+            return said.find(sWords) != std::string::npos;
+        });
+    }
+    QString Transcript() {
+        window.ShowTranscriptAction->setChecked(true);
+        RunUntil([&] { return Result().contains(QStringLiteral("Connecting to")); });
+        const QString sShown = Result();
+        window.ShowTranscriptAction->setChecked(false);
+        return sShown;
+    }
+    std::string Where(int port) const { return "127.0.0.1:" + std::to_string(port); }
+};
+
+// Each switch is in the host box's menu, by its letter, and Use TLS is also Ctrl+Shift+L from
+// anywhere; the mark beside the box, the box's description and what is said follow them, and a
+// change while connected is said to apply from the next Connect.
+TEST_F(WindowTlsTest, TheSwitchesShowInTheMarkAndTheHostBoxsDescription) {
+    EXPECT_FALSE(window.TlsMarkLabel->isVisible());
+    window.SendCrLFCheckBox->setFocus();
+    QTest::keyClick(window.SendCrLFCheckBox, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(window.Tls->UseTlsAction->isChecked());
+    EXPECT_TRUE(window.TlsMarkLabel->isVisible());
+    EXPECT_EQ(window.TlsMarkLabel->text(), "TLS");
+    EXPECT_EQ(HostDescription(), "TLS on");
+
+    ChooseInHostMenu(Qt::Key_K);
+    EXPECT_TRUE(window.Tls->SkipCertificateCheckAction->isChecked());
+    EXPECT_EQ(window.TlsMarkLabel->text(), "TLS, unchecked");
+    EXPECT_EQ(HostDescription(), "TLS on, certificate not checked");
+
+    TrustFile(made.sAuthorityFile);
+    EXPECT_EQ(window.Tls->Options().sTrustFile, made.sAuthorityFile);
+    EXPECT_EQ(HostDescription(), "TLS on, certificate not checked, trusting ca.pem");
+
+    ChooseInHostMenu(Qt::Key_L);
+    EXPECT_FALSE(window.Tls->UseTlsAction->isChecked());
+    EXPECT_FALSE(window.TlsMarkLabel->isVisible());
+    EXPECT_EQ(HostDescription(), "");
+    RunUntil([&] { return WasSaid("TLS off"); });
+    for (const char* said :
+         {"TLS on", "Certificate check skipped", "Trusting the certificates in ca.pem", "TLS off"})
+        EXPECT_TRUE(WasSaid(said)) << said;
+
+    // While connected (plainly, as the switch was off), a change waits for the next Connect.
+    LocalServer server([](int client) { ReadUntilClosed(client); });
+    ConnectTo(server);
+    ChooseInHostMenu(Qt::Key_L);
+    EXPECT_EQ(HostDescription(),
+              "TLS on, certificate not checked, trusting ca.pem. Read-only "
+              "while connected to " +
+                  QString::fromStdString(Where(server.Port())));
+    EXPECT_TRUE(RunUntil([&] { return WasSaid("TLS on, from the next Connect"); }));
+    window.ConnectButton->click();
+}
+
+// A connection with TLS says its version and whether the certificate was checked; the transcript
+// has all that was agreed, which screen readers are spared.
+TEST_F(WindowTlsTest, SaysHowEachTlsConnectionWent) {
+    const TlsServer service({.identity = &made.local}, Answers);
+    const std::string sWhere = Where(service.Port());
+    window.Tls->UseTlsAction->setChecked(true);
+
+    // The CA is unknown: the check fails, and says on what.
+    ConnectWithKeys(service.Port());
+    ASSERT_TRUE(RunUntil([&] { return Result().startsWith("TLS with"); }))
+        << Result().toStdString();
+    EXPECT_TRUE(Result().startsWith(QString::fromStdString("TLS with " + sWhere + " failed\n")))
+        << Result().toStdString();
+    EXPECT_TRUE(Result().contains("Kelvaro Test CA")) << Result().toStdString();
+    EXPECT_FALSE(Connected());
+
+    // Skipped: connected, and said to be unchecked.
+    window.Tls->SkipCertificateCheckAction->setChecked(true);
+    ConnectWithKeys(service.Port());
+    const std::string sUnchecked =
+        "Connected to " + sWhere + " with TLS 1.3, certificate not checked";
+    EXPECT_EQ(ResultOnceShown(QString::fromStdString(sUnchecked)).toStdString(), sUnchecked);
+    EXPECT_TRUE(RunUntil([&] { return WasSaid(sUnchecked); }));
+    window.ConnectButton->click();
+
+    // Checked, with the CA's file trusted.
+    window.Tls->SkipCertificateCheckAction->setChecked(false);
+    TrustFile(made.sAuthorityFile);
+    ConnectWithKeys(service.Port());
+    const std::string sChecked = "Connected to " + sWhere + " with TLS 1.3, certificate checked";
+    EXPECT_EQ(ResultOnceShown(QString::fromStdString(sChecked)).toStdString(), sChecked);
+    Send(QStringLiteral("hello"));
+    EXPECT_EQ(ResultOnceShown(QStringLiteral("reply\n")), "reply\n");
+    window.ConnectButton->click();
+    EXPECT_TRUE(RunUntil([&] { return WasSaid(sChecked); }));
+
+    const QString sTranscript = Transcript();
+    EXPECT_TRUE(sTranscript.contains(QString::fromStdString(sChecked)))
+        << sTranscript.toStdString();
+    EXPECT_TRUE(sTranscript.contains(
+        QRegularExpression(QStringLiteral("TLS 1\\.3, TLS_\\w+, subject CN=kelvaro test service, "
+                                          "issuer CN=Kelvaro Test CA, valid until .*, SHA-256 "
+                                          "([0-9A-F]{2}:){31}[0-9A-F]{2}, certificate checked"))))
+        << sTranscript.toStdString();
+    EXPECT_FALSE(WasSaid("SHA-256"));
+}
+
+// A service that ends the connection without close_notify may have had more to say: the close
+// says so, in the box and the record.
+TEST_F(WindowTlsTest, ACloseWithoutCloseNotifyIsSaid) {
+    const TlsServer service({.identity = &made.local}, [](SSL* ssl, int) {
+        TlsReadAtLeast(ssl, 1);
+        TlsWriteAll(ssl, "partial");
+    });
+    window.Tls->UseTlsAction->setChecked(true);
+    window.Tls->SkipCertificateCheckAction->setChecked(true);
+    ConnectWithKeys(service.Port());
+    ASSERT_TRUE(RunUntil([&] { return Connected() && Result().startsWith("Connected"); }));
+    Send(QStringLiteral("go"));
+    const QString sClosed = QString::fromStdString("partial\nConnection closed by " +
+                                                   Where(service.Port()) + " without close_notify");
+    EXPECT_EQ(ResultOnceShown(sClosed), sClosed);
+    EXPECT_TRUE(Transcript().contains("without close_notify"));
+}
+
+// A service with STARTTLS: it says go ahead to the command, then speaks TLS on the same
+// connection, or, in the second case, goes on in plain text.
+std::function<bool(int)> GoAhead(bool bThenTls) {
+    return [bThenTls](int client) {
+        if (ReadLine(client) != "STARTTLS\r\n") return false;
+        WriteAll(client, "220 Go ahead\r\n");
+        if (bThenTls) return true;
+        ReadAtLeast(client, 1);
+        WriteAll(client, "500 What was that?\r\n");
+        ReadUntilClosed(client);
+        return false;
+    };
+}
+
+// Start TLS Now is there once a plain connection is open and all sent has gone; it turns the
+// connection into a TLS one, checked against the host it was made to, and says so as a TLS
+// connect does.
+TEST_F(WindowTlsTest, StartTlsNowSecuresTheOpenConnection) {
+    const TlsServer service({.identity = &made.local, .plainFirst = GoAhead(true)}, Answers);
+    const std::string sWhere = Where(service.Port());
+    window.Tls->StartTlsNowAction->setEnabled(true);
+    ChooseInHostMenu(Qt::Key_N);  // not connected: not there to take
+    EXPECT_FALSE(Connected());
+    EXPECT_FALSE(window.Tls->StartTlsNowAction->isEnabled());
+
+    TrustFile(made.sAuthorityFile);
+    ConnectWithKeys(service.Port());
+    ASSERT_TRUE(
+        RunUntil([&] { return Result() == QString::fromStdString("Connected to " + sWhere); }));
+    window.SendCrLFCheckBox->setChecked(true);
+    Send(QStringLiteral("STARTTLS"));
+    EXPECT_EQ(ResultOnceShown(QStringLiteral("220 Go ahead\n")), "220 Go ahead\n");
+    ChooseInHostMenu(Qt::Key_N);
+    const std::string sSecured = "Connected to " + sWhere + " with TLS 1.3, certificate checked";
+    EXPECT_EQ(ResultOnceShown(QString::fromStdString(sSecured)).toStdString(), sSecured);
+    Send(QStringLiteral("hello"));
+    EXPECT_EQ(ResultOnceShown(QStringLiteral("reply\n")), "reply\n");
+    EXPECT_TRUE(RunUntil([&] { return WasSaid(sSecured); }));
+    EXPECT_TRUE(WasSaid("Starting TLS\u2026"));
+    const QString sTranscript = Transcript();
+    EXPECT_LT(sTranscript.indexOf("220 Go ahead"), sTranscript.indexOf("Starting TLS"));
+    EXPECT_LT(sTranscript.indexOf("Starting TLS"), sTranscript.indexOf(sSecured.c_str()));
+    EXPECT_TRUE(sTranscript.contains("SHA-256")) << sTranscript.toStdString();
+    window.ConnectButton->click();
+}
+
+// A go-ahead still on its way when Start TLS Now is taken is shown as received, not fed to the
+// handshake.
+TEST_F(WindowTlsTest, AGoAheadThatComesLateIsShownAsReceived) {
+    std::promise<void> goAheadSent;
+    auto goAhead = goAheadSent.get_future().share();
+    const TlsServer service({.identity = &made.local,
+                             .plainFirst =
+                                 [&goAheadSent](int client) {
+                                     ReadLine(client);
+                                     WriteAll(client, "220 Go ahead\r\n");
+                                     goAheadSent.set_value();
+                                     return true;
+                                 }},
+                            Answers);
+    window.Tls->UseTlsAction->setChecked(false);
+    window.Tls->SkipCertificateCheckAction->setChecked(true);
+    ConnectWithKeys(service.Port());
+    ASSERT_TRUE(RunUntil([&] { return Connected() && Result().startsWith("Connected"); }));
+    window.SendCrLFCheckBox->setChecked(true);
+    Send(QStringLiteral("STARTTLS"));
+    ASSERT_TRUE(RunUntil([&] { return window.conversation().CanStartTls(); }));
+    goAhead.wait();  // there, and not yet read
+    window.Tls->StartTlsNowAction->trigger();
+    const std::string sSecured =
+        "Connected to " + Where(service.Port()) + " with TLS 1.3, certificate not checked";
+    EXPECT_TRUE(RunUntil([&] { return WasSaid(sSecured); }));
+    const QString sTranscript = Transcript();
+    EXPECT_TRUE(sTranscript.contains("220 Go ahead")) << sTranscript.toStdString();
+    EXPECT_LT(sTranscript.indexOf("220 Go ahead"), sTranscript.indexOf(sSecured.c_str()));
+    window.ConnectButton->click();
+}
+
+// A service that says go ahead and then answers the handshake in plain text ends the connection
+// with words on what failed.
+TEST_F(WindowTlsTest, AServiceThatStaysPlainFailsClearly) {
+    const TlsServer service({.identity = &made.local, .plainFirst = GoAhead(false)}, Answers);
+    ConnectWithKeys(service.Port());
+    ASSERT_TRUE(RunUntil([&] { return Connected() && Result().startsWith("Connected"); }));
+    window.SendCrLFCheckBox->setChecked(true);
+    Send(QStringLiteral("STARTTLS"));
+    EXPECT_EQ(ResultOnceShown(QStringLiteral("220 Go ahead\n")), "220 Go ahead\n");
+    ChooseInHostMenu(Qt::Key_N);
+    const QString sFailed = QString::fromStdString("TLS with " + Where(service.Port()) +
+                                                   " failed\nthe service did not answer in TLS");
+    EXPECT_TRUE(RunUntil([&] { return Result().startsWith(sFailed); })) << Result().toStdString();
+    EXPECT_FALSE(Connected());
+}
+
+}  // namespace

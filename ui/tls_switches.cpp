@@ -1,0 +1,92 @@
+#include "ui/tls_switches.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+
+#include "ui/window_switch.h"
+
+TlsSwitches::TlsSwitches(QWidget& window, QLineEdit& hostBox, QLabel& mark,
+                         Conversation& conversation, std::function<void(const QString&)> say,
+                         std::function<void()> changed)
+    : QObject(&window),
+      UseTlsAction(new QAction(QStringLiteral("Use T&LS"), this)),
+      SkipCertificateCheckAction(new QAction(QStringLiteral("S&kip Certificate Check"), this)),
+      TrustCertificateFileAction(
+          new QAction(QStringLiteral("Trust Certificate &File\u2026"), this)),
+      StartTlsNowAction(new QAction(QStringLiteral("Start TLS &Now"), this)),
+      window_(window),
+      hostBox_(hostBox),
+      mark_(mark),
+      conversation_(conversation),
+      say_(std::move(say)),
+      changed_(std::move(changed)) {
+    WindowSwitch(window, UseTlsAction, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+    SkipCertificateCheckAction->setCheckable(true);
+    connect(UseTlsAction, &QAction::toggled, this, [this](bool bOn) {
+        SwitchChanged(bOn ? QStringLiteral("TLS on") : QStringLiteral("TLS off"));
+    });
+    connect(SkipCertificateCheckAction, &QAction::toggled, this, [this](bool bSkip) {
+        SwitchChanged(bSkip ? QStringLiteral("Certificate check skipped")
+                            : QStringLiteral("Certificate check on"));
+    });
+    connect(TrustCertificateFileAction, &QAction::triggered, this, [this] { ChooseTrustFile(); });
+    connect(StartTlsNowAction, &QAction::triggered, this,
+            [this] { conversation_.StartTls(Options()); });
+    hostBox.setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(&hostBox, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& position) { ShowMenu(position); });
+    mark.hide();
+}
+
+TlsOptions TlsSwitches::Options() const {
+    return {.bUse = UseTlsAction->isChecked(),
+            .sName = {},
+            .bCheck = !SkipCertificateCheckAction->isChecked(),
+            .sTrustFile = sTrustFile_.toStdString()};
+}
+
+QString TlsSwitches::Description() const {
+    if (!UseTlsAction->isChecked()) return {};
+    QString sWords = SkipCertificateCheckAction->isChecked()
+                         ? QStringLiteral("TLS on, certificate not checked")
+                         : QStringLiteral("TLS on");
+    if (!sTrustFile_.isEmpty())
+        sWords += QStringLiteral(", trusting %1").arg(QFileInfo(sTrustFile_).fileName());
+    return sWords;
+}
+
+// The box's own entries (undo, cut, copy, paste, select all), then TLS's.
+void TlsSwitches::ShowMenu(const QPoint& position) {
+    StartTlsNowAction->setEnabled(conversation_.CanStartTls());
+    QMenu* const menu = hostBox_.createStandardContextMenu();
+    menu->addSeparator();
+    menu->addActions(
+        {UseTlsAction, SkipCertificateCheckAction, TrustCertificateFileAction, StartTlsNowAction});
+    menu->exec(hostBox_.mapToGlobal(position));
+    delete menu;
+}
+
+// Qt's own dialog, the same on every desktop, so that it is driven the same way by the keys.
+void TlsSwitches::ChooseTrustFile() {
+    QFileDialog dialog(&window_, QStringLiteral("Trust Certificate File"),
+                       sTrustFile_.isEmpty() ? QString() : QFileInfo(sTrustFile_).path(),
+                       QStringLiteral("Certificates (*.pem *.crt *.cer);;All files (*)"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    sTrustFile_ = QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
+    SwitchChanged(
+        QStringLiteral("Trusting the certificates in %1").arg(QFileInfo(sTrustFile_).fileName()));
+}
+
+// A change while connected applies from the next Connect, and is said to.
+void TlsSwitches::SwitchChanged(const QString& sSaid) {
+    const bool bOn = UseTlsAction->isChecked();
+    mark_.setText(SkipCertificateCheckAction->isChecked() ? QStringLiteral("TLS, unchecked")
+                                                          : QStringLiteral("TLS"));
+    mark_.setVisible(bOn);
+    const bool bIdle = conversation_.CurrentPhase() == Conversation::Phase::kIdle;
+    say_(bIdle ? sSaid : sSaid + QStringLiteral(", from the next Connect"));
+    changed_();
+}
