@@ -3,7 +3,8 @@
 // text; with --binary, of every byte value in turn, which the text view shows with an escape for
 // each control character; with --one-line, of one line that never ends; with --drip SECONDS, one
 // byte every 0.1 ms, which makes a transcript entry of each; with --echo, the 400,000 bytes of
-// one line that the window sends, sent back by an echo service. Measures how late a 10 ms timer
+// one line that the window sends, sent back by an echo service; with --tls, the 256 MiB of lines
+// over TLS, the window's Use TLS on. Measures how late a 10 ms timer
 // fires on the window's loop meanwhile (its p99 says whether the window stays responsive) and how
 // far the resident memory grows; and, first, how long the view takes to show what it shows, from
 // its bytes to the box drawn: one 64 KiB block, or a transcript holding its whole 1 MiB.
@@ -19,12 +20,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "codec/utf8.h"
 #include "tests/local_server.h"
+#if KELVARO_BENCH_TLS
+#include "tests/tls_fixture.h"
+#endif
 #include "tests/resident_memory.h"
 #include "ui/hex_dump.h"
 #include "ui/main_window.h"
@@ -42,6 +47,7 @@ struct Options {
     bool bOneLine = false;
     int iDripSeconds = 0;
     bool bEcho = false;
+    bool bTls = false;
 };
 
 Options Read(int argc, char** argv) {
@@ -53,6 +59,7 @@ Options Read(int argc, char** argv) {
         if (arg == "--binary") options.bBinary = true;
         if (arg == "--one-line") options.bOneLine = true;
         if (arg == "--echo") options.bEcho = true;
+        if (arg == "--tls") options.bTls = true;
         if (arg == "--drip" && i + 1 < argc) options.iDripSeconds = std::atoi(argv[++i]);
     }
     return options;
@@ -134,8 +141,43 @@ LocalServer::Handler Service(const Options& options, const std::string& chunk) {
     };
 }
 
+// The service on a port of its own, plain or with TLS, until it goes out of scope.
+struct Flooding {
+    std::unique_ptr<LocalServer> plain;
+#if KELVARO_BENCH_TLS
+    Identity identity =
+        Issue({.sCommonName = "localhost", .sAlternativeNames = "IP:127.0.0.1"}, nullptr);
+    std::unique_ptr<TlsServer> secured;
+#endif
+    int Port() const {
+#if KELVARO_BENCH_TLS
+        if (secured) return secured->Port();
+#endif
+        return plain->Port();
+    }
+};
+
+void StartService(Flooding& flooding, const Options& options, const std::string& chunk) {
+    if (!options.bTls) {
+        flooding.plain = std::make_unique<LocalServer>(Service(options, chunk));
+        return;
+    }
+#if KELVARO_BENCH_TLS
+    flooding.secured = std::make_unique<TlsServer>(
+        TlsServer::Options{.identity = &flooding.identity}, [&chunk](SSL* ssl, int) {
+            for (std::size_t sent = 0; sent < kFloodBytes; sent += chunk.size())
+                TlsWriteAll(ssl, chunk);
+            TlsCloseNotify(ssl);
+        });
+#else
+    std::fputs("window_flood: this build has no TLS\n", stderr);
+    std::exit(2);
+#endif
+}
+
 const char* What(const Options& options) {
     if (options.bEcho) return "a 400,000-byte line echoed";
+    if (options.bTls) return "256 MiB of lines over TLS";
     if (options.iDripSeconds > 0) return "one byte every 0.1 ms";
     if (options.bBinary) return "256 MiB of bytes";
     if (options.bOneLine) return "256 MiB of one line";
@@ -148,7 +190,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const Options options = Read(argc, argv);
     const std::string chunk = Chunk(options);
-    LocalServer server(Service(options, chunk));
+    Flooding server;
+    StartService(server, options, chunk);
 
     MainWindow window;
     window.show();
@@ -158,6 +201,9 @@ int main(int argc, char** argv) {
                                         : ShowBlockMicroseconds(window, chunk, options.bHex);
     window.ShowAsHexAction->setChecked(options.bHex);
     window.ShowTranscriptAction->setChecked(options.bTranscript);
+    // Unchecked: the service's certificate is one of its own.
+    window.Tls->UseTlsAction->setChecked(options.bTls);
+    window.Tls->SkipCertificateCheckAction->setChecked(options.bTls);
     window.RemoteHostIPTextBox->setText(QStringLiteral("127.0.0.1"));
     window.RemotePortTextBox->setText(QString::number(server.Port()));
     Conversation& conversation = window.conversation();
