@@ -2,8 +2,6 @@
 // first thing it reads, then says close_notify and closes, so that clients which read until the
 // service is done (openssl s_client, socat, ncat) end as soon as kelvaro does. It prints its port.
 //   tls_echo_server CERTIFICATE.pem KEY.pem
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -13,26 +11,9 @@
 #include <csignal>
 #include <cstdio>
 
-namespace {
+#include "bench/loopback_listener.h"
 
-int Listen() {
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    const int one = 1;
-    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        listen(listener, 64) != 0 ||
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        std::perror("tls_echo_server");
-        return -1;
-    }
-    std::printf("%d\n", ntohs(address.sin_port));
-    std::fflush(stdout);
-    return listener;
-}
+namespace {
 
 void Serve(SSL_CTX* context, int client) {
     const int one = 1;
@@ -62,7 +43,7 @@ int main(int argc, char** argv) {
         ERR_print_errors_fp(stderr);
         return 1;
     }
-    const int listener = Listen();
+    const int listener = ListenOnLoopback(0, "tls_echo_server");
     if (listener < 0) return 1;
     for (;;) {
         const int client = accept(listener, nullptr, nullptr);

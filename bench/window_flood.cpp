@@ -258,8 +258,9 @@ int main(int argc, char** argv) {
                 percentile(0.5), percentile(0.99), percentile(1.0), lateness.size());
     // How the stream ended, so that a run cut short by a failure is not taken for a fast one.
     const QString sShown = window.ResultTextBox->toPlainText().trimmed();
-    std::printf("  ended with: %s\n",
-                sShown.mid(sShown.lastIndexOf(QLatin1Char('\n')) + 1).toStdString().c_str());
+    std::printf(
+        "  ended with: %s\n",
+        sShown.mid(sShown.lastIndexOf(QLatin1Char('\n')) + 1).right(60).toStdString().c_str());
     std::printf("  RSS growth: %.1f MiB (from %.1f to a peak of %.1f MiB)\n",
                 (peak - baseline) / 1024.0, baseline / 1024.0, peak / 1024.0);
     return 0;

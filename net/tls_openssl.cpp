@@ -105,6 +105,13 @@ KelvaroTls* Start(int fd, const KelvaroTlsSettings* settings, char* sError, size
     return nullptr;
 }
 
+// What a call that did not complete waits for, or its failure.
+int Unfinished(KelvaroTls& session, int error, int iResult) {
+    if (error == SSL_ERROR_WANT_READ) return KELVARO_TLS_WANT_READ;
+    if (error == SSL_ERROR_WANT_WRITE) return KELVARO_TLS_WANT_WRITE;
+    return Fail(session, iResult);
+}
+
 int Handshake(KelvaroTls* session) {
     errno = 0;
     const int iResult = SSL_do_handshake(session->ssl);
@@ -112,10 +119,7 @@ int Handshake(KelvaroTls* session) {
         session->bHandshakeDone = true;
         return KELVARO_TLS_DONE;
     }
-    const int error = SSL_get_error(session->ssl, iResult);
-    if (error == SSL_ERROR_WANT_READ) return KELVARO_TLS_WANT_READ;
-    if (error == SSL_ERROR_WANT_WRITE) return KELVARO_TLS_WANT_WRITE;
-    return Fail(*session, iResult);
+    return Unfinished(*session, SSL_get_error(session->ssl, iResult), iResult);
 }
 
 long Read(KelvaroTls* session, char* bytes, size_t iSize, int* status) {
@@ -126,11 +130,7 @@ long Read(KelvaroTls* session, char* bytes, size_t iSize, int* status) {
         return static_cast<long>(iRead);
     }
     const int error = SSL_get_error(session->ssl, 0);
-    if (error == SSL_ERROR_WANT_READ) {
-        *status = KELVARO_TLS_WANT_READ;
-    } else if (error == SSL_ERROR_WANT_WRITE) {
-        *status = KELVARO_TLS_WANT_WRITE;
-    } else if (error == SSL_ERROR_ZERO_RETURN) {
+    if (error == SSL_ERROR_ZERO_RETURN) {
         *status = KELVARO_TLS_CLOSED;
     } else if (error == SSL_ERROR_SSL &&
                ERR_GET_REASON(ERR_peek_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
@@ -138,7 +138,7 @@ long Read(KelvaroTls* session, char* bytes, size_t iSize, int* status) {
         session->bCloseNotifyDone = true;
         *status = KELVARO_TLS_EOF;
     } else {
-        *status = Fail(*session, 0);
+        *status = Unfinished(*session, error, 0);
     }
     return -1;
 }
@@ -150,14 +150,7 @@ long Write(KelvaroTls* session, const char* bytes, size_t iSize, int* status) {
         *status = KELVARO_TLS_DONE;
         return static_cast<long>(iWritten);
     }
-    const int error = SSL_get_error(session->ssl, 0);
-    if (error == SSL_ERROR_WANT_READ) {
-        *status = KELVARO_TLS_WANT_READ;
-    } else if (error == SSL_ERROR_WANT_WRITE) {
-        *status = KELVARO_TLS_WANT_WRITE;
-    } else {
-        *status = Fail(*session, 0);
-    }
+    *status = Unfinished(*session, SSL_get_error(session->ssl, 0), 0);
     return -1;
 }
 
