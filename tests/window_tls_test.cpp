@@ -262,13 +262,15 @@ TEST_F(WindowTlsTest, ACloseWithoutCloseNotifyIsSaid) {
 }
 
 // A service with STARTTLS: it says go ahead to the command, then speaks TLS on the same
-// connection, or, in the second case, goes on in plain text.
-std::function<bool(int)> GoAhead(bool bThenTls) {
-    return [bThenTls](int client) {
+// connection, or, when it fails the client, goes on in plain text or goes away.
+enum class AfterGoAhead { kTls, kPlainText, kGone };
+std::function<bool(int)> GoAhead(AfterGoAhead after) {
+    return [after](int client) {
         if (ReadLine(client) != "STARTTLS\r\n") return false;
         WriteAll(client, "220 Go ahead\r\n");
-        if (bThenTls) return true;
+        if (after == AfterGoAhead::kTls) return true;
         ReadAtLeast(client, 1);
+        if (after == AfterGoAhead::kGone) return false;
         WriteAll(client, "500 What was that?\r\n");
         ReadUntilClosed(client);
         return false;
@@ -279,7 +281,8 @@ std::function<bool(int)> GoAhead(bool bThenTls) {
 // connection into a TLS one, checked against the host it was made to, and says so as a TLS
 // connect does.
 TEST_F(WindowTlsTest, StartTlsNowSecuresTheOpenConnection) {
-    const TlsServer service({.identity = &made.local, .plainFirst = GoAhead(true)}, Answers);
+    const TlsServer service({.identity = &made.local, .plainFirst = GoAhead(AfterGoAhead::kTls)},
+                            Answers);
     const std::string sWhere = Where(service.Port());
     window.Tls->StartTlsNowAction->setEnabled(true);
     ChooseInHostMenu(Qt::Key_N);  // not connected: not there to take
@@ -339,20 +342,26 @@ TEST_F(WindowTlsTest, AGoAheadThatComesLateIsShownAsReceived) {
     window.ConnectButton->click();
 }
 
-// A service that says go ahead and then answers the handshake in plain text ends the connection
-// with words on what failed.
-TEST_F(WindowTlsTest, AServiceThatStaysPlainFailsClearly) {
-    const TlsServer service({.identity = &made.local, .plainFirst = GoAhead(false)}, Answers);
-    ConnectWithKeys(service.Port());
-    ASSERT_TRUE(RunUntil([&] { return Connected() && Result().startsWith("Connected"); }));
-    window.SendCrLFCheckBox->setChecked(true);
-    Send(QStringLiteral("STARTTLS"));
-    EXPECT_EQ(ResultOnceShown(QStringLiteral("220 Go ahead\n")), "220 Go ahead\n");
-    ChooseInHostMenu(Qt::Key_N);
-    const QString sFailed = QString::fromStdString("TLS with " + Where(service.Port()) +
-                                                   " failed\nthe service did not answer in TLS");
-    EXPECT_TRUE(RunUntil([&] { return Result().startsWith(sFailed); })) << Result().toStdString();
-    EXPECT_FALSE(Connected());
+// A service that says go ahead and then answers the handshake in plain text, or goes away, ends
+// the connection with words on what failed.
+TEST_F(WindowTlsTest, AServiceThatFailsStartTlsIsSaidTo) {
+    for (const auto& [after, sWhy] : {
+             std::pair{AfterGoAhead::kPlainText, "the service did not answer in TLS"},
+             std::pair{AfterGoAhead::kGone, "the service closed the connection in the handshake"},
+         }) {
+        const TlsServer service({.identity = &made.local, .plainFirst = GoAhead(after)}, Answers);
+        ConnectWithKeys(service.Port());
+        ASSERT_TRUE(RunUntil([&] { return Connected() && Result().startsWith("Connected"); }));
+        window.SendCrLFCheckBox->setChecked(true);
+        Send(QStringLiteral("STARTTLS"));
+        EXPECT_EQ(ResultOnceShown(QStringLiteral("220 Go ahead\n")), "220 Go ahead\n");
+        ChooseInHostMenu(Qt::Key_N);
+        const QString sFailed =
+            QString::fromStdString("TLS with " + Where(service.Port()) + " failed\n" + sWhy);
+        EXPECT_TRUE(RunUntil([&] { return Result().startsWith(sFailed); }))
+            << Result().toStdString();
+        EXPECT_FALSE(Connected());
+    }
 }
 
 }  // namespace
