@@ -55,9 +55,12 @@ void Conversation::Disconnect() {
     Tell(NoticeKind::kDisconnected, {.sWhere = Where()});
 }
 
+// Once the menu has offered it, the connection may have ended or taken a send: then nothing
+// happens, as for a disabled entry.
 void Conversation::StartTls(const TlsOptions& tls) {
+    if (!connection_.StartTls(tls)) return;
     result_.Clear();
-    if (connection_.StartTls(tls)) Tell(NoticeKind::kStartingTls);
+    Tell(NoticeKind::kStartingTls);
 }
 
 Conversation::SendOutcome Conversation::Send(const QString& sText, bool bEscapes, bool bAppendCrLf,
