@@ -1,5 +1,6 @@
 // The escape reader on arbitrary 16-bit units: it never reads past its input, a refusal points at
-// a backslash of the text, and whatever the writer makes of a text reads back as exactly that
+// a backslash of the text (by its offset in code units, and by its place among the characters, a
+// surrogate pair being one), and whatever the writer makes of a text reads back as exactly that
 // text's UTF-8 form.
 #include <cstdint>
 #include <cstdlib>
@@ -14,10 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(text.data(), data, text.size() * 2);
     const EscapedBytes read = ReadEscapes(text);
     if (const auto* refused = std::get_if<EscapeRefused>(&read)) {
-        if (refused->iPosition < 1 || refused->iPosition > text.size() ||
-            text[refused->iPosition - 1] != u'\\') {
-            std::abort();
+        if (refused->iOffset >= text.size() || text[refused->iOffset] != u'\\') std::abort();
+        std::size_t iCharacters = 0;
+        for (std::size_t i = 0; i < refused->iOffset; ++i) {
+            const bool bSecondOfPair =
+                i > 0 && (text[i] & 0xFC00) == 0xDC00 && (text[i - 1] & 0xFC00) == 0xD800;
+            if (!bSecondOfPair) ++iCharacters;
         }
+        if (refused->iPosition != iCharacters + 1) std::abort();
     }
     const EscapedBytes written = ReadEscapes(WriteEscapes(text));
     const auto* bytes = std::get_if<std::string>(&written);
