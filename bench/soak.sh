@@ -3,7 +3,8 @@
 # disconnect cycles in one window (offscreen), in the latest-block view and again in the
 # transcript view. Prints runs per second and failures (every part must have none), and the
 # window's open descriptors and resident memory at the start, after 1,000 cycles and at the end,
-# which must stay flat. Needs a built tree.
+# which must stay flat (in the transcript view, once the record has filled its bound, about 3,000
+# cycles in). Needs a built tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
