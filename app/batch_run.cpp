@@ -12,7 +12,6 @@
 #include "app/batch_view.h"
 #include "app/reply_output.h"
 #include "app/standard_input.h"
-#include "codec/escapes.h"
 #include "codec/utf8.h"
 #include "net/connection.h"
 #include "net/connection_words.h"
@@ -130,9 +129,9 @@ void SayWhatWasNotSent(Sending sending, const BatchView& view, std::size_t iSent
             return;
         case Sending::kStopped:
             if (!view.Failure()) return;
-            std::fprintf(stderr,
-                         "kelvaro: %zu of %zu bytes sent when the connection was lost: %s\n", iSent,
-                         iTotal, words::FailureReason(*view.Failure(), {}, 0).c_str());
+            WriteLine(std::to_string(iSent) + " of " + std::to_string(iTotal) +
+                      " bytes sent when the connection was lost: " +
+                      words::FailureReason(*view.Failure(), {}, 0));
             return;
     }
 }
@@ -154,12 +153,9 @@ ExitStatus RunBatch(BatchRequest request, HostResolver::LookupFunction lookup) {
     const std::optional<HostText> host = Host(request);
     if (!host) {
         if (request.bVerbose) {
-            // Written for a terminal: a control character in it would act on the terminal.
-            const std::string sHost = WithControlCharactersEscaped(UTF8_Encode(request.sHost));
-            std::fprintf(stderr, "kelvaro: %s\n",
-                         words::OneLine(request.bAnyHost ? words::NotAHost(sHost)
-                                                         : words::NotAnAddress(sHost))
-                             .c_str());
+            const std::string sHost = UTF8_Encode(request.sHost);
+            WriteLine(words::OneLine(request.bAnyHost ? words::NotAHost(sHost)
+                                                      : words::NotAnAddress(sHost)));
         }
         return kExitBadAddress;
     }
@@ -180,8 +176,7 @@ ExitStatus RunBatch(BatchRequest request, HostResolver::LookupFunction lookup) {
                    request.iPort);
     Connection connection(loop, &view, std::move(lookup));
     if (request.tls.bUse && !request.tls.bCheck) {
-        std::fprintf(stderr, "kelvaro: %s (-k)\n",
-                     words::NotChecked(words::Where(host->sHost, request.iPort)).c_str());
+        WriteLine(words::NotChecked(words::Where(host->sHost, request.iPort)) + " (-k)");
     }
     RunState& state = connection.runState;
     IntervalTimer TimeOutTimer(loop, request.replyWait, [&state] { state.bTimedOut = true; });
@@ -192,6 +187,7 @@ ExitStatus RunBatch(BatchRequest request, HostResolver::LookupFunction lookup) {
     // finds it gone and the reply wait ends by the time-out.
     while (connection.sock.State() != kStateConnected && !connection.WasMade()) {
         if (connection.sock.State() == kStateError) {
+            if (view.MemoryRanOut()) return kExitOutOfMemory;
             return TlsFailed(view) ? kExitTlsFailed : kExitNoConnection;
         }
         loop.RunOnce();
@@ -219,6 +215,8 @@ ExitStatus RunBatch(BatchRequest request, HostResolver::LookupFunction lookup) {
     }
     SayWhatWasNotSent(sending, view, iSent, iTotal, request.replyWait);
     if (output.Failed()) return kExitOutputFailed;
-    if (state.bReplyReceived) return kExitReply;
+    if (view.MemoryRanOut()) return kExitOutOfMemory;
+    // With -a the reply is all the service sends: TLS that fails on the way has cut it short.
+    if (state.bReplyReceived && !(request.bReadAll && TlsFailed(view))) return kExitReply;
     return TlsFailed(view) ? kExitTlsFailed : kExitNoReply;
 }

@@ -1,8 +1,10 @@
 #include "app/batch_view.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <utility>
 
+#include "codec/escapes.h"
 #include "net/connection_words.h"
 
 BatchView::BatchView(ReplyOutput* output, bool bVerbose, std::string sHost, int iPort)
@@ -12,8 +14,13 @@ BatchView::BatchView(ReplyOutput* output, bool bVerbose, std::string sHost, int 
       iPort_(iPort),
       sWhere_(words::Where(sHost_, iPort_)) {}
 
+void WriteLine(std::string_view sLine) {
+    const std::string sSafe = WithControlCharactersEscaped(sLine);
+    std::fprintf(stderr, "kelvaro: %s\n", sSafe.c_str());
+}
+
 void BatchView::Say(const std::string& sLine) const {
-    if (bVerbose_) std::fprintf(stderr, "kelvaro: %s\n", sLine.c_str());
+    if (bVerbose_) WriteLine(sLine);
 }
 
 void BatchView::ConnectionOpened() {
@@ -31,12 +38,20 @@ void BatchView::BlockReceived(std::string_view bytes, std::u16string_view) {
     if (output_ != nullptr) output_->Write(bytes);
 }
 
-// A TLS failure is said whether or not -v asks, as its status is its own.
+bool BatchView::MemoryRanOut() const {
+    return failure_ && failure_->kind == SocketFailure::kSystemError && failure_->iError == ENOMEM;
+}
+
+// A TLS failure, and memory running out, are said whether or not -v asks, as their statuses are
+// their own.
 void BatchView::ConnectionFailed(const SocketFailure& failure) {
     failure_ = failure;
     if (failure.kind == SocketFailure::kTlsFailed) {
-        std::fprintf(stderr, "kelvaro: %s: %s\n", words::TlsFailed(sWhere_).c_str(),
-                     failure.sTls.c_str());
+        WriteLine(words::TlsFailed(sWhere_) + ": " + failure.sTls);
+        return;
+    }
+    if (MemoryRanOut()) {
+        WriteLine("out of memory");
         return;
     }
     const std::string sWhat =
@@ -44,8 +59,14 @@ void BatchView::ConnectionFailed(const SocketFailure& failure) {
     Say(words::OneLine(sWhat + "\n" + words::FailureReason(failure, sHost_, iPort_)));
 }
 
+// A close without close_notify is said even without -v, as -k is: what came may have been cut
+// short by anyone on the path, and nothing else would tell.
 void BatchView::ConnectionClosedByHost(bool bWithoutCloseNotify) {
-    Say(bWithoutCloseNotify ? words::ClosedWithoutCloseNotify(sWhere_) : words::ClosedBy(sWhere_));
+    if (bWithoutCloseNotify) {
+        WriteLine(words::ClosedWithoutCloseNotify(sWhere_) + ": the reply may be cut short");
+    } else {
+        Say(words::ClosedBy(sWhere_));
+    }
 }
 
 void BatchView::SendComplete() {

@@ -8,6 +8,10 @@
 #include "app/reply_output.h"
 #include "net/connection_view.h"
 
+// One line on standard error after "kelvaro: ", its control characters escaped: words from
+// outside (a certificate's names, OpenSSL's, a host text) could otherwise act on a terminal.
+void WriteLine(std::string_view sLine);
+
 // What batch mode does with what the connection reports: it counts the blocks and, when asked,
 // writes each one out as it came (-o); it notes when the text has all gone out, and how a
 // connection that failed failed. With -v it says each thing that happens in one line on standard
@@ -21,6 +25,7 @@ class BatchView final : public ConnectionView {
     std::size_t Blocks() const { return iBlocks_; }
     bool SentEverything() const { return bSentEverything_; }
     const std::optional<SocketFailure>& Failure() const { return failure_; }
+    bool MemoryRanOut() const;
 
     // The text, of so many bytes, is being handed to the connection.
     void Sending(std::size_t iBytes) { iSending_ = iBytes; }

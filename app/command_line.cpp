@@ -69,11 +69,28 @@ void ApplyFlag(std::string_view sFlag, BatchRequest& request, Flags& flags) {
     }
 }
 
+UsageError NotAServerName(std::string_view sOption, std::string_view sName) {
+    return UsageError{"kelvaro: " + std::string(sOption) + " " +
+                      WithControlCharactersEscaped(sName) +
+                      ": cannot be sent as the server's name (SNI); " + kServerNameRule};
+}
+
+// The name TLS sends and checks: -n's, or else -H's when it is a name.
+std::optional<UsageError> CheckServerName(const BatchRequest& request) {
+    if (!request.tls.bUse || !request.tls.sName.empty() || !request.bAnyHost) return std::nullopt;
+    const std::string sHost = UTF8_Encode(request.sHost);
+    if (ReadHostText(sHost, HostTextMode::kWindow).kind != HostText::kName || ServerName(sHost)) {
+        return std::nullopt;
+    }
+    return NotAServerName("-H", sHost);
+}
+
 // What the flags ask of the text once every word has been read.
 std::optional<UsageError> ApplyTextFlags(const Flags& flags, BatchRequest& request) {
     if (flags.bAddress && flags.bHost) {
         return UsageError{"kelvaro: -h and -H: give the host by one of them, not both"};
     }
+    if (auto error = CheckServerName(request)) return error;
     if (flags.bTlsDetail && !request.tls.bUse) {
         return UsageError{"kelvaro: -n, -k and -f say how TLS is used: give -t too"};
     }
@@ -116,6 +133,7 @@ std::optional<UsageError> ApplyOption(std::string_view sOption, std::string_view
             return UsageError{"kelvaro: -n " + WithControlCharactersEscaped(sValue) +
                               ": give a host name; an address is checked without -n"};
         }
+        if (sOption == "-n" && !ServerName(sValue)) return NotAServerName("-n", sValue);
         (sOption == "-n" ? request.tls.sName : request.tls.sTrustFile) = std::string(sValue);
         flags.bTlsDetail = true;
     } else if (sOption == "-c") {

@@ -47,7 +47,10 @@ void Connection::Shutdown() {
     MarkDisconnected();
 }
 
+// Made again when StartTls has secured it: a character the plain bytes left unfinished ends with
+// them, so that nobody on the path before the handshake shapes the first text that came over TLS.
 void Connection::sock_Connect() {
+    if (bMade_) FinishPlainText();
     bMade_ = true;
     view_->ConnectionMade(sock.Secured());
 }
@@ -81,11 +84,15 @@ void Connection::sock_Error(const SocketFailure& failure) {
     view_->ConnectionFailed(failure);
 }
 
-// Bytes held for a split character belong to the connection that has ended.
-void Connection::MarkDisconnected() {
+void Connection::FinishPlainText() {
     if (const std::u16string sRest = replyDecoder_.Finish(); !sRest.empty()) {
         view_->UnfinishedCharacter(sRest);
     }
+}
+
+// Bytes held for a split character belong to the connection that has ended.
+void Connection::MarkDisconnected() {
+    FinishPlainText();
     runState.bConnected = false;
     view_->ConnectionEnded();
 }

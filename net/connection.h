@@ -53,6 +53,8 @@ class Connection final : private SocketEvents {
     void sock_SendComplete() override;
 
     void MarkDisconnected();
+    // Ends the text of what came before: held bytes of a split character as U+FFFD.
+    void FinishPlainText();
 
     ConnectionView* view_;
     ReplyDecoder replyDecoder_;

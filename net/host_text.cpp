@@ -129,3 +129,17 @@ HostText ReadHostText(std::string_view sText, HostTextMode mode) {
     if (IsLoopbackName(sText)) addresses = LoopbackAddresses();
     return {HostText::kName, std::string(sText), std::move(addresses)};
 }
+
+std::optional<std::string> ServerName(std::string_view sName) {
+    if (sName.ends_with('.')) sName.remove_suffix(1);
+    const auto isLabel = [](std::string_view sLabel) {
+        const auto isNameCharacter = [](char c) {
+            return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
+                   c == '_';
+        };
+        return !sLabel.empty() && sLabel.size() <= 63 &&
+               std::ranges::all_of(sLabel, isNameCharacter);
+    };
+    if (sName.empty() || sName.size() > 253 || !EachDottedPart(sName, isLabel)) return std::nullopt;
+    return std::string(sName);
+}

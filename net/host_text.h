@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,3 +36,11 @@ struct HostText {
 
 // sText is in UTF-8; the window trims the spaces at its ends before.
 HostText ReadHostText(std::string_view sText, HostTextMode mode);
+
+// The name a certificate is checked against and SNI carries, from a host name: without the dot
+// that may end it ("localhost." is localhost). None for a text SNI cannot carry: over 253
+// bytes, an empty label, or a character that is no letter, digit, hyphen or underscore in ASCII
+// (a name in another script goes in its xn-- form).
+std::optional<std::string> ServerName(std::string_view sName);
+inline constexpr const char* kServerNameRule =
+    "a name is ASCII letters, digits, hyphens and underscores between dots, at most 253 in all";

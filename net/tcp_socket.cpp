@@ -178,9 +178,14 @@ void TcpSocket::OnConnected() {
 void TcpSocket::StartHandshake() {
     state_ = kStateHandshaking;
     std::string sWhy;
-    tlsStream_ = TlsStream::Start(fd_.Get(), Tls, RemoteHost, sWhy);
+    bool bNoMemory = false;
+    tlsStream_ = TlsStream::Start(fd_.Get(), Tls, RemoteHost, sWhy, bNoMemory);
     if (!tlsStream_) {
-        FailTls(sWhy);
+        if (bNoMemory) {
+            FailWithError(ENOMEM);
+        } else {
+            FailTls(sWhy);
+        }
         return;
     }
     timer_ = loop_.AddTimer(kConnectTimeout, [this] {
@@ -202,6 +207,10 @@ void TcpSocket::ContinueHandshake() {
             return;
         case TlsStream::Result::kWantWrite:
             loop_.Watch(fd_.Get(), EventLoop::kWritable, [this](unsigned) { ContinueHandshake(); });
+            return;
+        case TlsStream::Result::kNoMemory:
+            CancelTimer();
+            FailWithError(ENOMEM);
             return;
         default:
             CancelTimer();
@@ -295,8 +304,19 @@ int TcpSocket::WriteQueued() {
     }
     output_.clear();
     outputSent_ = 0;
-    if (bEndOutput_) shutdown(fd_.Get(), SHUT_WR);
+    if (bEndOutput_) EndSending();
     return 0;
+}
+
+// The end of the sending side, behind everything queued. With TLS, close_notify goes first, when
+// the socket can take it, and only then the FIN: a FIN ahead of it would be a close without
+// close_notify to the service.
+void TcpSocket::EndSending() {
+    if (bSendingEnded_) return;
+    bCloseNotifyWaits_ = tlsStream_ && tlsStream_->CloseNotify() == TlsStream::Result::kWantWrite;
+    if (bCloseNotifyWaits_) return;
+    bSendingEnded_ = true;
+    shutdown(fd_.Get(), SHUT_WR);
 }
 
 void TcpSocket::FlushOutput(bool bFromLoop) {
@@ -373,10 +393,7 @@ int TcpSocket::WriteSecured() {
     }
     output_.clear();
     outputSent_ = 0;
-    if (bEndOutput_) {
-        tlsStream_->CloseNotify();
-        shutdown(fd_.Get(), SHUT_WR);
-    }
+    if (bEndOutput_) EndSending();
     return 0;
 }
 
@@ -411,6 +428,7 @@ void TcpSocket::ReceiveSecured() {
             }
             return;
         case TlsStream::Result::kFailed:
+        case TlsStream::Result::kNoMemory:
             if (tlsStream_->SystemError() != 0) {
                 FailWithError(tlsStream_->SystemError());
             } else {
@@ -458,7 +476,7 @@ void TcpSocket::UpdateInterest() {
     // reading is over, when a write has failed: a failed socket is always writable, so the loop
     // comes back at once to report it.
     const bool bWrite = (pendingError_ == 0 ? !output_.empty() || bCompletionDue_ : bInputEnded_) ||
-                        bReadWantsWrite_;
+                        bReadWantsWrite_ || bCloseNotifyWaits_;
     const unsigned interest =
         (bInputEnded_ ? 0u : EventLoop::kReadable) | (bWrite ? EventLoop::kWritable : 0u);
     loop_.Watch(fd_.Get(), interest, [this](unsigned ready) { OnReady(ready); });
@@ -489,6 +507,8 @@ void TcpSocket::Close() {
     bEndOutput_ = false;
     bReadWantsWrite_ = false;
     bWriteWantsRead_ = false;
+    bCloseNotifyWaits_ = false;
+    bSendingEnded_ = false;
     sPendingTlsFailure_.clear();
     bUpgrading_ = false;
     state_ = kStateClosed;
@@ -497,8 +517,8 @@ void TcpSocket::Close() {
 void TcpSocket::ShutdownSending() {
     bEndOutput_ = true;
     if (state_ != kStateConnected || !output_.empty()) return;
-    if (tlsStream_) tlsStream_->CloseNotify();
-    shutdown(fd_.Get(), SHUT_WR);
+    EndSending();
+    UpdateInterest();
 }
 
 void TcpSocket::FailWithError(int error) {

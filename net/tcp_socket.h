@@ -124,6 +124,7 @@ class TcpSocket {
     void ReceiveSecured();
     int WriteSecured();
     void EndOfInput();
+    void EndSending();
     void ReportCloseOnceDrained();
     int WriteQueued();
     void FlushOutput(bool bFromLoop);
@@ -163,6 +164,9 @@ class TcpSocket {
     bool bReadWantsWrite_ = false;
     bool bWriteWantsRead_ = false;
     bool bWithoutCloseNotify_ = false;
+    // close_notify could not be written yet: the FIN waits behind it.
+    bool bCloseNotifyWaits_ = false;
+    bool bSendingEnded_ = false;
     // StartTls has turned an open connection into one being secured: a failure loses it.
     bool bUpgrading_ = false;
     // Why a TLS write failed, when it was TLS and not the system: reported as pendingError_ is.

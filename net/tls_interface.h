@@ -20,6 +20,7 @@ enum KelvaroTlsStatus {
     KELVARO_TLS_CLOSED = 3,      // the service said it is done sending (close_notify)
     KELVARO_TLS_EOF = 4,         // the connection ended without close_notify
     KELVARO_TLS_FAILED = 5,      // see the session's failure
+    KELVARO_TLS_NO_MEMORY = 6,   // memory ran out, in OpenSSL or in the module
 };
 
 struct KelvaroTlsSettings {
@@ -30,15 +31,23 @@ struct KelvaroTlsSettings {
 };
 
 struct KelvaroTlsApi {
-    // Starts a client session on a connected socket; null, with why in sError, when it cannot.
+    // Starts a client session on a connected socket; null, with why in sError and the status
+    // (KELVARO_TLS_FAILED or KELVARO_TLS_NO_MEMORY) in *status, when it cannot.
     KelvaroTls* (*Start)(int fd, const struct KelvaroTlsSettings* settings, char* sError,
-                         size_t iErrorSize);
+                         size_t iErrorSize, int* status);
     int (*Handshake)(KelvaroTls* session);
-    // Bytes read or written when more than 0; otherwise -1 and the status in *status.
+    // Bytes read or written when more than 0; otherwise -1 and the status in *status. Each call
+    // hands OpenSSL a bounded amount of the socket's input, so that a peer that floods records
+    // without data cannot hold the caller: WANT_READ may then come with the socket still readable.
     long (*Read)(KelvaroTls* session, char* bytes, size_t iSize, int* status);
     long (*Write)(KelvaroTls* session, const char* bytes, size_t iSize, int* status);
-    // Tells the service once that nothing more will be sent; never waits for its answer.
-    void (*CloseNotify)(KelvaroTls* session);
+    // Decrypted bytes held inside the session: a read returns at most one record's, and the
+    // socket is no longer readable for what it already gave.
+    size_t (*Pending)(KelvaroTls* session);
+    // Tells the service that nothing more will be sent; never waits for its answer. DONE once
+    // the alert has been handed to the socket (or there is nobody to tell), WANT_WRITE when it
+    // is to be called again once the socket is writable.
+    int (*CloseNotify)(KelvaroTls* session);
     // Why the session failed, or what was agreed in its handshake, in one line of words; the
     // length written, at most iSize - 1 bytes and a NUL.
     size_t (*Failure)(KelvaroTls* session, char* sOut, size_t iSize);

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "net/tls_interface.h"
 #include "net/tls_openssl_session.h"
@@ -34,7 +36,7 @@ void AttachSession(SSL* ssl, KelvaroTls& session) {
 
 namespace {
 
-size_t Put(const std::string& sText, char* sOut, size_t iSize) {
+size_t Put(std::string_view sText, char* sOut, size_t iSize) {
     if (iSize == 0) return 0;
     const size_t iLength = std::min(sText.size(), iSize - 1);
     std::memcpy(sOut, sText.data(), iLength);
@@ -42,11 +44,26 @@ size_t Put(const std::string& sText, char* sOut, size_t iSize) {
     return iLength;
 }
 
+// Whether memory ran out, whatever OpenSSL was doing at the time: a check that could not
+// allocate is no finding on the certificate.
+bool MemoryRanOut(const KelvaroTls& session) {
+    return session.iVerifyError == X509_V_ERR_OUT_OF_MEM ||
+           ERR_GET_REASON(ERR_peek_error()) == ERR_R_MALLOC_FAILURE ||
+           ERR_GET_REASON(ERR_peek_last_error()) == ERR_R_MALLOC_FAILURE;
+}
+
 // Why a call failed, said once: the check's findings first, then what the service did.
 int Fail(KelvaroTls& session, int iResult) {
     const int error = SSL_get_error(session.ssl, iResult);
     // Each failure is its own: an alert read after a failed write is TLS, not the write's errno.
     session.iSystemError = 0;
+    session.bCloseNotifyDone = true;
+    if (MemoryRanOut(session)) {
+        session.iSystemError = ENOMEM;
+        session.sFailure = std::strerror(ENOMEM);
+        ERR_clear_error();
+        return KELVARO_TLS_NO_MEMORY;
+    }
     if (session.iVerifyError == X509_V_OK && error == SSL_ERROR_SYSCALL && errno != 0) {
         session.iSystemError = errno;
         session.sFailure = std::strerror(errno);
@@ -54,8 +71,21 @@ int Fail(KelvaroTls& session, int iResult) {
         session.sFailure = WhyFailed(session, ERR_peek_error());
     }
     ERR_clear_error();
-    session.bCloseNotifyDone = true;
     return KELVARO_TLS_FAILED;
+}
+
+// Nothing thrown in here may cross the C interface: the program has a runtime of its own, and
+// an exception unwinding into it would end it. Memory is all the module's C++ can run out of.
+template <typename Call>
+int Guarded(KelvaroTls& session, Call call) {
+    try {
+        return call();
+    } catch (...) {
+        session.iSystemError = ENOMEM;
+        session.bCloseNotifyDone = true;
+        ERR_clear_error();
+        return KELVARO_TLS_NO_MEMORY;
+    }
 }
 
 // Kelvaro gives no client certificate; that one was asked for explains a refusal.
@@ -64,44 +94,74 @@ int CertificateAsked(SSL* ssl, X509**, EVP_PKEY**) {
     return 0;
 }
 
-KelvaroTls* Start(int fd, const KelvaroTlsSettings* settings, char* sError, size_t iErrorSize) {
-    auto* const session = new KelvaroTls;
-    session->bCheck = settings->bCheck != 0;
-    session->sName = settings->sServerName != nullptr ? settings->sServerName
-                     : settings->sAddress != nullptr  ? settings->sAddress
-                                                      : "";
+void SetUpContext(KelvaroTls& session, const KelvaroTlsSettings& settings, std::string& sWhy) {
+    SSL_CTX_set_min_proto_version(session.context, TLS1_2_VERSION);
+    SSL_CTX_set_mode(session.context,
+                     SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER | SSL_MODE_ENABLE_PARTIAL_WRITE);
+    // A service that asks to renegotiate is refused rather than followed.
+    SSL_CTX_set_options(session.context, SSL_OP_NO_RENEGOTIATION);
+    SSL_CTX_set_client_cert_cb(session.context, CertificateAsked);
+    if (session.bCheck) LoadTrust(session, settings, sWhy);
+}
+
+// The session's SSL on the socket; false when memory ran out or the name cannot be sent.
+bool SetUpSession(KelvaroTls& session, int fd, const KelvaroTlsSettings& settings,
+                  std::string& sWhy) {
+    session.ssl = SSL_new(session.context);
+    BIO* const bio = session.ssl != nullptr ? BIO_new(SocketWithoutSignals()) : nullptr;
+    if (bio == nullptr) return false;
+    BIO_set_fd(bio, fd, BIO_NOCLOSE);
+    BIO_set_app_data(bio, &session);
+    SSL_set_bio(session.ssl, bio, bio);
+    AttachSession(session.ssl, session);
+    SSL_set_connect_state(session.ssl);
+    if (settings.sServerName != nullptr &&
+        SSL_set_tlsext_host_name(session.ssl, settings.sServerName) != 1) {
+        if (!MemoryRanOut(session))
+            sWhy = std::string("cannot send ") + settings.sServerName + " as the server name";
+        return false;
+    }
+    if (!session.bCheck) {
+        SSL_set_verify(session.ssl, SSL_VERIFY_NONE, nullptr);
+        return true;
+    }
+    return SetCheck(session, settings);
+}
+
+KelvaroTls* StartSession(int fd, const KelvaroTlsSettings& settings, std::string& sWhy) {
+    auto session = std::make_unique<KelvaroTls>();
+    session->bCheck = settings.bCheck != 0;
+    session->sName = settings.sServerName != nullptr ? settings.sServerName
+                     : settings.sAddress != nullptr  ? settings.sAddress
+                                                     : "";
     session->context = SSL_CTX_new(TLS_client_method());
-    std::string sWhy;
-    if (session->context == nullptr) sWhy = "TLS cannot be set up";
-    if (sWhy.empty()) {
-        SSL_CTX_set_min_proto_version(session->context, TLS1_2_VERSION);
-        SSL_CTX_set_mode(session->context,
-                         SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER | SSL_MODE_ENABLE_PARTIAL_WRITE);
-        // A service that asks to renegotiate is refused rather than followed.
-        SSL_CTX_set_options(session->context, SSL_OP_NO_RENEGOTIATION);
-        SSL_CTX_set_client_cert_cb(session->context, CertificateAsked);
-        if (session->bCheck) LoadTrust(*session, *settings, sWhy);
-    }
-    if (sWhy.empty()) {
-        session->ssl = SSL_new(session->context);
-        BIO* const bio = BIO_new(SocketWithoutSignals());
-        BIO_set_fd(bio, fd, BIO_NOCLOSE);
-        SSL_set_bio(session->ssl, bio, bio);
-        AttachSession(session->ssl, *session);
-        SSL_set_connect_state(session->ssl);
-        if (settings->sServerName != nullptr) {
-            SSL_set_tlsext_host_name(session->ssl, settings->sServerName);
-        }
-        if (session->bCheck) {
-            SetCheck(*session, *settings);
-        } else {
-            SSL_set_verify(session->ssl, SSL_VERIFY_NONE, nullptr);
-        }
-        return session;
-    }
-    Put(sWhy, sError, iErrorSize);
+    if (session->context != nullptr) SetUpContext(*session, settings, sWhy);
+    const bool bMade =
+        session->context != nullptr && sWhy.empty() && SetUpSession(*session, fd, settings, sWhy);
+    if (bMade) return session.release();
+    SSL_free(session->ssl);
     SSL_CTX_free(session->context);
-    delete session;
+    return nullptr;
+}
+
+KelvaroTls* Start(int fd, const KelvaroTlsSettings* settings, char* sError, size_t iErrorSize,
+                  int* status) {
+    ERR_clear_error();
+    *status = KELVARO_TLS_FAILED;
+    try {
+        std::string sWhy;
+        if (KelvaroTls* session = StartSession(fd, *settings, sWhy)) return session;
+        // Whatever failed without a word of its own could not allocate.
+        if (sWhy.empty()) {
+            *status = KELVARO_TLS_NO_MEMORY;
+            sWhy = std::strerror(ENOMEM);
+        }
+        Put(sWhy, sError, iErrorSize);
+    } catch (...) {
+        *status = KELVARO_TLS_NO_MEMORY;
+        Put(std::strerror(ENOMEM), sError, iErrorSize);
+    }
+    ERR_clear_error();
     return nullptr;
 }
 
@@ -112,53 +172,84 @@ int Unfinished(KelvaroTls& session, int error, int iResult) {
     return Fail(session, iResult);
 }
 
-int Handshake(KelvaroTls* session) {
+// Each call starts with an empty error queue, so that nothing left by an earlier one is taken
+// for its failure, and with a fresh budget of input.
+void BeginCall(KelvaroTls& session) {
+    ERR_clear_error();
     errno = 0;
-    const int iResult = SSL_do_handshake(session->ssl);
-    if (iResult == 1) {
-        session->bHandshakeDone = true;
-        return KELVARO_TLS_DONE;
+    session.iInputBudget = kInputPerCall;
+}
+
+int Handshake(KelvaroTls* session) {
+    return Guarded(*session, [session] {
+        BeginCall(*session);
+        const int iResult = SSL_do_handshake(session->ssl);
+        if (iResult == 1) {
+            session->bHandshakeDone = true;
+            return static_cast<int>(KELVARO_TLS_DONE);
+        }
+        return Unfinished(*session, SSL_get_error(session->ssl, iResult), iResult);
+    });
+}
+
+int ReadStatus(KelvaroTls& session) {
+    const int error = SSL_get_error(session.ssl, 0);
+    if (error == SSL_ERROR_ZERO_RETURN) return KELVARO_TLS_CLOSED;
+    if (error == SSL_ERROR_SSL &&
+        ERR_GET_REASON(ERR_peek_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
+        ERR_clear_error();
+        session.bCloseNotifyDone = true;
+        return KELVARO_TLS_EOF;
     }
-    return Unfinished(*session, SSL_get_error(session->ssl, iResult), iResult);
+    return Unfinished(session, error, 0);
 }
 
 long Read(KelvaroTls* session, char* bytes, size_t iSize, int* status) {
-    errno = 0;
-    size_t iRead = 0;
-    if (SSL_read_ex(session->ssl, bytes, iSize, &iRead) == 1) {
-        *status = KELVARO_TLS_DONE;
-        return static_cast<long>(iRead);
-    }
-    const int error = SSL_get_error(session->ssl, 0);
-    if (error == SSL_ERROR_ZERO_RETURN) {
-        *status = KELVARO_TLS_CLOSED;
-    } else if (error == SSL_ERROR_SSL &&
-               ERR_GET_REASON(ERR_peek_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
-        ERR_clear_error();
-        session->bCloseNotifyDone = true;
-        *status = KELVARO_TLS_EOF;
-    } else {
-        *status = Unfinished(*session, error, 0);
-    }
-    return -1;
+    long iRead = -1;
+    *status = Guarded(*session, [&] {
+        BeginCall(*session);
+        size_t iGot = 0;
+        if (SSL_read_ex(session->ssl, bytes, iSize, &iGot) != 1) return ReadStatus(*session);
+        iRead = static_cast<long>(iGot);
+        return static_cast<int>(KELVARO_TLS_DONE);
+    });
+    return *status == KELVARO_TLS_DONE ? iRead : -1;
 }
 
 long Write(KelvaroTls* session, const char* bytes, size_t iSize, int* status) {
-    errno = 0;
-    size_t iWritten = 0;
-    if (SSL_write_ex(session->ssl, bytes, iSize, &iWritten) == 1) {
-        *status = KELVARO_TLS_DONE;
-        return static_cast<long>(iWritten);
-    }
-    *status = Unfinished(*session, SSL_get_error(session->ssl, 0), 0);
-    return -1;
+    long iWritten = -1;
+    *status = Guarded(*session, [&] {
+        BeginCall(*session);
+        size_t iDone = 0;
+        if (SSL_write_ex(session->ssl, bytes, iSize, &iDone) != 1) {
+            return Unfinished(*session, SSL_get_error(session->ssl, 0), 0);
+        }
+        iWritten = static_cast<long>(iDone);
+        return static_cast<int>(KELVARO_TLS_DONE);
+    });
+    return *status == KELVARO_TLS_DONE ? iWritten : -1;
 }
 
-void CloseNotify(KelvaroTls* session) {
-    if (!session->bHandshakeDone || session->bCloseNotifyDone) return;
-    session->bCloseNotifyDone = true;
-    SSL_shutdown(session->ssl);
+size_t Pending(KelvaroTls* session) {
+    const int iPending = SSL_pending(session->ssl);
+    return iPending > 0 ? static_cast<size_t>(iPending) : 0;
+}
+
+// The alert is queued inside OpenSSL when the socket cannot take it: asked again, SSL_shutdown
+// sends what it queued rather than a second alert.
+int CloseNotify(KelvaroTls* session) {
+    if (!session->bHandshakeDone || session->bCloseNotifyDone) return KELVARO_TLS_DONE;
+    BeginCall(*session);
+    if (SSL_shutdown(session->ssl) >= 0) {
+        session->bCloseNotifyDone = true;
+        return KELVARO_TLS_DONE;
+    }
+    const int error = SSL_get_error(session->ssl, -1);
     ERR_clear_error();
+    if (error == SSL_ERROR_WANT_WRITE) return KELVARO_TLS_WANT_WRITE;
+    // The connection is gone or failed: there is nobody left to tell.
+    session->bCloseNotifyDone = true;
+    return KELVARO_TLS_DONE;
 }
 
 size_t Failure(KelvaroTls* session, char* sOut, size_t iSize) {
@@ -166,11 +257,19 @@ size_t Failure(KelvaroTls* session, char* sOut, size_t iSize) {
 }
 
 size_t Agreed(KelvaroTls* session, char* sOut, size_t iSize) {
-    return Put(AgreedOf(*session), sOut, iSize);
+    try {
+        return Put(AgreedOf(*session), sOut, iSize);
+    } catch (...) {
+        return Put({}, sOut, iSize);
+    }
 }
 
 size_t Version(KelvaroTls* session, char* sOut, size_t iSize) {
-    return Put(VersionOf(session->ssl), sOut, iSize);
+    try {
+        return Put(VersionOf(session->ssl), sOut, iSize);
+    } catch (...) {
+        return Put({}, sOut, iSize);
+    }
 }
 
 int SystemError(KelvaroTls* session) {
@@ -187,7 +286,8 @@ void End(KelvaroTls* session) {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const KelvaroTlsApi* kelvaro_tls_api(void) {
-    static const KelvaroTlsApi api = {Start,   Handshake, Read,    Write,       CloseNotify,
-                                      Failure, Agreed,    Version, SystemError, End};
+    static const KelvaroTlsApi api = {Start,   Handshake,   Read,    Write,
+                                      Pending, CloseNotify, Failure, Agreed,
+                                      Version, SystemError, End};
     return &api;
 }

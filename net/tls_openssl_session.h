@@ -4,6 +4,7 @@
 
 #include <openssl/ssl.h>
 
+#include <cstddef>
 #include <string>
 
 struct KelvaroTls {
@@ -15,12 +16,17 @@ struct KelvaroTls {
     bool bCloseNotifyDone = false;
     std::string sName;     // what the certificate is checked against
     std::string sFailure;  // why it failed, in words
-    int iSystemError = 0;
+    int iSystemError = 0;  // ENOMEM when memory ran out
+    // What the socket may still hand OpenSSL in this call: a peer that sends record after record
+    // without data (key updates) would otherwise keep OpenSSL reading for as long as it likes.
+    std::size_t iInputBudget = 0;
     bool bCertificateAsked = false;  // the service asked for a client certificate
     // The first error the certificate check found, and on which certificate.
     int iVerifyError = X509_V_OK;
+    int iVerifyDepth = 0;  // 0 the service's own certificate, then up the chain
     X509* failedCertificate = nullptr;
-    // SSL_CERT_FILE, read only when the hashed folder and -f cannot complete the chain.
+    // SSL_CERT_FILE or the system's bundle file, read only when the hashed folder and -f cannot
+    // complete the chain.
     std::string sBundle;
     bool bBundleLoaded = false;
 };
@@ -28,3 +34,6 @@ struct KelvaroTls {
 // The session an SSL object belongs to.
 KelvaroTls& SessionOf(const SSL* ssl);
 void AttachSession(SSL* ssl, KelvaroTls& session);
+
+// Input the socket hands OpenSSL in one call of the module, at most: a few records whole.
+constexpr std::size_t kInputPerCall = 64 * 1024;

@@ -2,7 +2,10 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
+
+#include "net/tls_openssl_session.h"
 
 namespace {
 
@@ -19,13 +22,22 @@ int SendWithoutSignal(BIO* bio, const char* bytes, int iSize) {
     return static_cast<int>(sent);
 }
 
+// Reads no more than the session's budget for this call allows: once it is spent, OpenSSL is
+// told to try again later, and the caller's loop comes back while the socket is still readable.
 int Receive(BIO* bio, char* bytes, int iSize) {
     const int fd = static_cast<int>(BIO_get_fd(bio, nullptr));
     BIO_clear_retry_flags(bio);
+    auto* const session = static_cast<KelvaroTls*>(BIO_get_app_data(bio));
+    if (session->iInputBudget == 0) {
+        BIO_set_retry_read(bio);
+        return -1;
+    }
+    const std::size_t iMost = std::min(static_cast<std::size_t>(iSize), session->iInputBudget);
     ssize_t received;
     do {
-        received = recv(fd, bytes, static_cast<size_t>(iSize), 0);
+        received = recv(fd, bytes, iMost, 0);
     } while (received < 0 && errno == EINTR);
+    if (received > 0) session->iInputBudget -= static_cast<std::size_t>(received);
     if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) BIO_set_retry_read(bio);
     // As OpenSSL's own socket says it: the end is then told from a failure, and a close
     // without close_notify from a proper one.

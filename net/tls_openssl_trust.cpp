@@ -1,5 +1,7 @@
 #include "net/tls_openssl_trust.h"
 
+#include "net/tls_openssl_pem_file.h"
+
 #include <openssl/err.h>
 #include <openssl/x509v3.h>
 
@@ -17,6 +19,7 @@ int Verified(int bOk, X509_STORE_CTX* store) {
     KelvaroTls& session = SessionOf(ssl);
     if (!bOk && session.iVerifyError == X509_V_OK) {
         session.iVerifyError = X509_STORE_CTX_get_error(store);
+        session.iVerifyDepth = X509_STORE_CTX_get_error_depth(store);
         session.failedCertificate = X509_STORE_CTX_get_current_cert(store);
         if (session.failedCertificate != nullptr) X509_up_ref(session.failedCertificate);
     }
@@ -25,6 +28,7 @@ int Verified(int bOk, X509_STORE_CTX* store) {
 
 void ForgetFailure(KelvaroTls& session) {
     session.iVerifyError = X509_V_OK;
+    session.iVerifyDepth = 0;
     X509_free(session.failedCertificate);
     session.failedCertificate = nullptr;
 }
@@ -56,9 +60,10 @@ int VerifyAgain(X509_STORE_CTX* given) {
     return iResult;
 }
 
-// The chain is checked against the hashed folder and -f's file first. The file SSL_CERT_FILE
-// names, often the whole system's bundle that takes tens of milliseconds to read, is read only
-// when those cannot complete it, and the check is then made again.
+// The chain is checked against the hashed folder and -f's file first. The bundle file
+// (SSL_CERT_FILE, or the system's own, which is all some systems have), often the whole system's
+// trust that takes tens of milliseconds to read, is read only when those cannot complete it, and
+// the check is then made again.
 int VerifyChain(X509_STORE_CTX* given, void* arg) {
     KelvaroTls& session = *static_cast<KelvaroTls*>(arg);
     const int iResult = X509_verify_cert(given);
@@ -67,8 +72,8 @@ int VerifyChain(X509_STORE_CTX* given, void* arg) {
         return iResult;
     }
     session.bBundleLoaded = true;
-    if (X509_STORE_load_file(SSL_CTX_get_cert_store(session.context), session.sBundle.c_str()) !=
-        1) {
+    std::string sIgnored;
+    if (!LoadPemFile(SSL_CTX_get_cert_store(session.context), session.sBundle, sIgnored)) {
         ERR_clear_error();
         return iResult;
     }
@@ -83,28 +88,33 @@ bool LoadTrust(KelvaroTls& session, const KelvaroTlsSettings& settings, std::str
     const char* const folder = std::getenv(X509_get_default_cert_dir_env());
     SSL_CTX_load_verify_dir(session.context,
                             folder != nullptr ? folder : X509_get_default_cert_dir());
-    if (const char* file = std::getenv(X509_get_default_cert_file_env())) session.sBundle = file;
+    const char* const bundle = std::getenv(X509_get_default_cert_file_env());
+    session.sBundle = bundle != nullptr ? bundle : X509_get_default_cert_file();
     SSL_CTX_set_cert_verify_callback(session.context, VerifyChain, &session);
     ERR_clear_error();
     if (settings.sTrustFile == nullptr) return true;
-    errno = 0;
-    if (SSL_CTX_load_verify_file(session.context, settings.sTrustFile) == 1) return true;
-    const char* const sReason = ERR_reason_error_string(ERR_get_error());
-    sWhy = std::string("cannot use the certificates in ") + settings.sTrustFile + ": " +
-           (errno != 0           ? std::strerror(errno)
-            : sReason != nullptr ? sReason
-                                 : "it holds none");
+    std::string sReason;
+    if (LoadPemFile(SSL_CTX_get_cert_store(session.context), settings.sTrustFile, sReason)) {
+        return true;
+    }
+    sWhy = std::string("cannot use the certificates in ") + settings.sTrustFile + ": " + sReason;
     ERR_clear_error();
     return false;
 }
 
-void SetCheck(KelvaroTls& session, const KelvaroTlsSettings& settings) {
+bool SetCheck(KelvaroTls& session, const KelvaroTlsSettings& settings) {
     SSL_set_verify(session.ssl, SSL_VERIFY_PEER, Verified);
     X509_VERIFY_PARAM* const check = SSL_get0_param(session.ssl);
-    X509_VERIFY_PARAM_set_hostflags(check, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    // A name is checked against the names the certificate is for, never its subject's common
+    // name; the chain as RFC 5280 has it; and a certificate the user trusts may anchor a chain
+    // even when it is not a root.
+    X509_VERIFY_PARAM_set_hostflags(
+        check, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS | X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
+    X509_VERIFY_PARAM_set_flags(check, X509_V_FLAG_X509_STRICT | X509_V_FLAG_PARTIAL_CHAIN);
     if (settings.sServerName != nullptr) {
-        X509_VERIFY_PARAM_set1_host(check, settings.sServerName, 0);
-    } else if (settings.sAddress != nullptr) {
-        X509_VERIFY_PARAM_set1_ip_asc(check, settings.sAddress);
+        return X509_VERIFY_PARAM_set1_host(check, settings.sServerName, 0) == 1;
     }
+    if (settings.sAddress != nullptr)
+        return X509_VERIFY_PARAM_set1_ip_asc(check, settings.sAddress) == 1;
+    return true;
 }

@@ -7,25 +7,34 @@
 
 #include <cstdio>
 #include <ctime>
+#include <new>
 
 namespace {
 
+// With the time of day, in UTC: a certificate that expired this morning is not valid "until
+// today".
 std::string Date(const ASN1_TIME* time) {
     struct tm when {};
     if (ASN1_TIME_to_tm(time, &when) != 1) return "an unknown date";
-    char date[16];
-    std::strftime(date, sizeof date, "%Y-%m-%d", &when);
+    char date[32];
+    std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S UTC", &when);
     return date;
 }
 
+// As RFC 2253 writes a name, its own escaping keeping a comma or a slash inside a value from
+// passing for another attribute; letters beyond ASCII stay UTF-8. Control characters are
+// escaped too, and again where the words are written.
 std::string NameOf(const X509_NAME* name) {
-    char text[256];
-    X509_NAME_oneline(name, text, sizeof text);
-    // "/CN=localhost/O=x" reads as "CN=localhost, O=x".
-    std::string sName = text[0] == '/' ? text + 1 : text;
-    for (std::size_t at; (at = sName.find('/')) != std::string::npos;)
-        sName.replace(at, 1, ", ");
-    return sName;
+    BIO* const text = BIO_new(BIO_s_mem());
+    if (text == nullptr) throw std::bad_alloc();
+    X509_NAME_print_ex(text, name, 0,
+                       (XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) | ASN1_STRFLGS_UTF8_CONVERT);
+    char* bytes = nullptr;
+    const long iLength = BIO_get_mem_data(text, &bytes);
+    std::string sName(bytes != nullptr ? bytes : "",
+                      iLength > 0 ? static_cast<std::size_t>(iLength) : 0);
+    BIO_free(text);
+    return sName.empty() ? "an empty name" : sName;
 }
 
 std::string AddressText(const ASN1_OCTET_STRING* address) {
@@ -38,8 +47,13 @@ std::string AddressText(const ASN1_OCTET_STRING* address) {
     return text;
 }
 
+std::string StringOf(const ASN1_STRING* text) {
+    return {reinterpret_cast<const char*>(ASN1_STRING_get0_data(text)),
+            static_cast<std::size_t>(ASN1_STRING_length(text))};
+}
+
 // The names and addresses a certificate is for, as its subject's alternative names give them,
-// or its common name when it has none.
+// empty when it has none.
 std::string ForWhom(X509* certificate) {
     std::string sFor;
     const auto add = [&sFor](const std::string& sOne) {
@@ -50,14 +64,33 @@ std::string ForWhom(X509* certificate) {
     for (int i = 0; names != nullptr && i < sk_GENERAL_NAME_num(names); ++i) {
         const GENERAL_NAME* name = sk_GENERAL_NAME_value(names, i);
         if (name->type == GEN_DNS) {
-            add(reinterpret_cast<const char*>(ASN1_STRING_get0_data(name->d.dNSName)));
+            add(StringOf(name->d.dNSName));
         } else if (name->type == GEN_IPADD) {
             add(AddressText(name->d.iPAddress));
         }
     }
     GENERAL_NAMES_free(names);
-    if (sFor.empty()) sFor = NameOf(X509_get_subject_name(certificate));
     return sFor;
+}
+
+// Whom a certificate that does not match is for. Its subject's common name is never taken for
+// a name, so one that has nothing else names nothing.
+std::string WhomFor(X509* certificate) {
+    if (const std::string sFor = ForWhom(certificate); !sFor.empty()) {
+        return "the certificate is for " + sFor;
+    }
+    return "the certificate names no host or address (only its subject, " +
+           NameOf(X509_get_subject_name(certificate)) + ", which is never checked)";
+}
+
+// Which certificate of the chain a finding is on: the service's own, or one above it by its
+// subject.
+std::string WhichCertificate(const KelvaroTls& session) {
+    X509* const certificate = session.failedCertificate;
+    if (session.iVerifyDepth == 0) return "the service's certificate";
+    const bool bRoot = (X509_get_extension_flags(certificate) & EXFLAG_SS) != 0;
+    return std::string(bRoot ? "the root " : "the intermediate ") +
+           NameOf(X509_get_subject_name(certificate));
 }
 
 // What the check found, on which certificate, named and dated: OpenSSL's own words name only
@@ -66,19 +99,33 @@ std::string CheckFailure(const KelvaroTls& session) {
     X509* const certificate = session.failedCertificate;
     const std::string sKind = X509_verify_cert_error_string(session.iVerifyError);
     if (certificate == nullptr) return sKind;
+    // A certificate OpenSSL could not read whole fails for whatever it lacked as a result (its
+    // issuer, most often): that it could not be read is what to say.
+    if ((X509_get_extension_flags(certificate) & EXFLAG_INVALID) != 0) {
+        return WhichCertificate(session) + " cannot be read: it holds an extension that is not " +
+               "well formed, or one twice (" + sKind + ")";
+    }
     switch (session.iVerifyError) {
         case X509_V_ERR_CERT_HAS_EXPIRED:
-            return sKind + " on " + Date(X509_get0_notAfter(certificate));
+            return sKind + " on " + Date(X509_get0_notAfter(certificate)) + " (" +
+                   WhichCertificate(session) + ")";
         case X509_V_ERR_CERT_NOT_YET_VALID:
-            return sKind + ": valid from " + Date(X509_get0_notBefore(certificate));
+            return sKind + ": valid from " + Date(X509_get0_notBefore(certificate)) + " (" +
+                   WhichCertificate(session) + ")";
         case X509_V_ERR_HOSTNAME_MISMATCH:
         case X509_V_ERR_IP_ADDRESS_MISMATCH:
-            return sKind + ": the certificate is for " + ForWhom(certificate) + ", not " +
-                   session.sName;
+            return sKind + ": " + WhomFor(certificate) + ", not " + session.sName;
         case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
-            return sKind + " for " + ForWhom(certificate);
+            if (const std::string sFor = ForWhom(certificate); !sFor.empty()) {
+                return sKind + " for " + sFor;
+            }
+            return sKind + " of " + NameOf(X509_get_subject_name(certificate));
         default:
-            return sKind + " (issued by " + NameOf(X509_get_issuer_name(certificate)) + ")";
+            if (session.iVerifyDepth == 0) {
+                return sKind + " (issued by " + NameOf(X509_get_issuer_name(certificate)) + ")";
+            }
+            return sKind + " (" + WhichCertificate(session) + ", issued by " +
+                   NameOf(X509_get_issuer_name(certificate)) + ")";
     }
 }
 

@@ -17,6 +17,8 @@ TlsStream::Result ResultOf(int status) {
             return TlsStream::Result::kClosed;
         case KELVARO_TLS_EOF:
             return TlsStream::Result::kEndedWithoutCloseNotify;
+        case KELVARO_TLS_NO_MEMORY:
+            return TlsStream::Result::kNoMemory;
         default:
             return TlsStream::Result::kFailed;
     }
@@ -33,7 +35,8 @@ std::string Words(Call call) {
 }  // namespace
 
 std::unique_ptr<TlsStream> TlsStream::Start(int fd, const TlsOptions& options,
-                                            std::string_view sHost, std::string& sWhy) {
+                                            std::string_view sHost, std::string& sWhy,
+                                            bool& bNoMemory) {
     const KelvaroTlsApi* const api = TlsModule(sWhy);
     if (api == nullptr) return nullptr;
     // A name is checked and sent as SNI; an address is checked against the IP entries only.
@@ -41,6 +44,14 @@ std::unique_ptr<TlsStream> TlsStream::Start(int fd, const TlsOptions& options,
     std::string sName = options.sName;
     std::string sAddress;
     if (sName.empty() && host.kind == HostText::kName) sName = host.sHost;
+    if (!sName.empty()) {
+        const std::optional<std::string> sServerName = ServerName(sName);
+        if (!sServerName) {
+            sWhy = sName + " cannot be sent as the server's name (SNI): " + kServerNameRule;
+            return nullptr;
+        }
+        sName = *sServerName;
+    }
     if (sName.empty() && host.kind == HostText::kAddress) {
         sAddress =
             host.sHost.front() == '[' ? host.sHost.substr(1, host.sHost.size() - 2) : host.sHost;
@@ -49,9 +60,11 @@ std::unique_ptr<TlsStream> TlsStream::Start(int fd, const TlsOptions& options,
         sName.empty() ? nullptr : sName.c_str(), sAddress.empty() ? nullptr : sAddress.c_str(),
         options.bCheck ? 1 : 0, options.sTrustFile.empty() ? nullptr : options.sTrustFile.c_str()};
     char sError[512] = {};
-    KelvaroTls* const session = api->Start(fd, &settings, sError, sizeof sError);
+    int status = KELVARO_TLS_FAILED;
+    KelvaroTls* const session = api->Start(fd, &settings, sError, sizeof sError, &status);
     if (session == nullptr) {
         sWhy = sError;
+        bNoMemory = status == KELVARO_TLS_NO_MEMORY;
         return nullptr;
     }
     return std::unique_ptr<TlsStream>(new TlsStream(*api, session, options.bCheck));
@@ -69,12 +82,13 @@ TlsStream::Result TlsStream::Read(std::string& input, std::size_t iMost) {
     if (endAfterData_) return *endAfterData_;
     Result result = Result::kWantRead;
     std::size_t iRead = 0;
-    while (iRead < iMost) {
+    while (iRead < iMost || api_.Pending(session_) > 0) {
         int status = KELVARO_TLS_DONE;
         long got = -1;
         const std::size_t iHeld = input.size();
-        input.resize_and_overwrite(iHeld + (iMost - iRead), [&](char* bytes, std::size_t) {
-            got = api_.Read(session_, bytes + iHeld, iMost - iRead, &status);
+        const std::size_t iRoom = iRead < iMost ? iMost - iRead : api_.Pending(session_);
+        input.resize_and_overwrite(iHeld + iRoom, [&](char* bytes, std::size_t) {
+            got = api_.Read(session_, bytes + iHeld, iRoom, &status);
             return iHeld + static_cast<std::size_t>(got > 0 ? got : 0);
         });
         if (got <= 0) {
@@ -96,8 +110,8 @@ TlsStream::Result TlsStream::Write(std::string_view bytes, std::size_t& iWritten
     return ResultOf(status);
 }
 
-void TlsStream::CloseNotify() {
-    api_.CloseNotify(session_);
+TlsStream::Result TlsStream::CloseNotify() {
+    return ResultOf(api_.CloseNotify(session_));
 }
 
 std::string TlsStream::Failure() const {

@@ -29,27 +29,32 @@ class TlsStream {
         kClosed,                   // the service said it is done sending (close_notify)
         kEndedWithoutCloseNotify,  // the connection ended without saying so
         kFailed,
+        kNoMemory,  // memory ran out: SystemError() is ENOMEM
     };
 
     // A session on fd for a connection to sHost (a host text as the socket takes it); null, with
-    // why in sWhy, when TLS cannot be had.
+    // why in sWhy, when TLS cannot be had (bNoMemory when memory ran out).
     static std::unique_ptr<TlsStream> Start(int fd, const TlsOptions& options,
-                                            std::string_view sHost, std::string& sWhy);
+                                            std::string_view sHost, std::string& sWhy,
+                                            bool& bNoMemory);
     ~TlsStream();
     TlsStream(const TlsStream&) = delete;
     TlsStream& operator=(const TlsStream&) = delete;
 
     Result Handshake();
-    // Appends what the session has to input, at most iMost bytes, record after record until it
-    // has no more: one TLS record is at most 16 KiB, and a block means the same as without TLS.
+    // Appends what the session has to input, record after record until it has no more: one TLS
+    // record is at most 16 KiB, and a block means the same as without TLS. Past iMost bytes it
+    // reads only what OpenSSL holds decrypted already (the rest of a record), which the socket
+    // would never say is there.
     // kDone when anything was read; an end met behind it is then kept in EndAfterData and
     // returned by every later call.
     Result Read(std::string& input, std::size_t iMost);
     std::optional<Result> EndAfterData() const { return endAfterData_; }
     // Writes what the session takes of bytes; iWritten says how much.
     Result Write(std::string_view bytes, std::size_t& iWritten);
-    // Tells the service once that nothing more will be sent.
-    void CloseNotify();
+    // Tells the service once that nothing more will be sent: kDone once the alert is with the
+    // socket (or nobody is left to tell), kWantWrite to be asked again once it is writable.
+    Result CloseNotify();
 
     std::string Failure() const;
     int SystemError() const;

@@ -4,16 +4,20 @@
 
 namespace {
 
-TEST(ModuleCandidates, AreAbsolutePathsBesideTheExecutable) {
-    const auto candidates = ModuleCandidates("/opt/kelvaro/bin/kelvaro", "kelvaro-window.so");
-    ASSERT_FALSE(candidates.empty());
-    for (const auto& candidate : candidates) {
-        EXPECT_TRUE(candidate.is_absolute()) << candidate;
-        EXPECT_EQ(candidate.filename(), "kelvaro-window.so") << candidate;
-        EXPECT_EQ(candidate.string().rfind("/opt/kelvaro/", 0), 0u) << candidate;
-        EXPECT_EQ(candidate, candidate.lexically_normal()) << candidate;
-    }
-    EXPECT_EQ(candidates.back(), "/opt/kelvaro/bin/kelvaro-window.so");
+// Beside the executable first; the installed module folder only for an executable in an installed
+// binary folder, never for a build, so that nothing above a build folder is ever looked in.
+TEST(ModuleCandidates, AreAbsolutePathsBesideTheExecutableFirst) {
+    const auto installed = ModuleCandidates("/opt/kelvaro/bin/kelvaro", "kelvaro-window.so");
+    ASSERT_EQ(installed.size(), 2u);
+    EXPECT_EQ(installed.front(), "/opt/kelvaro/bin/kelvaro-window.so");
+    EXPECT_TRUE(installed.back().is_absolute()) << installed.back();
+    EXPECT_EQ(installed.back().filename(), "kelvaro-window.so");
+    EXPECT_EQ(installed.back().string().rfind("/opt/kelvaro/lib", 0), 0u) << installed.back();
+    EXPECT_EQ(installed.back(), installed.back().lexically_normal());
+    const auto built =
+        ModuleCandidates("/home/someone/src/kelvaro/build/kelvaro", "kelvaro-tls.so");
+    EXPECT_EQ(built,
+              std::vector<std::filesystem::path>{"/home/someone/src/kelvaro/build/kelvaro-tls.so"});
 }
 
 // With the executable's place unknown, nothing may be taken from the working directory or the

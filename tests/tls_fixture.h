@@ -44,6 +44,9 @@ struct CertificateRequest {
     long iValidFromDays = -1;            // from now
     long iValidUntilDays = 30;
     bool bAuthority = false;
+    // What a strict check requires and a careless CA leaves out.
+    bool bKeyIdentifiers = true;
+    bool bCriticalConstraints = true;
 };
 
 inline Identity Issue(const CertificateRequest& request, const Identity* issuer) {
@@ -56,7 +59,7 @@ inline Identity Issue(const CertificateRequest& request, const Identity* issuer)
     X509_gmtime_adj(X509_getm_notAfter(certificate), request.iValidUntilDays * 86400);
     X509_set_pubkey(certificate, made.key.get());
     X509_NAME* const name = X509_get_subject_name(certificate);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
                                reinterpret_cast<const unsigned char*>(request.sCommonName.c_str()),
                                -1, -1, 0);
     X509* const signer = issuer != nullptr ? issuer->certificate.get() : certificate;
@@ -69,7 +72,14 @@ inline Identity Issue(const CertificateRequest& request, const Identity* issuer)
         X509_add_ext(certificate, extension, -1);
         X509_EXTENSION_free(extension);
     };
-    extend(NID_basic_constraints, request.bAuthority ? "critical,CA:TRUE" : "CA:FALSE");
+    extend(NID_basic_constraints, !request.bAuthority            ? "CA:FALSE"
+                                  : request.bCriticalConstraints ? "critical,CA:TRUE"
+                                                                 : "CA:TRUE");
+    // The key identifiers RFC 5280 asks for.
+    if (request.bKeyIdentifiers) {
+        extend(NID_subject_key_identifier, "hash");
+        if (issuer != nullptr) extend(NID_authority_key_identifier, "keyid:always");
+    }
     if (request.bAuthority) extend(NID_key_usage, "critical,keyCertSign,cRLSign");
     if (!request.sAlternativeNames.empty()) extend(NID_subject_alt_name, request.sAlternativeNames);
     X509_sign(certificate, issuer != nullptr ? issuer->key.get() : made.key.get(), EVP_sha256());

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <regex>
 #include <string>
@@ -88,6 +89,15 @@ std::string UtcDate(std::chrono::system_clock::time_point when) {
     return sDate;
 }
 
+// A certificate's time as a failure says it: to the second, in UTC.
+std::string Stamp(const ASN1_TIME* time) {
+    std::tm parts{};
+    ASN1_TIME_to_tm(time, &parts);
+    char sStamp[32];
+    std::strftime(sStamp, sizeof sStamp, "%Y-%m-%d %H:%M:%S UTC", &parts);
+    return sStamp;
+}
+
 // Reads a request, answers it, and waits for the client to go.
 void Answers(SSL* ssl, int) {
     TlsReadAtLeast(ssl, 1);
@@ -111,8 +121,6 @@ struct InputFile {
 
 TEST(Tls, ChecksTheCertificateByDefault) {
     const Certificates& made = Made();
-    const auto yesterday = std::chrono::system_clock::now() - 24h;
-    const auto tomorrow = std::chrono::system_clock::now() + 24h;
     const Identity selfSigned =
         Issue({.sCommonName = "self", .sAlternativeNames = "IP:127.0.0.1"}, nullptr);
     const std::string sSelfSignedFile = WritePem(selfSigned.certificate.get(), "tls_self.pem");
@@ -176,13 +184,17 @@ TEST(Tls, ChecksTheCertificateByDefault) {
          {"-f", ca},
          {},
          kExitTlsFailed,
-         failed + "certificate has expired on " + UtcDate(yesterday) + "\n"},
+         failed + "certificate has expired on " +
+             Stamp(X509_get0_notAfter(expired.certificate.get())) +
+             " (the service's certificate)\n"},
         {"not yet valid",
          &notYetValid,
          {"-f", ca},
          {},
          kExitTlsFailed,
-         failed + "certificate is not yet valid: valid from " + UtcDate(tomorrow) + "\n"},
+         failed + "certificate is not yet valid: valid from " +
+             Stamp(X509_get0_notBefore(notYetValid.certificate.get())) +
+             " (the service's certificate)\n"},
         {"an untrusted issuer",
          &LocalIdentity(),
          {},
@@ -218,12 +230,145 @@ TEST(Tls, ChecksTheCertificateByDefault) {
     }
 }
 
+// Stricter than the peers where it is safe: a name is never taken from the subject, a chain
+// must be as RFC 5280 has it, and a certificate the user trusts may anchor a chain whatever its
+// place in it. A failure says which certificate of the chain it is on.
+TEST(Tls, TheCheckIsStrictAndNamesTheCertificate) {
+    const Certificates& made = Made();
+    const Identity root = Issue({.sCommonName = "Kelvaro Root", .bAuthority = true}, nullptr);
+    const Identity intermediate =
+        Issue({.sCommonName = "Kelvaro Intermediate", .bAuthority = true}, &root);
+    const Identity underIntermediate =
+        Issue({.sCommonName = "leaf", .sAlternativeNames = "IP:127.0.0.1"}, &intermediate);
+    const Identity expiredRoot = Issue({.sCommonName = "Expired Root",
+                                        .iValidFromDays = -30,
+                                        .iValidUntilDays = -1,
+                                        .bAuthority = true},
+                                       nullptr);
+    const Identity underExpiredRoot =
+        Issue({.sCommonName = "leaf", .sAlternativeNames = "IP:127.0.0.1"}, &expiredRoot);
+    const Identity laxRoot = Issue(
+        {.sCommonName = "Lax Root", .bAuthority = true, .bCriticalConstraints = false}, nullptr);
+    const Identity underLaxRoot =
+        Issue({.sCommonName = "leaf", .sAlternativeNames = "IP:127.0.0.1"}, &laxRoot);
+    const Identity commonNameOnly = made.Leaf({.sCommonName = "localhost"});
+    const Identity noKeyIdentifiers = made.Leaf(
+        {.sCommonName = "x", .sAlternativeNames = "IP:127.0.0.1", .bKeyIdentifiers = false});
+    const std::string failed = "kelvaro: TLS with %W failed: ";
+    struct Case {
+        const char* name;
+        const Identity* identity;
+        const Identity* trusted;
+        std::vector<std::string> options;
+        int status;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {"an intermediate trusted by -f", &underIntermediate, &intermediate, {}, kExitReply, ""},
+        {"a root trusted by -f, the service sending no intermediate",
+         &underIntermediate,
+         &root,
+         {},
+         kExitTlsFailed,
+         failed + "unable to get local issuer certificate (issued by CN=Kelvaro Intermediate)\n"},
+        {"an expired root",
+         &underExpiredRoot,
+         &expiredRoot,
+         {},
+         kExitTlsFailed,
+         failed + "certificate has expired on " +
+             Stamp(X509_get0_notAfter(expiredRoot.certificate.get())) +
+             " (the root CN=Expired Root)\n"},
+        {"a CA whose basic constraints are not critical",
+         &underLaxRoot,
+         &laxRoot,
+         {},
+         kExitTlsFailed,
+         failed + "Basic Constraints of CA cert not marked critical (the root CN=Lax Root, issued "
+                  "by CN=Lax Root)\n"},
+        {"no authority key identifier",
+         &noKeyIdentifiers,
+         &made.authority,
+         {},
+         kExitTlsFailed,
+         failed + "Missing Authority Key Identifier (issued by CN=Kelvaro Test CA)\n"},
+        {"a name only in the subject's common name",
+         &commonNameOnly,
+         &made.authority,
+         {"-n", "localhost"},
+         kExitTlsFailed,
+         failed + "hostname mismatch: the certificate names no host or address (only its "
+                  "subject, CN=localhost, which is never checked), not localhost\n"},
+    };
+    for (const Case& test : cases) {
+        TlsServer server({.identity = test.identity}, Answers);
+        const std::string sTrusted = WritePem(test.trusted->certificate.get(), "tls_strict.pem");
+        const ProgramRun run = Kelvaro(
+            Join(To(server.Port()), Join({"-t", "-f", sTrusted, "-s", "hi"}, test.options)));
+        EXPECT_EQ(run.status, test.status) << test.name;
+        EXPECT_EQ(run.err, Placed(test.said, server.Port())) << test.name;
+    }
+}
+
+// What a certificate says reaches the terminal with its control characters escaped, and its
+// names as RFC 2253 writes them, so that no name can pass for a line of kelvaro's own or for
+// attributes it does not have.
+TEST(Tls, ACertificatesWordsCannotActOnTheTerminal) {
+    const Identity spoofing = Issue(
+        {.sCommonName = "x", .sAlternativeNames = "DNS:\x1b[2K\rkelvaro: Connected"}, nullptr);
+    const Identity slashes = Issue(
+        {.sCommonName = "evil.test/CN=bank.example, O=Real Bank", .bAuthority = true}, nullptr);
+    const Identity underSlashes =
+        Issue({.sCommonName = "leaf", .sAlternativeNames = "IP:127.0.0.1"}, &slashes);
+    const std::string failed = "kelvaro: TLS with %W failed: ";
+    const std::vector<std::pair<const Identity*, std::string>> cases = {
+        {&spoofing, failed + "self-signed certificate for \\x1B[2K\\x0Dkelvaro: Connected\n"},
+        {&underSlashes, failed + "unable to get local issuer certificate (issued by "
+                                 "CN=evil.test/CN=bank.example\\, O=Real Bank)\n"},
+    };
+    for (const auto& [identity, said] : cases) {
+        TlsServer server({.identity = identity}, Answers);
+        const ProgramRun run = Kelvaro(Join(To(server.Port()), {"-t", "-s", "hi"}));
+        EXPECT_EQ(run.status, kExitTlsFailed);
+        EXPECT_EQ(run.err, Placed(said, server.Port()));
+    }
+}
+
+// A trust file that is no regular file, or far beyond any real set of certificates, is refused
+// at once: a FIFO would hold the run before the handshake's limit began.
+TEST(Tls, ATrustFileThatIsNoRegularFileIsRefusedAtOnce) {
+    const std::string sFifo = TestPath("tls_trust_fifo");
+    ASSERT_EQ(mkfifo(sFifo.c_str(), 0600), 0);
+    const std::string sHuge = TestPath("tls_trust_huge.pem");
+    std::ofstream{sHuge};
+    ASSERT_EQ(truncate(sHuge.c_str(), 17 << 20), 0);
+    const std::string failed = "kelvaro: TLS with %W failed: cannot use the certificates in ";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {sFifo, failed + sFifo + ": it is not a regular file\n"},
+        {"/dev/zero", failed + "/dev/zero: it is not a regular file\n"},
+        {sHuge,
+         failed + sHuge + ": it is over 16 MiB, far more than any set of trusted certificates\n"},
+    };
+    for (const auto& [sFile, said] : cases) {
+        TlsServer server({.identity = &LocalIdentity()}, Answers);
+        const ProgramRun run = Kelvaro(Join(To(server.Port()), {"-t", "-f", sFile, "-s", "hi"}));
+        EXPECT_EQ(run.status, kExitTlsFailed) << sFile;
+        EXPECT_EQ(run.err, Placed(said, server.Port())) << sFile;
+    }
+    // The bundle file is read only when needed, and then refused as -f's would be.
+    TlsServer server({.identity = &LocalIdentity()}, Answers);
+    const ProgramRun run =
+        Kelvaro(Join(To(server.Port()), {"-t", "-s", "hi"}), {"SSL_CERT_FILE=" + sFifo});
+    EXPECT_EQ(run.status, kExitTlsFailed) << run.err;
+}
+
 // -H with a name connects by it and checks it; an address is never sent as the server's name.
 TEST(Tls, SendsTheNameAndNeverAnAddress) {
     const std::string ca = Made().sAuthorityFile;
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"-h", "127.0.0.1", "-n", "localhost"}, "localhost"},
         {{"-H", "localhost"}, "localhost"},
+        {{"-H", "localhost."}, "localhost"},
         {{"-h", "127.0.0.1"}, ""},
         {{"-H", "127.0.0.1"}, ""},
     };
@@ -261,7 +406,8 @@ TEST(Tls, SaysWhatWasAgreedWithV) {
         const std::regex agreed(
             "\nkelvaro: Connected to 127\\.0\\.0\\.1:\\d+\nkelvaro: " + test.sVersion +
             ", [A-Z0-9_-]+, subject CN=localhost, issuer CN=Kelvaro Test CA, valid until " +
-            sUntil + ", SHA-256 ([0-9A-F]{2}:){31}[0-9A-F]{2}, " + test.sChecked + "\n");
+            sUntil + " \\d\\d:\\d\\d:\\d\\d UTC, SHA-256 ([0-9A-F]{2}:){31}[0-9A-F]{2}, " +
+            test.sChecked + "\n");
         EXPECT_TRUE(std::regex_search(run.err, agreed)) << run.err;
     }
 }
@@ -330,8 +476,10 @@ TEST(Tls, AServiceThatDemandsAClientCertificateRefusesTls) {
 }
 
 // A close without close_notify after the reply is still a close, once all that came is
-// delivered; -v tells it apart, so that a reply cut short can be told from a whole one.
+// delivered; it is said even without -v, so that a reply cut short can be told from a whole one.
 TEST(Tls, AClosedConnectionDeliversWhatCameFirst) {
+    const std::string sCut =
+        "Connection closed by %W without close_notify: the reply may be cut short\n";
     for (const bool bCloseNotify : {true, false}) {
         for (const bool bAll : {true, false}) {
             TlsServer server({.identity = &LocalIdentity()}, [bCloseNotify](SSL* ssl, int) {
@@ -348,13 +496,19 @@ TEST(Tls, AClosedConnectionDeliversWhatCameFirst) {
             EXPECT_EQ(run.status, kExitReply) << context;
             EXPECT_EQ(run.out, "reply\r\n") << context;
             if (!bAll) continue;
-            const std::string closed = Placed(bCloseNotify ? "Connection closed by %W\n"
-                                                           : "Connection closed by %W without "
-                                                             "close_notify\n",
-                                              server.Port());
+            const std::string closed =
+                Placed(bCloseNotify ? "Connection closed by %W\n" : sCut, server.Port());
             EXPECT_TRUE(run.err.ends_with("kelvaro: " + closed)) << context << ": " << run.err;
         }
     }
+    TlsServer server({.identity = &LocalIdentity()}, [](SSL* ssl, int) {
+        TlsReadAtLeast(ssl, 1);
+        TlsWriteAll(ssl, "reply\r\n");
+    });
+    const ProgramRun run = Kelvaro(
+        Join(To(server.Port()), {"-t", "-f", Made().sAuthorityFile, "-a", "-o", "-s", "hi"}));
+    EXPECT_EQ(run.status, kExitReply);
+    EXPECT_EQ(run.err, "kelvaro: " + Placed(sCut, server.Port()));
 }
 
 // What the plain socket promises holds over TLS: a reply in several records is one block, every
@@ -402,20 +556,24 @@ TEST(Tls, EveryByteArrivesInOrder) {
 }
 
 // A service that asks to renegotiate is refused, without the loop spinning on it: what it sent
-// first is delivered and the run ends.
+// first is delivered and the run ends. With -a the reply was cut short by the failure, so the run
+// fails; without it, the first block was the reply.
 TEST(Tls, ARenegotiationIsRefused) {
-    TlsServer server({.identity = &LocalIdentity(), .iMostVersion = TLS1_2_VERSION},
-                     [](SSL* ssl, int) {
-                         TlsReadAtLeast(ssl, 1);
-                         TlsWriteAll(ssl, "before\r\n");
-                         SSL_renegotiate(ssl);
-                         SSL_do_handshake(ssl);
-                         TlsReadAtLeast(ssl, std::string::npos);
-                     });
-    const ProgramRun run = Kelvaro(
-        Join(To(server.Port()), {"-t", "-f", Made().sAuthorityFile, "-a", "-o", "-s", "hi"}));
-    EXPECT_EQ(run.status, kExitReply) << run.err;
-    EXPECT_EQ(run.out, "before\r\n");
+    for (const bool bAll : {true, false}) {
+        TlsServer server({.identity = &LocalIdentity(), .iMostVersion = TLS1_2_VERSION},
+                         [](SSL* ssl, int) {
+                             TlsReadAtLeast(ssl, 1);
+                             TlsWriteAll(ssl, "before\r\n");
+                             SSL_renegotiate(ssl);
+                             SSL_do_handshake(ssl);
+                             TlsReadAtLeast(ssl, std::string::npos);
+                         });
+        std::vector<std::string> options = {"-t", "-f", Made().sAuthorityFile, "-o", "-s", "hi"};
+        if (bAll) options.push_back("-a");
+        const ProgramRun run = Kelvaro(Join(To(server.Port()), options));
+        EXPECT_EQ(run.status, bAll ? kExitTlsFailed : kExitReply) << run.err;
+        EXPECT_EQ(run.out, "before\r\n");
+    }
 }
 
 // A service that resets after its reply, while the text is still going out or once it has,

@@ -1,5 +1,10 @@
 #include "ui/notices.h"
 
+#include <QStringList>
+
+#include <algorithm>
+
+#include "codec/escapes.h"
 #include "net/connection_words.h"
 
 namespace {
@@ -104,9 +109,27 @@ const Row kNotices[] = {
 
 }  // namespace
 
+namespace {
+
+// Each line of a notice with its control characters escaped: names from a certificate, OpenSSL's
+// words and a host text come from outside, and a notice is shown, recorded and spoken.
+QString EscapedLines(const QString& sWords) {
+    QStringList lines = sWords.split(QLatin1Char('\n'));
+    for (QString& sLine : lines) {
+        if (std::ranges::any_of(sLine, [](QChar c) { return IsControlCharacter(c.unicode()); })) {
+            sLine = QString::fromStdString(WithControlCharactersEscaped(sLine.toStdString()));
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
 Notice MakeNotice(NoticeKind kind, const NoticeFacts& facts) {
     for (const Row& row : kNotices) {
-        if (row.kind == kind) return {row.words(facts), row.showing, row.recorded, row.spoken};
+        if (row.kind == kind) {
+            return {EscapedLines(row.words(facts)), row.showing, row.recorded, row.spoken};
+        }
     }
     return {};
 }

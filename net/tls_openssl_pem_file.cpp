@@ -1,0 +1,56 @@
+#include "net/tls_openssl_pem_file.h"
+
+#include <fcntl.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "net/unique_fd.h"
+
+namespace {
+
+// Opened without waiting for a writer, and looked at through the descriptor that is read, so
+// that what was checked is what is read.
+UniqueFd OpenRegularFile(const std::string& sPath, std::string& sWhy) {
+    UniqueFd fd(open(sPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat status {};
+    if (!fd.Valid() || fstat(fd.Get(), &status) != 0) {
+        sWhy = std::strerror(errno);
+        return UniqueFd();
+    }
+    if (!S_ISREG(status.st_mode)) {
+        sWhy = "it is not a regular file";
+        return UniqueFd();
+    }
+    if (static_cast<std::size_t>(status.st_size) > kMostTrustFileBytes) {
+        sWhy = "it is over " + std::to_string(kMostTrustFileBytes / (1024 * 1024)) +
+               " MiB, far more than any set of trusted certificates";
+        return UniqueFd();
+    }
+    return fd;
+}
+
+}  // namespace
+
+bool LoadPemFile(X509_STORE* store, const std::string& sPath, std::string& sWhy) {
+    const UniqueFd fd = OpenRegularFile(sPath, sWhy);
+    if (!fd.Valid()) return false;
+    BIO* const file = BIO_new_fd(fd.Get(), BIO_NOCLOSE);
+    STACK_OF(X509_INFO)* const entries =
+        file != nullptr ? PEM_X509_INFO_read_bio(file, nullptr, nullptr, nullptr) : nullptr;
+    BIO_free(file);
+    int iAdded = 0;
+    for (int i = 0; entries != nullptr && i < sk_X509_INFO_num(entries); ++i) {
+        X509* const certificate = sk_X509_INFO_value(entries, i)->x509;
+        if (certificate != nullptr && X509_STORE_add_cert(store, certificate) == 1) ++iAdded;
+    }
+    sk_X509_INFO_pop_free(entries, X509_INFO_free);
+    if (iAdded > 0) return true;
+    const char* const sReason = ERR_reason_error_string(ERR_peek_error());
+    sWhy = sReason != nullptr ? sReason : "it holds no certificate";
+    return false;
+}
