@@ -30,10 +30,10 @@ std::optional<std::string> UnsafeEntry(const std::filesystem::path& path) {
     struct stat status {};
     if (stat(path.c_str(), &status) != 0) return path.string() + ": " + std::strerror(errno);
     if (status.st_uid != 0 && status.st_uid != getuid()) {
-        return path.string() + " is owned by another user";
+        return path.string() + ": refused: it is owned by another user";
     }
     if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        return path.string() + " is writable by other users";
+        return path.string() + ": refused: it is writable by other users";
     }
     return std::nullopt;
 }
@@ -100,9 +100,9 @@ std::optional<std::string> UnloadableModuleFile(const std::filesystem::path& fil
     if (!fd.Valid() || fstat(fd.Get(), &status) != 0) {
         return file.string() + ": " + std::strerror(errno);
     }
-    if (!S_ISREG(status.st_mode)) return file.string() + " is not a regular file";
+    if (!S_ISREG(status.st_mode)) return file.string() + ": refused: it is not a regular file";
     if (!HoldsWhatItsHeadersSay(fd.Get(), status.st_size)) {
-        return file.string() + " is cut short or is no module for this machine";
+        return file.string() + ": refused: it is cut short, or no module for this machine";
     }
     return std::nullopt;
 }
@@ -123,7 +123,7 @@ void* OpenProgramModule(std::string_view sModuleName, std::string& error) {
         const auto folder = executable.parent_path();
         const auto top = candidate.parent_path() == folder ? folder : folder.parent_path();
         if (auto why = UnsafeModulePath(candidate, top)) {
-            error = "refused " + *why;
+            error = *why;
             return nullptr;
         }
         if (auto why = UnloadableModuleFile(candidate)) {
