@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -553,6 +554,81 @@ TEST(Tls, EveryByteArrivesInOrder) {
         EXPECT_EQ(run.status, kExitReply) << run.err;
         EXPECT_EQ(run.out, "7\n");
     }
+}
+
+// A record read only in part leaves the rest decrypted inside OpenSSL, where the socket can no
+// longer say it is there: a reply of a short record and four whole ones in one write, from a
+// service that then goes quiet, arrives whole all the same.
+TEST(Tls, NoDecryptedByteIsLeftInside) {
+    const std::string reply = Pattern(100 + 4 * 16384);
+    TlsServer server({.identity = &LocalIdentity()}, [&reply](SSL* ssl, int) {
+        TlsReadAtLeast(ssl, 1);
+        SSL_write(ssl, reply.data(), 100);
+        TlsWriteAll(ssl, std::string_view(reply).substr(100));
+        TlsReadAtLeast(ssl, std::string::npos);
+    });
+    const ProgramRun run = Kelvaro(Join(
+        To(server.Port()), {"-t", "-f", Made().sAuthorityFile, "-a", "-o", "-w", "2", "-s", "hi"}));
+    EXPECT_EQ(run.status, kExitReply) << run.err;
+    EXPECT_EQ(run.out.size(), reply.size());
+    EXPECT_TRUE(run.out == reply);
+}
+
+// A service that floods key updates, records without data, holds neither the loop nor the clock:
+// the block that came before them ends the run at once. The flood is made before it is sent, so
+// that it arrives faster than any client can take it in, and is larger than the sockets can hold:
+// the service sees the client go before it has sent it all, which a client held inside OpenSSL
+// until the flood was over never would.
+TEST(Tls, AFloodOfKeyUpdatesHoldsNothingUp) {
+    std::atomic<bool> bClientLeft = false;
+    TlsServer server({.identity = &LocalIdentity()}, [&bClientLeft](SSL* ssl, int client) {
+        TlsReadAtLeast(ssl, 1);
+        BIO* const made = BIO_new(BIO_s_mem());
+        SSL_set0_wbio(ssl, made);
+        SSL_write(ssl, "START\r\n", 7);
+        for (int i = 0; i < 400'000; ++i) {
+            SSL_key_update(ssl, SSL_KEY_UPDATE_NOT_REQUESTED);
+            SSL_do_handshake(ssl);
+        }
+        char* bytes = nullptr;
+        const long iMade = BIO_get_mem_data(made, &bytes);
+        for (long iSent = 0; iSent < iMade;) {
+            const ssize_t sent =
+                send(client, bytes + iSent, static_cast<std::size_t>(iMade - iSent), MSG_NOSIGNAL);
+            if (sent <= 0) {
+                bClientLeft = true;
+                return;
+            }
+            iSent += sent;
+        }
+    });
+    const ProgramRun run =
+        Kelvaro(Join(To(server.Port()),
+                     {"-t", "-f", Made().sAuthorityFile, "-o", "-w", "120", "-s", "hi"}));
+    server.Stop();
+    EXPECT_EQ(run.status, kExitReply) << run.err;
+    EXPECT_EQ(run.out, "START\r\n");
+    EXPECT_TRUE(bClientLeft);
+}
+
+// close_notify that the socket cannot take at once is sent when it can, and only then the end
+// of the sending side: the service hears it whole, never a bare close.
+TEST(Tls, CloseNotifyWaitsForTheSocket) {
+    TlsServer server({.identity = &LocalIdentity()}, [](SSL* ssl, int) {
+        const std::string input = TlsReadAtLeast(ssl, std::string::npos);
+        const bool bCloseNotify = SSL_get_error(ssl, 0) == SSL_ERROR_ZERO_RETURN;
+        TlsWriteAll(ssl, input + (bCloseNotify ? " then close_notify\n" : " then a bare close\n"));
+        TlsCloseNotify(ssl);
+    });
+    // A TLS 1.3 alert record: header, alert, its type, and the AEAD tag.
+    const std::string sAlertRecord = std::to_string(5 + 2 + 1 + 16);
+    const ProgramRun run = Kelvaro(
+        Join(To(server.Port()),
+             {"-t", "-f", Made().sAuthorityFile, "-N", "-a", "-o", "-c", "n", "-s", "hello"}),
+        {"LD_PRELOAD=" SEND_EAGAIN_ONCE, "KELVARO_TEST_EAGAIN_AT=" + sAlertRecord,
+         "ASAN_OPTIONS=verify_asan_link_order=0"});
+    EXPECT_EQ(run.status, kExitReply) << run.err;
+    EXPECT_EQ(run.out, "hello then close_notify\n");
 }
 
 // A service that asks to renegotiate is refused, without the loop spinning on it: what it sent
