@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "net/tls_interface.h"
+#include "net/tls_openssl_memory.h"
 #include "net/tls_openssl_session.h"
 #include "net/tls_openssl_socket.h"
 #include "net/tls_openssl_trust.h"
@@ -44,33 +45,40 @@ size_t Put(std::string_view sText, char* sOut, size_t iSize) {
     return iLength;
 }
 
-// Whether memory ran out, whatever OpenSSL was doing at the time: a check that could not
-// allocate is no finding on the certificate.
+// Whether OpenSSL failed to allocate, or its error queue says anywhere that memory ran out,
+// whatever it was doing at the time; empties the queue.
+bool QueueSaysMemoryRanOut() {
+    bool bRanOut = AllocationFailed();
+    for (unsigned long error; (error = ERR_get_error()) != 0;) {
+        if (ERR_GET_REASON(error) == ERR_R_MALLOC_FAILURE) bRanOut = true;
+    }
+    return bRanOut;
+}
+
+// A check that could not allocate is no finding on the certificate.
 bool MemoryRanOut(const KelvaroTls& session) {
-    return session.iVerifyError == X509_V_ERR_OUT_OF_MEM ||
-           ERR_GET_REASON(ERR_peek_error()) == ERR_R_MALLOC_FAILURE ||
-           ERR_GET_REASON(ERR_peek_last_error()) == ERR_R_MALLOC_FAILURE;
+    return QueueSaysMemoryRanOut() || session.iVerifyError == X509_V_ERR_OUT_OF_MEM;
 }
 
 // Why a call failed, said once: the check's findings first, then what the service did.
 int Fail(KelvaroTls& session, int iResult) {
     const int error = SSL_get_error(session.ssl, iResult);
+    const int iErrno = errno;
+    const unsigned long first = ERR_peek_error();
     // Each failure is its own: an alert read after a failed write is TLS, not the write's errno.
     session.iSystemError = 0;
     session.bCloseNotifyDone = true;
     if (MemoryRanOut(session)) {
         session.iSystemError = ENOMEM;
         session.sFailure = std::strerror(ENOMEM);
-        ERR_clear_error();
         return KELVARO_TLS_NO_MEMORY;
     }
-    if (session.iVerifyError == X509_V_OK && error == SSL_ERROR_SYSCALL && errno != 0) {
-        session.iSystemError = errno;
-        session.sFailure = std::strerror(errno);
+    if (session.iVerifyError == X509_V_OK && error == SSL_ERROR_SYSCALL && iErrno != 0) {
+        session.iSystemError = iErrno;
+        session.sFailure = std::strerror(iErrno);
     } else {
-        session.sFailure = WhyFailed(session, ERR_peek_error());
+        session.sFailure = WhyFailed(session, first);
     }
-    ERR_clear_error();
     return KELVARO_TLS_FAILED;
 }
 
@@ -147,12 +155,15 @@ KelvaroTls* StartSession(int fd, const KelvaroTlsSettings& settings, std::string
 KelvaroTls* Start(int fd, const KelvaroTlsSettings* settings, char* sError, size_t iErrorSize,
                   int* status) {
     ERR_clear_error();
+    // OpenSSL goes on after some allocations fail, to fail later in other words (a decode
+    // error): once one has, the session's failure is memory's.
+    ForgetAllocationFailure();
     *status = KELVARO_TLS_FAILED;
     try {
         std::string sWhy;
         if (KelvaroTls* session = StartSession(fd, *settings, sWhy)) return session;
         // Whatever failed without a word of its own could not allocate.
-        if (sWhy.empty()) {
+        if (QueueSaysMemoryRanOut() || sWhy.empty()) {
             *status = KELVARO_TLS_NO_MEMORY;
             sWhy = std::strerror(ENOMEM);
         }

@@ -1,5 +1,6 @@
 #include "net/tls_openssl_trust.h"
 
+#include "net/tls_openssl_memory.h"
 #include "net/tls_openssl_pem_file.h"
 
 #include <openssl/err.h>
@@ -18,7 +19,12 @@ int Verified(int bOk, X509_STORE_CTX* store) {
         static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
     KelvaroTls& session = SessionOf(ssl);
     if (!bOk && session.iVerifyError == X509_V_OK) {
-        session.iVerifyError = X509_STORE_CTX_get_error(store);
+        // A finding made without the memory to make it is none: "key too weak" from a key whose
+        // size could not be read, for one.
+        session.iVerifyError =
+            AllocationFailed() || ERR_GET_REASON(ERR_peek_last_error()) == ERR_R_MALLOC_FAILURE
+                ? X509_V_ERR_OUT_OF_MEM
+                : X509_STORE_CTX_get_error(store);
         session.iVerifyDepth = X509_STORE_CTX_get_error_depth(store);
         session.failedCertificate = X509_STORE_CTX_get_current_cert(store);
         if (session.failedCertificate != nullptr) X509_up_ref(session.failedCertificate);
@@ -97,8 +103,8 @@ bool LoadTrust(KelvaroTls& session, const KelvaroTlsSettings& settings, std::str
     if (LoadPemFile(SSL_CTX_get_cert_store(session.context), settings.sTrustFile, sReason)) {
         return true;
     }
+    // Left in the queue: memory that ran out is told from a file that is wrong by it.
     sWhy = std::string("cannot use the certificates in ") + settings.sTrustFile + ": " + sReason;
-    ERR_clear_error();
     return false;
 }
 

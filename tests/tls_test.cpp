@@ -602,9 +602,8 @@ TEST(Tls, AFloodOfKeyUpdatesHoldsNothingUp) {
             iSent += sent;
         }
     });
-    const ProgramRun run =
-        Kelvaro(Join(To(server.Port()),
-                     {"-t", "-f", Made().sAuthorityFile, "-o", "-w", "120", "-s", "hi"}));
+    const ProgramRun run = Kelvaro(Join(
+        To(server.Port()), {"-t", "-f", Made().sAuthorityFile, "-o", "-w", "120", "-s", "hi"}));
     server.Stop();
     EXPECT_EQ(run.status, kExitReply) << run.err;
     EXPECT_EQ(run.out, "START\r\n");
@@ -629,6 +628,37 @@ TEST(Tls, CloseNotifyWaitsForTheSocket) {
          "ASAN_OPTIONS=verify_asan_link_order=0"});
     EXPECT_EQ(run.status, kExitReply) << run.err;
     EXPECT_EQ(run.out, "hello then close_notify\n");
+}
+
+// Memory that runs out at any allocation of a TLS run ends it with status 6 and one line, or not
+// at all where the allocation could be done without; never with a signal or a certificate's
+// failure in its stead. One allocation in every few of the run's is made to fail in turn.
+TEST(Tls, MemoryThatRunsOutIsSaid) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' own allocator cannot be replaced";
+#endif
+    TlsServer server({.identity = &LocalIdentity()}, Answers);
+    const std::vector<std::string> arguments =
+        Join(To(server.Port()), {"-t", "-f", Made().sAuthorityFile, "-o", "-s", "hi"});
+    const std::string sPreload = "LD_PRELOAD=" FAIL_ONE_ALLOCATION;
+    const ProgramRun counted = Kelvaro(arguments, {sPreload, "KELVARO_TEST_COUNT_ALLOCATIONS=1"});
+    const std::size_t iAllocations =
+        std::stoul(counted.err.substr(counted.err.rfind("allocations: ") + 13));
+    ASSERT_GT(iAllocations, 1000u) << counted.err;
+    int iSaid = 0;
+    for (std::size_t i = 1; i <= iAllocations; i += 89) {
+        const ProgramRun run =
+            Kelvaro(arguments, {sPreload, "KELVARO_TEST_FAIL_ALLOCATION=" + std::to_string(i)});
+        const std::string context = "allocation " + std::to_string(i) + ": " + run.err;
+        if (run.status == kExitOutOfMemory) {
+            EXPECT_EQ(run.err, "kelvaro: out of memory\n") << context;
+            ++iSaid;
+        } else {
+            EXPECT_EQ(run.status, kExitReply) << context;
+            EXPECT_EQ(run.out, "reply\r\n") << context;
+        }
+    }
+    EXPECT_GT(iSaid, 0);
 }
 
 // A service that asks to renegotiate is refused, without the loop spinning on it: what it sent
