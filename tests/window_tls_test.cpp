@@ -243,6 +243,23 @@ TEST_F(WindowTlsTest, SaysHowEachTlsConnectionWent) {
     EXPECT_FALSE(WasSaid("SHA-256"));
 }
 
+// What a certificate says reaches the box, the record and screen readers with its control
+// characters escaped: no name can clear a line or pass for words of the window's own.
+TEST_F(WindowTlsTest, ACertificatesWordsAreShownEscaped) {
+    const Identity spoofing =
+        Issue({.sCommonName = "x", .sAlternativeNames = "DNS:\x1b[2K\rConnected"}, nullptr);
+    const TlsServer service({.identity = &spoofing}, Answers);
+    window.Tls->UseTlsAction->setChecked(true);
+    ConnectWithKeys(service.Port());
+    ASSERT_TRUE(RunUntil([&] { return Result().startsWith("TLS with"); }))
+        << Result().toStdString();
+    const std::string sWhy = "self-signed certificate for \\x1B[2K\\x0DConnected";
+    EXPECT_TRUE(Result().endsWith(QString::fromStdString(sWhy))) << Result().toStdString();
+    EXPECT_TRUE(Transcript().contains(QString::fromStdString(sWhy)));
+    EXPECT_TRUE(RunUntil([&] { return WasSaid(sWhy); }));
+    EXPECT_FALSE(Transcript().contains(QChar(0x1B)));
+}
+
 // A service that ends the connection without close_notify may have had more to say: the close
 // says so, in the box and the record.
 TEST_F(WindowTlsTest, ACloseWithoutCloseNotifyIsSaid) {
@@ -339,6 +356,36 @@ TEST_F(WindowTlsTest, AGoAheadThatComesLateIsShownAsReceived) {
     const QString sTranscript = Transcript();
     EXPECT_TRUE(sTranscript.contains("220 Go ahead")) << sTranscript.toStdString();
     EXPECT_LT(sTranscript.indexOf("220 Go ahead"), sTranscript.indexOf(sSecured.c_str()));
+    window.ConnectButton->click();
+}
+
+// The bytes of a character that the plain text left unfinished end with it, as U+FFFD: nobody on
+// the path before the handshake can shape the first text that comes over TLS.
+TEST_F(WindowTlsTest, APlainCharacterLeftUnfinishedEndsWithThePlainText) {
+    const TlsServer service({.identity = &made.local,
+                             .plainFirst =
+                                 [](int client) {
+                                     ReadLine(client);
+                                     WriteAll(client, "220 Go ahead \xE2\x82");
+                                     return true;
+                                 }},
+                            [](SSL* ssl, int) {
+                                TlsWriteAll(ssl, "\xAC secured\r\n");
+                                TlsReadAtLeast(ssl, std::string::npos);
+                            });
+    window.Tls->UseTlsAction->setChecked(false);
+    window.Tls->SkipCertificateCheckAction->setChecked(true);
+    ConnectWithKeys(service.Port());
+    ASSERT_TRUE(RunUntil([&] { return Connected() && Result().startsWith("Connected"); }));
+    window.SendCrLFCheckBox->setChecked(true);
+    Send(QStringLiteral("STARTTLS"));
+    ASSERT_TRUE(RunUntil([&] { return Transcript().contains("220 Go ahead"); }));
+    ASSERT_TRUE(RunUntil([&] { return window.conversation().CanStartTls(); }));
+    window.Tls->StartTlsNowAction->trigger();
+    ASSERT_TRUE(RunUntil([&] { return Transcript().contains("secured"); }));
+    const QString sTranscript = Transcript();
+    EXPECT_FALSE(sTranscript.contains(QString::fromUtf8("\u20AC"))) << sTranscript.toStdString();
+    EXPECT_EQ(sTranscript.count(QChar(0xFFFD)), 2) << sTranscript.toStdString();
     window.ConnectButton->click();
 }
 
