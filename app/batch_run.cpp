@@ -210,6 +210,8 @@ ExitStatus RunBatch(BatchRequest request, HostResolver::LookupFunction lookup) {
         }
     }
     connection.sock.Close();
+    while (connection.sock.ClosingInTheBackground())
+        loop.RunOnce();
     if (!state.bReplyReceived && state.bTimedOut) {
         view.Say(words::NoReplyWithin(request.replyWait.count()));
     }

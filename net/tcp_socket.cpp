@@ -489,10 +489,13 @@ std::string TcpSocket::GetData() {
 void TcpSocket::Close() {
     resolver_.Cancel();
     CancelTimer();
-    // The service is told once that nothing more comes, and never waited for.
-    if (tlsStream_) tlsStream_->CloseNotify();
-    tlsStream_.reset();
     if (fd_.Valid()) loop_.Unwatch(fd_.Get());
+    // The service is told that nothing more comes; when the socket cannot take that now, it is
+    // told as soon as it can, apart from this socket, which is closed for whoever closed it.
+    if (tlsStream_ && tlsStream_->CloseNotify() == TlsStream::Result::kWantWrite) {
+        lingering_.Take(std::move(fd_), std::move(tlsStream_));
+    }
+    tlsStream_.reset();
     fd_.Reset();
     addresses_.clear();
     input_.clear();

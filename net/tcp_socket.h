@@ -12,6 +12,7 @@
 
 #include "net/event_loop.h"
 #include "net/host_resolver.h"
+#include "net/lingering_close.h"
 #include "net/socket_address.h"
 #include "net/socket_failure.h"
 #include "net/tls_stream.h"
@@ -104,6 +105,9 @@ class TcpSocket {
     // The service ended the connection with TLS without saying it was done (no close_notify):
     // what it sent may have been cut short.
     bool EndedWithoutCloseNotify() const { return bWithoutCloseNotify_; }
+    // A closed TLS connection's close_notify is still waiting for the socket to take it, for at
+    // most LingeringClose::kLimit: a program about to end waits for this.
+    bool ClosingInTheBackground() const { return lingering_.Waiting(); }
 
   private:
     void StartConnecting();
@@ -171,4 +175,5 @@ class TcpSocket {
     bool bUpgrading_ = false;
     // Why a TLS write failed, when it was TLS and not the system: reported as pendingError_ is.
     std::string sPendingTlsFailure_;
+    LingeringClose lingering_{loop_};
 };

@@ -610,24 +610,33 @@ TEST(Tls, AFloodOfKeyUpdatesHoldsNothingUp) {
     EXPECT_TRUE(bClientLeft);
 }
 
-// close_notify that the socket cannot take at once is sent when it can, and only then the end
-// of the sending side: the service hears it whole, never a bare close.
+// close_notify that the socket cannot take at once is sent when it can: with -N before the end
+// of the sending side, and at the end of a run before the connection is closed. The service
+// hears it, never a bare close.
 TEST(Tls, CloseNotifyWaitsForTheSocket) {
-    TlsServer server({.identity = &LocalIdentity()}, [](SSL* ssl, int) {
-        const std::string input = TlsReadAtLeast(ssl, std::string::npos);
-        const bool bCloseNotify = SSL_get_error(ssl, 0) == SSL_ERROR_ZERO_RETURN;
-        TlsWriteAll(ssl, input + (bCloseNotify ? " then close_notify\n" : " then a bare close\n"));
-        TlsCloseNotify(ssl);
-    });
-    // A TLS 1.3 alert record: header, alert, its type, and the AEAD tag.
-    const std::string sAlertRecord = std::to_string(5 + 2 + 1 + 16);
-    const ProgramRun run = Kelvaro(
-        Join(To(server.Port()),
-             {"-t", "-f", Made().sAuthorityFile, "-N", "-a", "-o", "-c", "n", "-s", "hello"}),
-        {"LD_PRELOAD=" SEND_EAGAIN_ONCE, "KELVARO_TEST_EAGAIN_AT=" + sAlertRecord,
-         "ASAN_OPTIONS=verify_asan_link_order=0"});
-    EXPECT_EQ(run.status, kExitReply) << run.err;
-    EXPECT_EQ(run.out, "hello then close_notify\n");
+    for (const bool bEndInput : {true, false}) {
+        std::atomic<bool> bCloseNotify = false;
+        TlsServer server({.identity = &LocalIdentity()}, [&](SSL* ssl, int) {
+            const std::string input = TlsReadAtLeast(ssl, bEndInput ? std::string::npos : 5);
+            TlsWriteAll(ssl, input + "\n");
+            if (!bEndInput) TlsReadAtLeast(ssl, std::string::npos);
+            bCloseNotify = SSL_get_error(ssl, 0) == SSL_ERROR_ZERO_RETURN;
+            TlsCloseNotify(ssl);
+        });
+        std::vector<std::string> options = {"-t", "-f",   Made().sAuthorityFile, "-o", "-c", "n",
+                                            "-s", "hello"};
+        if (bEndInput) options.insert(options.end(), {"-N", "-a"});
+        // A TLS 1.3 alert record: header, alert, its type, and the AEAD tag.
+        const std::string sAlertRecord = std::to_string(5 + 2 + 1 + 16);
+        const ProgramRun run =
+            Kelvaro(Join(To(server.Port()), options),
+                    {"LD_PRELOAD=" SEND_EAGAIN_ONCE, "KELVARO_TEST_EAGAIN_AT=" + sAlertRecord,
+                     "ASAN_OPTIONS=verify_asan_link_order=0"});
+        server.Stop();
+        EXPECT_EQ(run.status, kExitReply) << run.err;
+        EXPECT_EQ(run.out, "hello\n");
+        EXPECT_TRUE(bCloseNotify) << (bEndInput ? "with -N" : "at the end of the run");
+    }
 }
 
 // Memory that runs out at any allocation of a TLS run ends it with status 6 and one line, or not
