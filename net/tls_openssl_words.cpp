@@ -162,6 +162,11 @@ std::string WhyFailed(const KelvaroTls& session, unsigned long queued) {
     const char* const sReason = ERR_reason_error_string(queued);
     const std::string sOpenSsl = sReason != nullptr ? sReason : "TLS failed";
     if (IsPlainText(queued)) return "the service did not answer in TLS (" + sOpenSsl + ")";
+    if (reason == SSL_R_EXCESSIVE_MESSAGE_SIZE && !session.bHandshakeDone) {
+        return "the service's certificates are larger than the " +
+               std::to_string(SSL_get_max_cert_list(session.ssl) / 1024) +
+               " KiB a handshake message may hold (" + sOpenSsl + ")";
+    }
     // What a service that wants a client certificate answers varies, a bare "handshake failure"
     // under TLS 1.2 among them; that it asked says why.
     if (session.bCertificateAsked) {

@@ -47,6 +47,10 @@ struct CertificateRequest {
     // What a strict check requires and a careless CA leaves out.
     bool bKeyIdentifiers = true;
     bool bCriticalConstraints = true;
+    // What no CA should issue: the alternative names twice, and a comment that makes the
+    // certificate as large as it likes.
+    bool bAlternativeNamesTwice = false;
+    std::size_t iCommentBytes = 0;
 };
 
 inline Identity Issue(const CertificateRequest& request, const Identity* issuer) {
@@ -82,6 +86,10 @@ inline Identity Issue(const CertificateRequest& request, const Identity* issuer)
     }
     if (request.bAuthority) extend(NID_key_usage, "critical,keyCertSign,cRLSign");
     if (!request.sAlternativeNames.empty()) extend(NID_subject_alt_name, request.sAlternativeNames);
+    if (request.bAlternativeNamesTwice) extend(NID_subject_alt_name, request.sAlternativeNames);
+    if (request.iCommentBytes != 0) {
+        extend(NID_netscape_comment, std::string(request.iCommentBytes, 'x'));
+    }
     X509_sign(certificate, issuer != nullptr ? issuer->key.get() : made.key.get(), EVP_sha256());
     return made;
 }

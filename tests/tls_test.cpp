@@ -255,6 +255,10 @@ TEST(Tls, TheCheckIsStrictAndNamesTheCertificate) {
     const Identity commonNameOnly = made.Leaf({.sCommonName = "localhost"});
     const Identity noKeyIdentifiers = made.Leaf(
         {.sCommonName = "x", .sAlternativeNames = "IP:127.0.0.1", .bKeyIdentifiers = false});
+    const Identity namesTwice = made.Leaf(
+        {.sCommonName = "x", .sAlternativeNames = "IP:127.0.0.1", .bAlternativeNamesTwice = true});
+    const Identity huge = made.Leaf(
+        {.sCommonName = "x", .sAlternativeNames = "IP:127.0.0.1", .iCommentBytes = 120 * 1024});
     const std::string failed = "kelvaro: TLS with %W failed: ";
     struct Case {
         const char* name;
@@ -300,6 +304,20 @@ TEST(Tls, TheCheckIsStrictAndNamesTheCertificate) {
          kExitTlsFailed,
          failed + "hostname mismatch: the certificate names no host or address (only its "
                   "subject, CN=localhost, which is never checked), not localhost\n"},
+        {"the alternative names twice",
+         &namesTwice,
+         &made.authority,
+         {},
+         kExitTlsFailed,
+         failed + "the service's certificate cannot be read: it holds an extension that is not "
+                  "well formed, or one twice (unable to get local issuer certificate)\n"},
+        {"a certificate over the handshake's limit",
+         &huge,
+         &made.authority,
+         {},
+         kExitTlsFailed,
+         failed + "the service's certificates are larger than the 100 KiB a handshake message "
+                  "may hold (excessive message size)\n"},
     };
     for (const Case& test : cases) {
         TlsServer server({.identity = test.identity}, Answers);
@@ -380,6 +398,26 @@ TEST(Tls, SendsTheNameAndNeverAnAddress) {
         server.Stop();
         EXPECT_EQ(run.status, kExitReply) << testing::PrintToString(host) << run.err;
         EXPECT_EQ(server.saw.sServerName, sni) << testing::PrintToString(host);
+    }
+}
+
+// A name that SNI cannot carry is a usage error, never a handshake without SNI: too long, an
+// empty label, or a character beyond the letters, digits, hyphens and underscores of a name.
+TEST(Tls, ANameSniCannotCarryIsAUsageError) {
+    const std::string sLong = std::string(250, 'a') + ".test";
+    const std::string sRule =
+        ": cannot be sent as the server's name (SNI); a name is ASCII letters, digits, hyphens "
+        "and underscores between dots, at most 253 in all\n";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"-h", "127.0.0.1", "-n", "a..b"}, "kelvaro: -n a..b" + sRule},
+        {{"-h", "127.0.0.1", "-n", "bank example"}, "kelvaro: -n bank example" + sRule},
+        {{"-H", sLong}, "kelvaro: -H " + sLong + sRule},
+        {{"-H", "caf\xC3\xA9.test"}, "kelvaro: -H caf\xC3\xA9.test" + sRule},
+    };
+    for (const auto& [host, said] : cases) {
+        const ProgramRun run = Kelvaro(Join(host, {"-p", "7", "-t", "-s", "hi"}));
+        EXPECT_EQ(run.status, kExitUsage) << said;
+        EXPECT_NE(run.err.find(said), std::string::npos) << run.err;
     }
 }
 
