@@ -5,7 +5,9 @@
 #include <openssl/ssl.h>
 
 #include <cstddef>
+#include <set>
 #include <string>
+#include <vector>
 
 struct KelvaroTls {
     SSL_CTX* context = nullptr;
@@ -29,6 +31,11 @@ struct KelvaroTls {
     // complete the chain.
     std::string sBundle;
     bool bBundleLoaded = false;
+    // The hashed folders, the subjects' hashes looked for in them so far, and the first trust
+    // file that was refused, which explains a chain that could not be completed.
+    std::vector<std::string> trustFolders;
+    std::set<unsigned long> lookedUpHashes;
+    std::string sRefusedTrust;
 };
 
 // The session an SSL object belongs to.

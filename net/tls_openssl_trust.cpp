@@ -1,10 +1,12 @@
 #include "net/tls_openssl_trust.h"
 
+#include "net/tls_openssl_hashed_folders.h"
 #include "net/tls_openssl_memory.h"
 #include "net/tls_openssl_pem_file.h"
 
 #include <openssl/err.h>
 #include <openssl/x509v3.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -78,8 +80,14 @@ int VerifyChain(X509_STORE_CTX* given, void* arg) {
         return iResult;
     }
     session.bBundleLoaded = true;
-    std::string sIgnored;
-    if (!LoadPemFile(SSL_CTX_get_cert_store(session.context), session.sBundle, sIgnored)) {
+    // A system without a bundle file is no failure of its own; one that could not be used is.
+    struct stat status {};
+    if (stat(session.sBundle.c_str(), &status) != 0 && errno == ENOENT) return iResult;
+    std::string sWhy;
+    if (!LoadPemFile(SSL_CTX_get_cert_store(session.context), session.sBundle, sWhy)) {
+        if (session.sRefusedTrust.empty()) {
+            session.sRefusedTrust = session.sBundle + " was not read: " + sWhy;
+        }
         ERR_clear_error();
         return iResult;
     }
@@ -90,10 +98,10 @@ int VerifyChain(X509_STORE_CTX* given, void* arg) {
 }  // namespace
 
 bool LoadTrust(KelvaroTls& session, const KelvaroTlsSettings& settings, std::string& sWhy) {
-    // The hashed folder opens only the files a check needs.
-    const char* const folder = std::getenv(X509_get_default_cert_dir_env());
-    SSL_CTX_load_verify_dir(session.context,
-                            folder != nullptr ? folder : X509_get_default_cert_dir());
+    const char* const folders = std::getenv(X509_get_default_cert_dir_env());
+    if (!LookInHashedFolders(session, folders != nullptr ? folders : X509_get_default_cert_dir())) {
+        return false;
+    }
     const char* const bundle = std::getenv(X509_get_default_cert_file_env());
     session.sBundle = bundle != nullptr ? bundle : X509_get_default_cert_file();
     SSL_CTX_set_cert_verify_callback(session.context, VerifyChain, &session);

@@ -153,7 +153,11 @@ std::string Fingerprint(X509* certificate) {
 }  // namespace
 
 std::string WhyFailed(const KelvaroTls& session, unsigned long queued) {
-    if (session.iVerifyError != X509_V_OK) return CheckFailure(session);
+    if (session.iVerifyError != X509_V_OK) {
+        // A trust file that was refused may be why the chain could not be completed.
+        if (session.sRefusedTrust.empty()) return CheckFailure(session);
+        return CheckFailure(session) + "; " + session.sRefusedTrust;
+    }
     const int reason = ERR_GET_REASON(queued);
     if (queued == 0 || reason == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
         return session.bHandshakeDone ? "the service closed the connection"

@@ -374,11 +374,29 @@ TEST(Tls, ATrustFileThatIsNoRegularFileIsRefusedAtOnce) {
         EXPECT_EQ(run.status, kExitTlsFailed) << sFile;
         EXPECT_EQ(run.err, Placed(said, server.Port())) << sFile;
     }
-    // The bundle file is read only when needed, and then refused as -f's would be.
-    TlsServer server({.identity = &LocalIdentity()}, Answers);
-    const ProgramRun run =
-        Kelvaro(Join(To(server.Port()), {"-t", "-s", "hi"}), {"SSL_CERT_FILE=" + sFifo});
-    EXPECT_EQ(run.status, kExitTlsFailed) << run.err;
+    // The bundle file, and a file of the hashed folder, are read only when needed, and then
+    // refused as -f's would be, which is said with why the chain could not be completed.
+    const std::string sFolder = TestPath("tls_hashed_fifo");
+    mkdir(sFolder.c_str(), 0700);
+    char sHash[16];
+    std::snprintf(sHash, sizeof sHash, "/%08lx.0",
+                  X509_subject_name_hash(Made().authority.certificate.get()));
+    ASSERT_EQ(mkfifo((sFolder + sHash).c_str(), 0600), 0);
+    const std::string sUntrusted =
+        "kelvaro: TLS with %W failed: unable to get local issuer "
+        "certificate (issued by CN=Kelvaro Test CA); ";
+    const std::vector<std::pair<std::string, std::string>> environments = {
+        {"SSL_CERT_FILE=" + sFifo,
+         sUntrusted + sFifo + " was not read: it is not a regular file\n"},
+        {"SSL_CERT_DIR=" + sFolder,
+         sUntrusted + sFolder + sHash + " was not read: it is not a regular file\n"},
+    };
+    for (const auto& [sSetting, said] : environments) {
+        TlsServer server({.identity = &LocalIdentity()}, Answers);
+        const ProgramRun run = Kelvaro(Join(To(server.Port()), {"-t", "-s", "hi"}), {sSetting});
+        EXPECT_EQ(run.status, kExitTlsFailed) << sSetting;
+        EXPECT_EQ(run.err, Placed(said, server.Port())) << sSetting;
+    }
 }
 
 // -H with a name connects by it and checks it; an address is never sent as the server's name.
