@@ -10,8 +10,8 @@
 #     ends by a reply wait of 200 ms (-w 200ms);
 #   - a TLS round trip (-t, the certificate checked by address and by name) against openssl
 #     s_client, socat and ncat, each given the same CA file and checking the certificate too.
-# With BASELINE naming another build's kelvaro (the previous main, say), the plain round trip of
-# the two is measured in turns (bench/paired.py).
+# With BASELINE naming another build's kelvaro (the previous main, say), the plain and the TLS
+# round trips of the two are measured in turns (bench/paired.py).
 # Needs a built tree (./dev run once, or cmake --build build) and hyperfine, nc, socat, ncat,
 # openssl, GNU time and perf (Debian packages hyperfine netcat-openbsd socat ncat openssl time
 # linux-perf).
@@ -99,6 +99,11 @@ if [ -x "$BUILD/bench/tls_echo_server" ]; then
         >"$work/hyperfine_tls.txt"
     compare "$work/tls.json" "TLS round trip (median wall time; ncat checks names only)" \
         "kelvaro -t"
+    if [ -n "${BASELINE:-}" ]; then
+        echo "TLS round trip against $BASELINE (run in turns, median wall time)"
+        bench/paired.py $((RUNS * 4)) kelvaro "$KELVARO -t -h 127.0.0.1 -p $tls_port -f $ca -s hi" \
+            baseline "$BASELINE -t -h 127.0.0.1 -p $tls_port -f $ca -s hi"
+    fi
 fi
 
 peak_kib() {
