@@ -152,6 +152,16 @@ struct WindowTlsTest : WindowFixture {
         return sShown;
     }
     std::string Where(int port) const { return "127.0.0.1:" + std::to_string(port); }
+
+    // Connects in plain text, the check to be skipped once TLS starts, and asks for STARTTLS.
+    void SendStartTlsPlainly(int port) {
+        window.Tls->UseTlsAction->setChecked(false);
+        window.Tls->SkipCertificateCheckAction->setChecked(true);
+        ConnectWithKeys(port);
+        ASSERT_TRUE(RunUntil([&] { return Connected() && Result().startsWith("Connected"); }));
+        window.SendCrLFCheckBox->setChecked(true);
+        Send(QStringLiteral("STARTTLS"));
+    }
 };
 
 // Each switch is in the host box's menu, by its letter, and Use TLS is also Ctrl+Shift+L from
@@ -341,12 +351,7 @@ TEST_F(WindowTlsTest, AGoAheadThatComesLateIsShownAsReceived) {
                                      return true;
                                  }},
                             Answers);
-    window.Tls->UseTlsAction->setChecked(false);
-    window.Tls->SkipCertificateCheckAction->setChecked(true);
-    ConnectWithKeys(service.Port());
-    ASSERT_TRUE(RunUntil([&] { return Connected() && Result().startsWith("Connected"); }));
-    window.SendCrLFCheckBox->setChecked(true);
-    Send(QStringLiteral("STARTTLS"));
+    SendStartTlsPlainly(service.Port());
     ASSERT_TRUE(RunUntil([&] { return window.conversation().CanStartTls(); }));
     goAhead.wait();  // there, and not yet read
     window.Tls->StartTlsNowAction->trigger();
@@ -373,12 +378,7 @@ TEST_F(WindowTlsTest, APlainCharacterLeftUnfinishedEndsWithThePlainText) {
                                 TlsWriteAll(ssl, "\xAC secured\r\n");
                                 TlsReadAtLeast(ssl, std::string::npos);
                             });
-    window.Tls->UseTlsAction->setChecked(false);
-    window.Tls->SkipCertificateCheckAction->setChecked(true);
-    ConnectWithKeys(service.Port());
-    ASSERT_TRUE(RunUntil([&] { return Connected() && Result().startsWith("Connected"); }));
-    window.SendCrLFCheckBox->setChecked(true);
-    Send(QStringLiteral("STARTTLS"));
+    SendStartTlsPlainly(service.Port());
     ASSERT_TRUE(RunUntil([&] { return Transcript().contains("220 Go ahead"); }));
     ASSERT_TRUE(RunUntil([&] { return window.conversation().CanStartTls(); }));
     window.Tls->StartTlsNowAction->trigger();
