@@ -76,7 +76,8 @@ if [ -x "$BUILD/bench/tls_echo_server" ]; then
     (
         cd "$work"
         openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 30 \
-            -keyout ca.key -out ca.pem -subj "/CN=Bench CA"
+            -keyout ca.key -out ca.pem -subj "/CN=Bench CA" \
+            -addext keyUsage=critical,keyCertSign,cRLSign
         openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout key.pem \
             -out leaf.csr -subj /CN=localhost
         printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\n' >leaf.ext

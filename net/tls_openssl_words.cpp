@@ -115,6 +115,8 @@ std::string CheckFailure(const KelvaroTls& session) {
         case X509_V_ERR_HOSTNAME_MISMATCH:
         case X509_V_ERR_IP_ADDRESS_MISMATCH:
             return sKind + ": " + WhomFor(certificate) + ", not " + session.sName;
+        case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+            return sKind + " (" + WhichCertificate(session) + ", which is not trusted)";
         case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
             if (const std::string sFor = ForWhom(certificate); !sFor.empty()) {
                 return sKind + " for " + sFor;

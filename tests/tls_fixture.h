@@ -115,7 +115,8 @@ class TlsServer {
   public:
     struct Options {
         const Identity* identity = nullptr;
-        int iMostVersion = 0;  // TLS1_2_VERSION for a service that speaks no TLS 1.3
+        const Identity* chain = nullptr;  // a certificate sent after the service's own
+        int iMostVersion = 0;             // TLS1_2_VERSION for a service that speaks no TLS 1.3
         bool bClientCertificate = false;
         int iReceiveBuffer = 0;
         // The plain conversation before the handshake, as a service with STARTTLS has it: the
@@ -150,6 +151,9 @@ class TlsServer {
         SSL_CTX* const context = SSL_CTX_new(TLS_server_method());
         SSL_CTX_use_certificate(context, options_.identity->certificate.get());
         SSL_CTX_use_PrivateKey(context, options_.identity->key.get());
+        if (options_.chain != nullptr) {
+            SSL_CTX_add1_chain_cert(context, options_.chain->certificate.get());
+        }
         if (options_.iMostVersion != 0)
             SSL_CTX_set_max_proto_version(context, options_.iMostVersion);
         SSL_CTX_set_tlsext_servername_callback(context, RememberServerName);

@@ -267,9 +267,18 @@ TEST(Tls, TheCheckIsStrictAndNamesTheCertificate) {
         std::vector<std::string> options;
         int status;
         std::string said;
+        const Identity* sentWith = nullptr;  // what the service sends after its own certificate
     };
     const std::vector<Case> cases = {
         {"an intermediate trusted by -f", &underIntermediate, &intermediate, {}, kExitReply, ""},
+        {"a root the service sends, not trusted",
+         &underExpiredRoot,
+         &made.authority,
+         {},
+         kExitTlsFailed,
+         failed + "self-signed certificate in certificate chain (the root CN=Expired Root, which "
+                  "is not trusted)\n",
+         &expiredRoot},
         {"a root trusted by -f, the service sending no intermediate",
          &underIntermediate,
          &root,
@@ -320,7 +329,7 @@ TEST(Tls, TheCheckIsStrictAndNamesTheCertificate) {
                   "may hold (excessive message size)\n"},
     };
     for (const Case& test : cases) {
-        TlsServer server({.identity = test.identity}, Answers);
+        TlsServer server({.identity = test.identity, .chain = test.sentWith}, Answers);
         const std::string sTrusted = WritePem(test.trusted->certificate.get(), "tls_strict.pem");
         const ProgramRun run = Kelvaro(
             Join(To(server.Port()), Join({"-t", "-f", sTrusted, "-s", "hi"}, test.options)));
