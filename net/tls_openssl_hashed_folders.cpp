@@ -36,7 +36,13 @@ int BySubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name,
     if (session.lookedUpHashes.insert(iHash).second) LoadFilesFor(session, store, iHash);
     X509_OBJECT* const held =
         X509_OBJECT_retrieve_by_subject(X509_STORE_get0_objects(store), X509_LU_X509, name);
-    return held != nullptr && X509_OBJECT_set1_X509(found, X509_OBJECT_get0_X509(held)) == 1;
+    if (held == nullptr) return 0;
+    // As OpenSSL's own lookups give it: the store keeps the reference, and its caller takes one
+    // of its own.
+    X509* const certificate = X509_OBJECT_get0_X509(held);
+    if (X509_OBJECT_set1_X509(found, certificate) != 1) return 0;
+    X509_free(certificate);
+    return 1;
 }
 
 // OpenSSL takes the method as one it may change, though it never does.
