@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "net/tls_openssl_memory.h"
 #include "net/tls_openssl_pem_file.h"
 
 namespace {
@@ -27,8 +28,8 @@ void LoadFilesFor(KelvaroTls& session, X509_STORE* store, unsigned long iHash) {
     }
 }
 
-int BySubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name,
-              X509_OBJECT* found) {
+int FindBySubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name,
+                  X509_OBJECT* found) {
     if (type != X509_LU_X509) return 0;
     auto& session = *static_cast<KelvaroTls*>(X509_LOOKUP_get_method_data(lookup));
     X509_STORE* const store = X509_LOOKUP_get_store(lookup);
@@ -43,6 +44,11 @@ int BySubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name,
     if (X509_OBJECT_set1_X509(found, certificate) != 1) return 0;
     X509_free(certificate);
     return 1;
+}
+
+int BySubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name,
+              X509_OBJECT* found) {
+    return WithoutExceptions(0, [&] { return FindBySubject(lookup, type, name, found); });
 }
 
 // OpenSSL takes the method as one it may change, though it never does.

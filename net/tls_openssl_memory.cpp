@@ -38,3 +38,7 @@ void ForgetAllocationFailure() {
 bool AllocationFailed() {
     return bFailed;
 }
+
+void NoteAllocationFailure() {
+    bFailed = true;
+}

@@ -34,12 +34,34 @@ UniqueFd OpenRegularFile(const std::string& sPath, std::string& sWhy) {
     return fd;
 }
 
+// The whole file, in one read where it can: OpenSSL reads PEM a line at a time, which on a
+// descriptor is a byte a call.
+bool ReadWhole(int fd, std::string& bytes, std::string& sWhy) {
+    struct stat status {};
+    fstat(fd, &status);
+    bytes.resize(static_cast<std::size_t>(status.st_size));
+    std::size_t iRead = 0;
+    while (iRead < bytes.size()) {
+        const ssize_t got = read(fd, bytes.data() + iRead, bytes.size() - iRead);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            sWhy = std::strerror(errno);
+            return false;
+        }
+        if (got == 0) break;
+        iRead += static_cast<std::size_t>(got);
+    }
+    bytes.resize(iRead);
+    return true;
+}
+
 }  // namespace
 
 bool LoadPemFile(X509_STORE* store, const std::string& sPath, std::string& sWhy) {
     const UniqueFd fd = OpenRegularFile(sPath, sWhy);
-    if (!fd.Valid()) return false;
-    BIO* const file = BIO_new_fd(fd.Get(), BIO_NOCLOSE);
+    std::string bytes;
+    if (!fd.Valid() || !ReadWhole(fd.Get(), bytes, sWhy)) return false;
+    BIO* const file = BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size()));
     STACK_OF(X509_INFO)* const entries =
         file != nullptr ? PEM_X509_INFO_read_bio(file, nullptr, nullptr, nullptr) : nullptr;
     BIO_free(file);

@@ -72,8 +72,7 @@ int VerifyAgain(X509_STORE_CTX* given) {
 // (SSL_CERT_FILE, or the system's own, which is all some systems have), often the whole system's
 // trust that takes tens of milliseconds to read, is read only when those cannot complete it, and
 // the check is then made again.
-int VerifyChain(X509_STORE_CTX* given, void* arg) {
-    KelvaroTls& session = *static_cast<KelvaroTls*>(arg);
+int VerifyChainWithBundle(X509_STORE_CTX* given, KelvaroTls& session) {
     const int iResult = X509_verify_cert(given);
     if (iResult == 1 || session.sBundle.empty() || session.bBundleLoaded ||
         !IsUntrusted(session.iVerifyError)) {
@@ -93,6 +92,11 @@ int VerifyChain(X509_STORE_CTX* given, void* arg) {
     }
     ForgetFailure(session);
     return VerifyAgain(given);
+}
+
+int VerifyChain(X509_STORE_CTX* given, void* arg) {
+    return WithoutExceptions(
+        0, [&] { return VerifyChainWithBundle(given, *static_cast<KelvaroTls*>(arg)); });
 }
 
 }  // namespace
