@@ -175,12 +175,19 @@ void TcpSocket::OnConnected() {
     }
 }
 
+// The handshake's limit counts the loading of the module and the trust files too.
 void TcpSocket::StartHandshake() {
     state_ = kStateHandshaking;
+    timer_ = loop_.AddTimer(kConnectTimeout, [this] {
+        timer_ = 0;
+        FailTls("the service did not finish the TLS handshake within " +
+                std::to_string(kConnectTimeout.count() / 1000) + " s");
+    });
     std::string sWhy;
     bool bNoMemory = false;
     tlsStream_ = TlsStream::Start(fd_.Get(), Tls, RemoteHost, sWhy, bNoMemory);
     if (!tlsStream_) {
+        CancelTimer();
         if (bNoMemory) {
             FailWithError(ENOMEM);
         } else {
@@ -188,11 +195,6 @@ void TcpSocket::StartHandshake() {
         }
         return;
     }
-    timer_ = loop_.AddTimer(kConnectTimeout, [this] {
-        timer_ = 0;
-        FailTls("the service did not finish the TLS handshake within " +
-                std::to_string(kConnectTimeout.count() / 1000) + " s");
-    });
     ContinueHandshake();
 }
 

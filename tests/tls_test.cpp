@@ -735,24 +735,38 @@ TEST(Tls, MemoryThatRunsOutIsSaid) {
     EXPECT_GT(iSaid, 0);
 }
 
-// A service that asks to renegotiate is refused, without the loop spinning on it: what it sent
-// first is delivered and the run ends. With -a the reply was cut short by the failure, so the run
-// fails; without it, the first block was the reply.
-TEST(Tls, ARenegotiationIsRefused) {
-    for (const bool bAll : {true, false}) {
-        TlsServer server({.identity = &LocalIdentity(), .iMostVersion = TLS1_2_VERSION},
-                         [](SSL* ssl, int) {
-                             TlsReadAtLeast(ssl, 1);
-                             TlsWriteAll(ssl, "before\r\n");
-                             SSL_renegotiate(ssl);
-                             SSL_do_handshake(ssl);
-                             TlsReadAtLeast(ssl, std::string::npos);
-                         });
-        std::vector<std::string> options = {"-t", "-f", Made().sAuthorityFile, "-o", "-s", "hi"};
-        if (bAll) options.push_back("-a");
-        const ProgramRun run = Kelvaro(Join(To(server.Port()), options));
-        EXPECT_EQ(run.status, bAll ? kExitTlsFailed : kExitReply) << run.err;
-        EXPECT_EQ(run.out, "before\r\n");
+// A TLS failure after the first block, a renegotiation the client refuses or a record that does
+// not decrypt, without the loop spinning on it: what came first is delivered and the run ends.
+// With -a the reply was cut short by the failure, so the run fails; without it, the first block
+// was the reply.
+TEST(Tls, AFailureAfterTheFirstBlockFailsAnAllRun) {
+    const std::vector<std::pair<const char*, std::function<void(SSL*, int)>>> failures = {
+        {"renegotiation",
+         [](SSL* ssl, int) {
+             SSL_renegotiate(ssl);
+             SSL_do_handshake(ssl);
+         }},
+        {"a record that does not decrypt",
+         [](SSL*, int client) {
+             WriteAll(client, std::string("\x17\x03\x03\x00\x20", 5) + std::string(32, 'x'));
+         }},
+    };
+    for (const auto& [name, fail] : failures) {
+        for (const bool bAll : {true, false}) {
+            TlsServer server({.identity = &LocalIdentity(), .iMostVersion = TLS1_2_VERSION},
+                             [&fail](SSL* ssl, int client) {
+                                 TlsReadAtLeast(ssl, 1);
+                                 TlsWriteAll(ssl, "before\r\n");
+                                 fail(ssl, client);
+                                 TlsReadAtLeast(ssl, std::string::npos);
+                             });
+            std::vector<std::string> options = {"-t", "-f", Made().sAuthorityFile,
+                                                "-o", "-s", "hi"};
+            if (bAll) options.push_back("-a");
+            const ProgramRun run = Kelvaro(Join(To(server.Port()), options));
+            EXPECT_EQ(run.status, bAll ? kExitTlsFailed : kExitReply) << name << ": " << run.err;
+            EXPECT_EQ(run.out, "before\r\n") << name;
+        }
     }
 }
 
