@@ -107,6 +107,11 @@ std::optional<std::string> UnloadableModuleFile(const std::filesystem::path& fil
     return std::nullopt;
 }
 
+bool LoadFailedForMemory(std::string_view sWhy) {
+    return sWhy.find("Cannot allocate memory") != std::string_view::npos ||
+           sWhy.find("cannot create shared object descriptor") != std::string_view::npos;
+}
+
 void* OpenProgramModule(std::string_view sModuleName, std::string& error) {
     std::error_code ignored;
     const auto executable = std::filesystem::read_symlink("/proc/self/exe", ignored);

@@ -29,5 +29,9 @@ std::optional<std::string> UnsafeModulePath(const std::filesystem::path& file,
 // short would end the program with SIGBUS once mapped).
 std::optional<std::string> UnloadableModuleFile(const std::filesystem::path& file);
 
+// Whether the reason a module could not be loaded is memory that ran out, as the dynamic loader
+// words it.
+bool LoadFailedForMemory(std::string_view sWhy);
+
 // Opens the module named and returns its handle; null, with why in error, when it cannot.
 void* OpenProgramModule(std::string_view sModuleName, std::string& error);

@@ -31,8 +31,16 @@ Loaded Load() {
 
 }  // namespace
 
-const KelvaroTlsApi* TlsModule(std::string& sWhy) {
-    static const Loaded loaded = Load();
-    if (loaded.api == nullptr) sWhy = "TLS is not available: " + loaded.sWhy;
-    return loaded.api;
+// Kept once loaded; a load that failed is tried again by the next session, as memory that ran
+// out may be there by then.
+const KelvaroTlsApi* TlsModule(std::string& sWhy, bool& bNoMemory) {
+    static const KelvaroTlsApi* api = nullptr;
+    if (api != nullptr) return api;
+    const Loaded loaded = Load();
+    api = loaded.api;
+    if (api == nullptr) {
+        sWhy = "TLS is not available: " + loaded.sWhy;
+        bNoMemory = LoadFailedForMemory(loaded.sWhy);
+    }
+    return api;
 }

@@ -20,8 +20,10 @@
 
 namespace {
 
+// Made once; when memory ran out (-1) it is tried again by the next session.
 int SessionIndex() {
-    static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    static int index = -1;
+    if (index < 0) index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
     return index;
 }
 
@@ -31,8 +33,8 @@ KelvaroTls& SessionOf(const SSL* ssl) {
     return *static_cast<KelvaroTls*>(SSL_get_ex_data(ssl, SessionIndex()));
 }
 
-void AttachSession(SSL* ssl, KelvaroTls& session) {
-    SSL_set_ex_data(ssl, SessionIndex(), &session);
+bool AttachSession(SSL* ssl, KelvaroTls& session) {
+    return SessionIndex() >= 0 && SSL_set_ex_data(ssl, SessionIndex(), &session) == 1;
 }
 
 namespace {
@@ -116,12 +118,16 @@ void SetUpContext(KelvaroTls& session, const KelvaroTlsSettings& settings, std::
 bool SetUpSession(KelvaroTls& session, int fd, const KelvaroTlsSettings& settings,
                   std::string& sWhy) {
     session.ssl = SSL_new(session.context);
-    BIO* const bio = session.ssl != nullptr ? BIO_new(SocketWithoutSignals()) : nullptr;
+    const BIO_METHOD* const socket = SocketWithoutSignals();
+    BIO* const bio = session.ssl != nullptr && socket != nullptr ? BIO_new(socket) : nullptr;
     if (bio == nullptr) return false;
     BIO_set_fd(bio, fd, BIO_NOCLOSE);
-    BIO_set_app_data(bio, &session);
+    if (BIO_set_app_data(bio, &session) != 1) {
+        BIO_free(bio);
+        return false;
+    }
     SSL_set_bio(session.ssl, bio, bio);
-    AttachSession(session.ssl, session);
+    if (!AttachSession(session.ssl, session)) return false;
     SSL_set_connect_state(session.ssl);
     if (settings.sServerName != nullptr &&
         SSL_set_tlsext_host_name(session.ssl, settings.sServerName) != 1) {

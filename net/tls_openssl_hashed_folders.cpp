@@ -51,13 +51,13 @@ int BySubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name,
     return WithoutExceptions(0, [&] { return FindBySubject(lookup, type, name, found); });
 }
 
-// OpenSSL takes the method as one it may change, though it never does.
+// OpenSSL takes the method as one it may change, though it never does. Made once; when memory
+// ran out it is tried again by the next session.
 X509_LOOKUP_METHOD* HashedFolders() {
-    static X509_LOOKUP_METHOD* const method = [] {
-        X509_LOOKUP_METHOD* made = X509_LOOKUP_meth_new("kelvaro hashed folders");
-        if (made != nullptr) X509_LOOKUP_meth_set_get_by_subject(made, BySubject);
-        return made;
-    }();
+    static X509_LOOKUP_METHOD* method = nullptr;
+    if (method != nullptr) return method;
+    method = X509_LOOKUP_meth_new("kelvaro hashed folders");
+    if (method != nullptr) X509_LOOKUP_meth_set_get_by_subject(method, BySubject);
     return method;
 }
 

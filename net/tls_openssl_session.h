@@ -40,7 +40,8 @@ struct KelvaroTls {
 
 // The session an SSL object belongs to.
 KelvaroTls& SessionOf(const SSL* ssl);
-void AttachSession(SSL* ssl, KelvaroTls& session);
+// False when memory ran out.
+bool AttachSession(SSL* ssl, KelvaroTls& session);
 
 // Input the socket hands OpenSSL in one call of the module, at most: a few records whole.
 constexpr std::size_t kInputPerCall = 64 * 1024;

@@ -48,17 +48,17 @@ int Receive(BIO* bio, char* bytes, int iSize) {
 }  // namespace
 
 const BIO_METHOD* SocketWithoutSignals() {
-    static BIO_METHOD* const method = [] {
-        BIO_METHOD* made =
-            BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR,
-                         "socket without SIGPIPE");
-        const BIO_METHOD* socket = BIO_s_socket();
-        BIO_meth_set_write(made, SendWithoutSignal);
-        BIO_meth_set_read(made, Receive);
-        BIO_meth_set_ctrl(made, BIO_meth_get_ctrl(socket));
-        BIO_meth_set_create(made, BIO_meth_get_create(socket));
-        BIO_meth_set_destroy(made, BIO_meth_get_destroy(socket));
-        return made;
-    }();
+    // Made once; when memory ran out it is tried again by the next session.
+    static BIO_METHOD* method = nullptr;
+    if (method != nullptr) return method;
+    method = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR,
+                          "socket without SIGPIPE");
+    if (method == nullptr) return nullptr;
+    const BIO_METHOD* socket = BIO_s_socket();
+    BIO_meth_set_write(method, SendWithoutSignal);
+    BIO_meth_set_read(method, Receive);
+    BIO_meth_set_ctrl(method, BIO_meth_get_ctrl(socket));
+    BIO_meth_set_create(method, BIO_meth_get_create(socket));
+    BIO_meth_set_destroy(method, BIO_meth_get_destroy(socket));
     return method;
 }

@@ -37,7 +37,7 @@ std::string Words(Call call) {
 std::unique_ptr<TlsStream> TlsStream::Start(int fd, const TlsOptions& options,
                                             std::string_view sHost, std::string& sWhy,
                                             bool& bNoMemory) {
-    const KelvaroTlsApi* const api = TlsModule(sWhy);
+    const KelvaroTlsApi* const api = TlsModule(sWhy, bNoMemory);
     if (api == nullptr) return nullptr;
     // A name is checked and sent as SNI; an address is checked against the IP entries only.
     const HostText host = ReadHostText(sHost, HostTextMode::kWindow);

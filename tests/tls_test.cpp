@@ -705,8 +705,9 @@ TEST(Tls, CloseNotifyWaitsForTheSocket) {
 }
 
 // Memory that runs out at any allocation of a TLS run ends it with status 6 and one line, or not
-// at all where the allocation could be done without; never with a signal or a certificate's
-// failure in its stead. One allocation in every few of the run's is made to fail in turn.
+// at all where the allocation could be done without, or, while the module is being loaded, as a
+// module that could not be loaded; never with a signal or a certificate's failure in its stead.
+// One allocation in every few of the run's is made to fail in turn.
 TEST(Tls, MemoryThatRunsOutIsSaid) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers' own allocator cannot be replaced";
@@ -727,6 +728,9 @@ TEST(Tls, MemoryThatRunsOutIsSaid) {
         if (run.status == kExitOutOfMemory) {
             EXPECT_EQ(run.err, "kelvaro: out of memory\n") << context;
             ++iSaid;
+        } else if (run.status == kExitTlsFailed) {
+            // The dynamic loader does not always say that memory ran out ("No such file").
+            EXPECT_NE(run.err.find("failed: TLS is not available: "), std::string::npos) << context;
         } else {
             EXPECT_EQ(run.status, kExitReply) << context;
             EXPECT_EQ(run.out, "reply\r\n") << context;
