@@ -266,6 +266,14 @@ void TcpSocket::OnReadyToUse() {
 // answer read before the write finds the reset. TLS may need the other way round for either (a
 // key update): each is tried again when the socket is ready the way it needs.
 void TcpSocket::OnReady(unsigned ready) {
+    // A send that had all gone out before this turn is over before anything read now arrived,
+    // and is said first: an answer to it cannot come before it.
+    if (bCompletionDue_ && output_.empty() && pendingError_ == 0) {
+        bCompletionDue_ = false;
+        UpdateInterest();
+        events_.sock_SendComplete();
+        if (state_ != kStateConnected) return;
+    }
     if ((ready & EventLoop::kReadable) || (bReadWantsWrite_ && (ready & EventLoop::kWritable))) {
         ReceiveAvailable();
         if (state_ != kStateConnected) return;

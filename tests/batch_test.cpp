@@ -685,14 +685,29 @@ TEST(BatchRun, SaysWhatHappensWithV) {
             lines.push_back(run.err.substr(at, end - at));
             at = end + 1;
         }
-        // The send's going out and the reply may be seen in the same turn of the loop.
-        std::sort(lines.begin() + std::min<std::ptrdiff_t>(2, std::ssize(lines)), lines.end());
-        std::sort(said.begin() + std::min<std::ptrdiff_t>(2, std::ssize(said)), said.end());
         EXPECT_EQ(run.status, test.status) << test.name;
         EXPECT_EQ(lines, said) << test.name << ": " << run.err;
         EXPECT_EQ(run.out, test.options == std::vector<std::string>{"-o"} ? "ok\r\n" : "")
             << test.name;
     }
+}
+
+// What -v says comes in the order it happened: a send is over before the answer to it arrives,
+// even when the loop finds the two in the same turn, as it often does against a quick service.
+TEST(BatchRun, SaysTheSendBeforeTheReplyToIt) {
+    LocalServer echo([](int client) {
+        const std::string request = ReadAtLeast(client, 4);
+        WriteAll(client, request);
+        ReadUntilClosed(client);
+    });
+    int iOutOfOrder = 0;
+    for (int i = 0; i < 300; ++i) {
+        const ProgramRun run =
+            Kelvaro({"-h", "127.0.0.1", "-p", std::to_string(echo.Port()), "-v", "-s", "hi"});
+        ASSERT_EQ(run.status, kExitReply) << run.err;
+        if (run.err.find("Received") < run.err.find("Sent")) ++iOutOfOrder;
+    }
+    EXPECT_EQ(iOutOfOrder, 0);
 }
 
 // --help and --version, as the only word, are what every command-line tool means by them; a
