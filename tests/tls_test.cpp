@@ -755,7 +755,9 @@ TEST(Tls, AFailureAfterTheFirstBlockFailsAnAllRun) {
              WriteAll(client, std::string("\x17\x03\x03\x00\x20", 5) + std::string(32, 'x'));
          }},
     };
-    for (const auto& [name, fail] : failures) {
+    for (const auto& failure : failures) {
+        const std::string name = failure.first;
+        const std::function<void(SSL*, int)>& fail = failure.second;
         for (const bool bAll : {true, false}) {
             TlsServer server({.identity = &LocalIdentity(), .iMostVersion = TLS1_2_VERSION},
                              [&fail](SSL* ssl, int client) {
