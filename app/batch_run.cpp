@@ -151,11 +151,14 @@ std::optional<HostText> Host(const BatchRequest& request) {
 
 ExitStatus RunBatch(BatchRequest request, HostResolver::LookupFunction lookup) {
     const std::optional<HostText> host = Host(request);
+    // -h's address check ends the run without a word unless -v asks, as it always has;
+    // -H's host text is said, as a lookup that fails is.
     if (!host) {
-        if (request.bVerbose) {
-            const std::string sHost = UTF8_Encode(request.sHost);
-            WriteLine(words::OneLine(request.bAnyHost ? words::NotAHost(sHost)
-                                                      : words::NotAnAddress(sHost)));
+        const std::string sHost = UTF8_Encode(request.sHost);
+        if (request.bAnyHost) {
+            WriteLine(words::OneLine(words::NotAHost(sHost)));
+        } else if (request.bVerbose) {
+            WriteLine(words::OneLine(words::NotAnAddress(sHost)));
         }
         return kExitBadAddress;
     }
@@ -173,7 +176,7 @@ ExitStatus RunBatch(BatchRequest request, HostResolver::LookupFunction lookup) {
     PollLoop loop;
     ReplyOutput output(STDOUT_FILENO);
     BatchView view(request.bPrintReply ? &output : nullptr, request.bVerbose, host->sHost,
-                   request.iPort);
+                   request.iPort, request.bPortGiven);
     Connection connection(loop, &view, std::move(lookup));
     if (request.tls.bUse && !request.tls.bCheck) {
         WriteLine(words::NotChecked(words::Where(host->sHost, request.iPort)) + " (-k)");

@@ -7,11 +7,13 @@
 #include "codec/escapes.h"
 #include "net/connection_words.h"
 
-BatchView::BatchView(ReplyOutput* output, bool bVerbose, std::string sHost, int iPort)
+BatchView::BatchView(ReplyOutput* output, bool bVerbose, std::string sHost, int iPort,
+                     bool bPortGiven)
     : output_(output),
       bVerbose_(bVerbose),
       sHost_(std::move(sHost)),
       iPort_(iPort),
+      bPortGiven_(bPortGiven),
       sWhere_(words::Where(sHost_, iPort_)) {}
 
 void WriteLine(std::string_view sLine) {
@@ -42,8 +44,9 @@ bool BatchView::MemoryRanOut() const {
     return failure_ && failure_->kind == SocketFailure::kSystemError && failure_->iError == ENOMEM;
 }
 
-// A TLS failure, and memory running out, are said whether or not -v asks, as their statuses are
-// their own.
+// A connection that could not be made, a TLS failure and memory running out are said whether or
+// not -v asks: their statuses are their own, and a script's log should say which host failed how.
+// A connection lost after it was made is said with -v only, as what it cost is in the status.
 void BatchView::ConnectionFailed(const SocketFailure& failure) {
     failure_ = failure;
     if (failure.kind == SocketFailure::kTlsFailed) {
@@ -54,9 +57,15 @@ void BatchView::ConnectionFailed(const SocketFailure& failure) {
         WriteLine("out of memory");
         return;
     }
-    const std::string sWhat =
-        failure.bWasConnected ? words::Lost(sWhere_) : words::CouldNotConnect(sWhere_);
-    Say(words::OneLine(sWhat + "\n" + words::FailureReason(failure, sHost_, iPort_)));
+    if (failure.bWasConnected) {
+        Say(words::OneLine(words::Lost(sWhere_) + "\n" +
+                           words::FailureReason(failure, sHost_, iPort_)));
+        return;
+    }
+    const bool bNoPort = failure.kind == SocketFailure::kInvalidPort && !bPortGiven_;
+    WriteLine(words::OneLine(words::CouldNotConnect(sWhere_) + "\n" +
+                             (bNoPort ? std::string("No port given (-p)")
+                                      : words::FailureReason(failure, sHost_, iPort_))));
 }
 
 // A close without close_notify is said even without -v, as -k is: what came may have been cut

@@ -19,8 +19,8 @@ void WriteLine(std::string_view sLine);
 class BatchView final : public ConnectionView {
   public:
     // output, when not null, takes every block received. sHost and iPort are where the connection
-    // goes, as the socket is given them.
-    BatchView(ReplyOutput* output, bool bVerbose, std::string sHost, int iPort);
+    // goes, as the socket is given them; bPortGiven, whether -p gave the port or it was left out.
+    BatchView(ReplyOutput* output, bool bVerbose, std::string sHost, int iPort, bool bPortGiven);
 
     std::size_t Blocks() const { return iBlocks_; }
     bool SentEverything() const { return bSentEverything_; }
@@ -47,6 +47,7 @@ class BatchView final : public ConnectionView {
     bool bVerbose_;
     std::string sHost_;
     int iPort_;
+    bool bPortGiven_;
     std::string sWhere_;
     std::size_t iBlocks_ = 0;
     std::size_t iSending_ = 0;

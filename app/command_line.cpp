@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <ranges>
+#include <utility>
 
 #include "codec/escapes.h"
 #include "codec/utf8.h"
@@ -12,11 +14,32 @@ namespace {
 
 using Words = std::vector<std::string_view>;
 
+// An option that takes the word after it, and what that word is, as a usage error asks for it.
+struct ValueOption {
+    std::string_view sName;
+    std::string_view sValue;
+};
+constexpr ValueOption kValueOptions[] = {
+    {"-h", "an address such as 127.0.0.1"},
+    {"-H", "a host name or address"},
+    {"-c", "Y or N"},
+    {"-p", "a port from 1 to 65535"},
+    {"-s", "the text to send"},
+    {"-S", "the text to send"},
+    {"-w", "a time such as 200ms or 2.5 (seconds)"},
+    {"-n", "the server's name"},
+    {"-f", "a file of trusted certificates"},
+};
+
 // The words are compared as UTF-8: an option is ASCII, and a word that is not well-formed UTF-8
 // can never equal one, just as its decoded form could not.
+const ValueOption* FindValueOption(std::string_view sWord) {
+    const auto* found = std::ranges::find(kValueOptions, sWord, &ValueOption::sName);
+    return found == std::ranges::end(kValueOptions) ? nullptr : found;
+}
+
 bool IsValueOption(std::string_view sWord) {
-    return sWord == "-h" || sWord == "-H" || sWord == "-c" || sWord == "-p" || sWord == "-s" ||
-           sWord == "-S" || sWord == "-w" || sWord == "-n" || sWord == "-f";
+    return FindValueOption(sWord) != nullptr;
 }
 
 // Options that stand alone, without a value word.
@@ -112,17 +135,50 @@ std::optional<UsageError> ApplyTextFlags(const Flags& flags, BatchRequest& reque
     return std::nullopt;
 }
 
+UsageError NotAValue(std::string_view sOption, std::string_view sValue) {
+    return UsageError{"kelvaro: " + std::string(sOption) + " " +
+                      WithControlCharactersEscaped(sValue) + ": give " +
+                      std::string(FindValueOption(sOption)->sValue)};
+}
+
+// "host:port", "[v6]:port" or "n.n.n.n:port", as other tools take them: the host and the port.
+// An IPv6 address without brackets has more than one colon and is never read so.
+std::optional<std::pair<std::string_view, std::string_view>> HostAndPort(std::string_view sText) {
+    const std::size_t iColon = sText.rfind(':');
+    if (iColon == std::string_view::npos || iColon == 0) return std::nullopt;
+    std::string_view sHost = sText.substr(0, iColon);
+    const std::string_view sPort = sText.substr(iColon + 1);
+    if (!ParsePortNumber(UTF8_Decode(sPort))) return std::nullopt;
+    if (sHost.size() > 2 && sHost.front() == '[' && sHost.back() == ']') {
+        sHost = sHost.substr(1, sHost.size() - 2);
+    } else if (sHost.find(':') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return std::pair{sHost, sPort};
+}
+
+// A port written into -H's host would be looked up as part of a name, and fail as one. (-h's
+// word is checked as an address when the run starts, as every other word that is not one.)
+std::optional<UsageError> PortInTheHost(std::string_view sValue) {
+    const auto hostAndPort = HostAndPort(sValue);
+    if (!hostAndPort) return std::nullopt;
+    return UsageError{"kelvaro: -H " + WithControlCharactersEscaped(sValue) +
+                      ": the port goes in -p: -H " +
+                      WithControlCharactersEscaped(hostAndPort->first) + " -p " +
+                      std::string(hostAndPort->second)};
+}
+
 // Applies one option to the request; a usage error when its value is not acceptable.
 std::optional<UsageError> ApplyOption(std::string_view sOption, std::string_view sValue,
                                       BatchRequest& request, Flags& flags) {
     if (sOption == "-w") {
         const auto wait = ParseReplyWait(sValue);
-        if (!wait) {
-            return UsageError{"kelvaro: -w " + WithControlCharactersEscaped(sValue) +
-                              ": give a time such as 200ms or 2.5 (seconds)"};
-        }
+        if (!wait) return NotAValue(sOption, sValue);
         request.replyWait = *wait;
     } else if (sOption == "-h" || sOption == "-H") {
+        if (sOption == "-H") {
+            if (auto error = PortInTheHost(sValue)) return error;
+        }
         request.sHost = UTF8_Decode(sValue);
         (sOption == "-H" ? flags.bHost : flags.bAddress) = true;
         request.bAnyHost = flags.bHost;
@@ -146,8 +202,9 @@ std::optional<UsageError> ApplyOption(std::string_view sOption, std::string_view
         if (sValue == "n" || sValue == "N") request.bAppendCrLf = false;
     } else {
         const auto iPort = ParsePortNumber(UTF8_Decode(sValue));
-        if (!iPort) return UsageError{};
+        if (!iPort) return NotAValue(sOption, sValue);
         request.iPort = *iPort;
+        request.bPortGiven = true;
     }
     return std::nullopt;
 }
@@ -177,6 +234,55 @@ std::optional<std::uint64_t> Thousandths(std::string_view sNumber) {
     const bool bBeyond = sFraction.size() > 3 &&
                          sFraction.substr(3).find_first_not_of('0') != std::string_view::npos;
     return value + (bBeyond ? 1 : 0);
+}
+
+// A word quoted as the user gave it, so that an empty word or one with spaces can be seen.
+std::string Quoted(std::string_view sWord) {
+    std::string sQuoted = WithControlCharactersEscaped(sWord);
+    sQuoted.insert(sQuoted.begin(), '"');
+    return sQuoted += '"';
+}
+
+// "kelvaro HOST PORT", as the tools that take the host and port as bare words are run.
+std::optional<UsageError> HostAndPortAsWords(const Words& words) {
+    if (words.size() < 2 || words[0].starts_with('-') || !ParsePortNumber(UTF8_Decode(words[1]))) {
+        return std::nullopt;
+    }
+    const std::string sHost = WithControlCharactersEscaped(words[0]);
+    const bool bAddress = ReadHostText(words[0], HostTextMode::kBatch).kind == HostText::kAddress;
+    return UsageError{"kelvaro: " + sHost + " " + std::string(words[1]) +
+                      ": kelvaro takes the host by -h (an address) or -H (a name), and the port "
+                      "by -p: kelvaro " + (bAddress ? "-h " : "-H ") + sHost + " -p " +
+                      std::string(words[1]) + " -s TEXT"};
+}
+
+// Why a word that belongs to no option is there, as far as the words tell. sAfter is the last
+// option and its value before it, if any.
+UsageError StrayWord(const Words& words, std::size_t i, const std::string& sAfter) {
+    const std::string_view sWord = words[i];
+    if (i == 0) {
+        if (auto error = HostAndPortAsWords(words)) return std::move(*error);
+    }
+    if (sWord == "--help" || sWord == "--version") {
+        return UsageError{"kelvaro: " + std::string(sWord) + " is given alone"};
+    }
+    const std::size_t iSpace = sWord.find(' ');
+    if (iSpace != std::string_view::npos && IsOption(sWord.substr(0, iSpace))) {
+        return UsageError{"kelvaro: " + Quoted(sWord) +
+                          " is one word: give the option and its value as two"};
+    }
+    if (sWord.size() > 1 && sWord.front() == '-') {
+        return UsageError{"kelvaro: " + WithControlCharactersEscaped(sWord) + " is not an option"};
+    }
+    const std::string sWhere = sAfter.empty() ? "" : " after " + sAfter;
+    return UsageError{"kelvaro: " + Quoted(sWord) + sWhere +
+                      " belongs to no option; only the text of -s goes on over several words"};
+}
+
+// An option that ends the command line without its value.
+UsageError NoValue(std::string_view sOption) {
+    return UsageError{"kelvaro: " + std::string(sOption) + " is the last word: give " +
+                      std::string(FindValueOption(sOption)->sValue) + " after it"};
 }
 
 }  // namespace
@@ -212,21 +318,25 @@ CommandLine ParseCommandLine(const Words& words) {
 
     BatchRequest request;
     Flags flags;
+    std::string sLastOption;  // with its value, to place a stray word after it
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string_view sWord = words[i];
         if (IsFlag(sWord)) {
             ApplyFlag(sWord, request, flags);
+            sLastOption = std::string(sWord);
             continue;
         }
         // A word that is not an option is only ever taken as part of the text, which ReadText
         // has already gathered: here it belongs nowhere.
-        if (!IsValueOption(sWord) || i + 1 == words.size()) return UsageError{};
+        if (!IsValueOption(sWord)) return StrayWord(words, i, sLastOption);
+        if (i + 1 == words.size()) return NoValue(sWord);
         if (sWord == "-s" || sWord == "-S") {
             i = ReadText(words, i + 1, request.sText);
             flags.bText = true;
-        } else if (auto error = ApplyOption(sWord, words[++i], request, flags)) {
-            return std::move(*error);
+            continue;
         }
+        if (auto error = ApplyOption(sWord, words[++i], request, flags)) return std::move(*error);
+        sLastOption = std::string(sWord) + " " + WithControlCharactersEscaped(words[i]);
     }
     if (auto error = ApplyTextFlags(flags, request)) return std::move(*error);
     return request;

@@ -17,6 +17,7 @@ struct BatchRequest {
     // rather than an address of four numbers (-h).
     bool bAnyHost = false;
     std::uint16_t iPort = 0;  // wide enough for every TCP port, 32768 to 65535 included
+    bool bPortGiven = false;  // -p was given: port 0 was asked for rather than left out
     bool bAppendCrLf = true;
     std::u16string sText;
     // The bytes to send when they are not the text as UTF-8: the text read through its escapes

@@ -62,6 +62,10 @@ std::string UsageSaid(const std::string& detail = {}) {
            "\n";
 }
 
+// What "kelvaro foo bar" says after the usage text.
+const std::string kFooBarSaid =
+    "kelvaro: \"foo\" belongs to no option; only the text of -s goes on over several words";
+
 std::vector<std::string> Join(std::vector<std::string> first,
                               const std::vector<std::string>& then) {
     first.insert(first.end(), then.begin(), then.end());
@@ -122,27 +126,43 @@ TEST(BatchRun, RefusesAnythingButFourNumbersWithoutConnecting) {
     EXPECT_EQ(peer.connections, 0);
 }
 
+// One line says which connection failed and why, with or without -v: the status alone does not
+// tell a refused port from a missing -p.
 TEST(BatchRun, EndsAtOnceWhenTheConnectionCannotBeMade) {
-    for (const std::string& port : {std::to_string(RefusingPort()), std::string("0")}) {
-        const ProgramRun run = Kelvaro({"-h", "127.0.0.1", "-p", port, "-s", "x"});
-        EXPECT_EQ(run.status, kExitNoConnection) << port;
-        EXPECT_EQ(run.out + run.err, "") << port;
+    const std::string refusing = std::to_string(RefusingPort());
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"-p", refusing}, "127.0.0.1:" + refusing + ". Connection refused"},
+        {{"-p", "0"}, "127.0.0.1:0. Invalid port 0"},
+        {{}, "127.0.0.1:0. No port given (-p)"},
+    };
+    for (const auto& [port, said] : cases) {
+        const ProgramRun run = Kelvaro(Join({"-h", "127.0.0.1", "-s", "x"}, port));
+        EXPECT_EQ(run.status, kExitNoConnection) << said;
+        EXPECT_EQ(run.out, "") << said;
+        EXPECT_EQ(run.err, "kelvaro: Could not connect to " + said + "\n");
     }
-    // No -p at all leaves port 0.
-    EXPECT_EQ(Kelvaro({"-h", "127.0.0.1", "-s", "x"}).status, kExitNoConnection);
 }
 
 TEST(BatchRun, PrintsTheUsageForAMisplacedWord) {
-    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"foo", "bar"},
-                                                      {"-h", "127.0.0.1", "extra"},
-                                                      {"-p", "x", "-s"},
-                                                      {"-p", "70000", "-s", "x"},
-                                                      {"-s", "x", "-c"}}) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"-h", "127.0.0.1", "extra"}, "\"extra\" after -h 127.0.0.1 belongs to no option; only "
+                                        "the text of -s goes on over several words"},
+        {{"-p", "x", "-s"}, "-p x: give a port from 1 to 65535"},
+        {{"-p", "70000", "-s", "x"}, "-p 70000: give a port from 1 to 65535"},
+        {{"-s", "x", "-c"}, "-c is the last word: give Y or N after it"},
+        {{"127.0.0.1", "7007"}, "127.0.0.1 7007: kelvaro takes the host by -h (an address) or -H "
+                                "(a name), and the port by -p: kelvaro -h 127.0.0.1 -p 7007 -s "
+                                "TEXT"},
+        {{"-H", "localhost:7007", "-s", "x"},
+         "-H localhost:7007: the port goes in -p: -H localhost -p 7007"},
+    };
+    for (const auto& [arguments, detail] : cases) {
         const ProgramRun run = Kelvaro(arguments);
-        EXPECT_EQ(run.status, kExitUsage);
-        EXPECT_EQ(run.err, UsageSaid());
+        EXPECT_EQ(run.status, kExitUsage) << detail;
+        EXPECT_EQ(run.err, UsageSaid("kelvaro: " + detail));
         EXPECT_EQ(run.out, "");
     }
+    EXPECT_EQ(Kelvaro({"foo", "bar"}).err, UsageSaid(kFooBarSaid));
 }
 
 // The two runs that take the whole reply time-out.
@@ -573,7 +593,7 @@ TEST(BatchRun, NonBlockingStandardDescriptorsAreWaitedFor) {
 }
 
 // -H takes any host the window takes, looked up as there; a text that is no host ends the run
-// with status 3 before anything is tried, and -v says why.
+// with status 3 before anything is tried, said in one line. -h's address check is said with -v.
 TEST(BatchRun, TakesAnyHostTheWindowTakesWithH) {
     Peer peer(Peer::kReplies);
     const std::string port = std::to_string(peer.server.Port());
@@ -587,7 +607,7 @@ TEST(BatchRun, TakesAnyHostTheWindowTakesWithH) {
              {"", ""},
              {"1.2.3.4.5", "1.2.3.4.5"},
              {std::string("a\x01") + "b", "a\\x01b"}}) {
-        const ProgramRun run = Kelvaro({"-H", host, "-p", port, "-s", "x", "-v"});
+        const ProgramRun run = Kelvaro({"-H", host, "-p", port, "-s", "x"});
         EXPECT_EQ(run.status, kExitBadAddress) << host;
         EXPECT_TRUE(run.err.starts_with("kelvaro: \"" + said + "\" is not a host name or address."))
             << run.err;
@@ -728,7 +748,7 @@ TEST(BatchRun, HelpTellsEveryOptionAndStatus) {
     const ProgramRun version = Kelvaro({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "kelvaro 0.1.0\n");
-    EXPECT_EQ(Kelvaro({"--help", "--version"}).err, UsageSaid());
+    EXPECT_EQ(Kelvaro({"--help", "--version"}).err, UsageSaid("kelvaro: --help is given alone"));
 }
 
 // Without a display, or without the window's module, the window cannot open: the program says
@@ -744,7 +764,7 @@ TEST(WindowLoading, ABuildWithoutAWindowSaysSo) {
                   "kelvaro: this build has no window; give two or more words for batch mode\n");
         const ProgramRun usage = RunProgram(KELVARO_BINARY, {"foo", "bar"}, {display});
         EXPECT_EQ(usage.status, kExitUsage);
-        EXPECT_EQ(usage.err, UsageSaid());
+        EXPECT_EQ(usage.err, UsageSaid(kFooBarSaid));
     }
 }
 
@@ -768,7 +788,7 @@ TEST(WindowLoading, SaysWhyTheWindowCannotOpen) {
     const ProgramRun usageUnshown =
         RunProgram(KELVARO_BINARY, {"foo", "bar"}, {noDisplay, deadDisplay});
     EXPECT_EQ(usageUnshown.status, kExitUsage);
-    EXPECT_EQ(usageUnshown.err, UsageSaid());
+    EXPECT_EQ(usageUnshown.err, UsageSaid(kFooBarSaid));
 
     // A start that Qt aborts because the environment made its warnings fatal shows the warning.
     const ProgramRun fatalWarning = RunProgram(
@@ -790,7 +810,7 @@ TEST(WindowLoading, SaysWhyTheWindowCannotOpen) {
     // The usage text still reaches standard error.
     const ProgramRun usage = RunProgram(alone, {"foo", "bar"}, {noDisplay, deadDisplay});
     EXPECT_EQ(usage.status, kExitUsage);
-    EXPECT_EQ(usage.err, UsageSaid());
+    EXPECT_EQ(usage.err, UsageSaid(kFooBarSaid));
 }
 
 }  // namespace
@@ -832,7 +852,7 @@ TEST(WindowLoading, ADisplayThatNeverAnswersEndsTheUsageBoxStart) {
         RunProgram(KELVARO_BINARY, {"foo", "bar"}, {"PATH=/usr/bin:/bin", display.Display()},
                    {.bAlarmBlocked = true, .bErrorToASocket = true});
     EXPECT_EQ(run.status, kExitUsage);
-    EXPECT_EQ(run.err, UsageSaid() + "kelvaro: cannot show the usage box (" + display.Display() +
+    EXPECT_EQ(run.err, UsageSaid(kFooBarSaid) + "kelvaro: cannot show the usage box (" + display.Display() +
                            "): the display did not answer within 10 s\n");
 }
 
@@ -844,7 +864,7 @@ TEST(WindowLoading, WhatQtSaysOnAStartThatSucceedsIsPassedOn) {
         {"PATH=/usr/bin:/bin", "DISPLAY=:65000", "QT_QPA_PLATFORM=offscreen", "QT_DEBUG_PLUGINS=1"},
         {.bErrorToASocket = true});
     EXPECT_EQ(run.status, kExitUsage);
-    EXPECT_TRUE(run.err.starts_with(UsageSaid())) << run.err;
+    EXPECT_TRUE(run.err.starts_with(UsageSaid(kFooBarSaid))) << run.err;
     EXPECT_NE(run.err.find("qt.core.plugin.factoryloader: checking directory path"),
               std::string::npos)
         << run.err;

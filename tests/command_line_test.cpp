@@ -50,7 +50,11 @@ struct CommandLineCase {
     CommandLine expected;
 };
 
-const CommandLine kUsage = UsageError{};
+// A usage error, with the line after the usage text that says which word and why.
+CommandLine Usage(const std::string& sDetail) {
+    return UsageError{"kelvaro: " + sDetail};
+}
+const std::string kNoOption = "belongs to no option; only the text of -s goes on over several words";
 const CommandLine kWindow = InteractiveMode{};
 
 void ExpectParsed(const std::vector<CommandLineCase>& cases) {
@@ -89,24 +93,55 @@ TEST(CommandLine, ChoosesTheModeAndReadsTheRequest) {
         {{"-p", "0"}, Request(u"", 0, true, u"")},
         {{"-p", "65535"}, Request(u"", 65535, true, u"")},
         {{"-p", "00080"}, Request(u"", 80, true, u"")},
-        {{"-p", "65536"}, kUsage},
-        {{"-p", "70000"}, kUsage},
-        {{"-p", "000080"}, kUsage},
-        {{"-p", "+80"}, kUsage},
-        {{"-p", "-1"}, kUsage},
-        {{"-p", "8O"}, kUsage},
-        {{"-p", " 80"}, kUsage},
-        {{"-p", ""}, kUsage},
+        {{"-p", "65536"}, Usage("-p 65536: give a port from 1 to 65535")},
+        {{"-p", "70000"}, Usage("-p 70000: give a port from 1 to 65535")},
+        {{"-p", "000080"}, Usage("-p 000080: give a port from 1 to 65535")},
+        {{"-p", "+80"}, Usage("-p +80: give a port from 1 to 65535")},
+        {{"-p", "-1"}, Usage("-p -1: give a port from 1 to 65535")},
+        {{"-p", "abc"}, Usage("-p abc: give a port from 1 to 65535")},
+        {{"-p", " 80"}, Usage("-p  80: give a port from 1 to 65535")},
+        {{"-p", ""}, Usage("-p : give a port from 1 to 65535")},
         // words that belong nowhere
-        {{"foo", "bar"}, kUsage},
-        {{"-h", "10.0.0.1", "extra"}, kUsage},
-        {{"-s", "a", "-p", "80", "b"}, kUsage},
-        {{"-P", "80"}, kUsage},
-        {{"-C", "n"}, kUsage},
+        {{"foo", "bar"}, Usage("\"foo\" " + kNoOption)},
+        {{"-h", "10.0.0.1", "extra"}, Usage("\"extra\" after -h 10.0.0.1 " + kNoOption)},
+        {{"-s", "a", "-p", "80", "b"}, Usage("\"b\" after -p 80 " + kNoOption)},
+        {{"-P", "80"}, Usage("-P is not an option")},
+        {{"-C", "n"}, Usage("-C is not an option")},
         // an option with no value word after it
-        {{"-h", "10.0.0.1", "-p"}, kUsage},
-        {{"-s", "hi", "-c"}, kUsage},
-        {{"-s", "hi", "-s"}, kUsage},
+        {{"-h", "10.0.0.1", "-p"},
+         Usage("-p is the last word: give a port from 1 to 65535 after it")},
+        {{"-s", "hi", "-c"}, Usage("-c is the last word: give Y or N after it")},
+        {{"-s", "hi", "-s"}, Usage("-s is the last word: give the text to send after it")},
+    });
+}
+
+// Habits from tools that take the host and port another way: the line names the words and gives
+// the command that was meant.
+TEST(CommandLine, SaysHowTheHostAndPortAreGiven) {
+    const std::string kTakes =
+        ": kelvaro takes the host by -h (an address) or -H (a name), and the port by -p: kelvaro ";
+    ExpectParsed({
+        {{"127.0.0.1", "7007"}, Usage("127.0.0.1 7007" + kTakes + "-h 127.0.0.1 -p 7007 -s TEXT")},
+        {{"localhost", "7007", "-s", "x"},
+         Usage("localhost 7007" + kTakes + "-H localhost -p 7007 -s TEXT")},
+        {{"-H", "localhost:7007", "-s", "x"},
+         Usage("-H localhost:7007: the port goes in -p: -H localhost -p 7007")},
+        {{"-H", "[::1]:7008"}, Usage("-H [::1]:7008: the port goes in -p: -H ::1 -p 7008")},
+        {{"-H", "127.0.0.1:80", "-s", "x"},
+         Usage("-H 127.0.0.1:80: the port goes in -p: -H 127.0.0.1 -p 80")},
+        // an IPv6 address is not a host and a port, nor is a colon without a port after it
+        {{"-H", "fe80::1:7007", "-p", "7"}, [] {
+             BatchRequest request = Request(u"fe80::1:7007", 7, true, u"");
+             request.bAnyHost = true;
+             return CommandLine(request);
+         }()},
+        {{"-H", "a:b", "-p", "7"}, [] {
+             BatchRequest request = Request(u"a:b", 7, true, u"");
+             request.bAnyHost = true;
+             return CommandLine(request);
+         }()},
+        // the words of a control character are escaped
+        {{"-H", "a\x1B:7"}, Usage("-H a\\x1B:7: the port goes in -p: -H a\\x1B -p 7")},
     });
 }
 
@@ -137,7 +172,7 @@ TEST(CommandLine, ReadsHostNamesEndOfInputVerboseAndHelp) {
         {{"-s", "x", "-N", "-v"}, flagged(true, true)},
         {{"--help"}, HelpRequest{}},
         {{"--version"}, VersionRequest{}},
-        {{"--help", "-s"}, kUsage},
+        {{"--help", "-s"}, Usage("--help is given alone")},
         {{"-s", "x", "--help"}, Request(u"", 0, true, u"x --help")},
         // an option after -c was meant as one, and is never dropped as -c's value
         {{"-c", "-o", "-s", "x"},
@@ -156,8 +191,8 @@ TEST(CommandLine, AnEmptyArgumentIsAnEmptyWord) {
         {{"-s", ""}, Request(u"", 0, true, u"")},
         {{"-s", "", "hello"}, Request(u"", 0, true, u"hello")},
         {{"-s", "", "", "hello", "", "x"}, Request(u"", 0, true, u"hello  x")},
-        {{"-h", "10.0.0.1", "", "-p", "80"}, kUsage},
-        {{"", ""}, kUsage},
+        {{"-h", "10.0.0.1", "", "-p", "80"}, Usage("\"\" after -h 10.0.0.1 " + kNoOption)},
+        {{"", ""}, Usage("\"\" " + kNoOption)},
     });
 }
 
@@ -173,8 +208,9 @@ TEST(CommandLine, AnArgumentIsNeverCutAgain) {
         {{"-s", "  two  spaces  "}, Request(u"", 0, true, u"  two  spaces  ")},
         {{"-s", "x   ", "-c", "Y"}, Request(u"", 0, true, u"x   ")},
         {{"-s", " a ", " b "}, Request(u"", 0, true, u" a   b ")},
-        {{"-h 10.0.0.1", "-p 80"}, kUsage},
-        {{"-c n", "x"}, kUsage},
+        {{"-h 10.0.0.1", "-p 80"},
+         Usage("\"-h 10.0.0.1\" is one word: give the option and its value as two")},
+        {{"-c n", "x"}, Usage("\"-c n\" is one word: give the option and its value as two")},
     });
 }
 
@@ -185,12 +221,13 @@ TEST(CommandLine, ReadsTheReplyOptionsWhereverTheyStand) {
         {{"-o", "-s", "hi"}, Options(u"hi", true, false, 5000)},
         {{"-s", "ls", "-a"}, Options(u"ls", false, true, 5000)},
         {{"-s", "ls -a"}, Options(u"ls -a", false, false, 5000)},
-        {{"-s", "a", "-o", "b"}, kUsage},
+        {{"-s", "a", "-o", "b"}, Usage("\"b\" after -o " + kNoOption)},
         {{"-a", "-o", "-a", "-w", "200ms", "-w", "2.5", "-s", "x"},
          Options(u"x", true, true, 2500)},
         {{"-s", "x", "-w", "1m"}, Options(u"x", false, false, 60000)},
-        {{"-O", "-s", "x"}, kUsage},
-        {{"-s", "x", "-w"}, kUsage},
+        {{"-O", "-s", "x"}, Usage("-O is not an option")},
+        {{"-s", "x", "-w"},
+         Usage("-w is the last word: give a time such as 200ms or 2.5 (seconds) after it")},
         {{"-s", "x", "-w", "5x"},
          UsageError{"kelvaro: -w 5x: give a time such as 200ms or 2.5 (seconds)"}},
         {{"-w", "", "-s", "x"},
