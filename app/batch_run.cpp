@@ -203,7 +203,7 @@ ExitStatus RunBatch(BatchRequest request, HostResolver::LookupFunction lookup) {
     Sending sending = Sending::kStopped;
     if (connection.Send(std::move(bytes))) sending = waits.UntilSent();
     const std::size_t iSent = connection.BytesSent();
-    if (sending == Sending::kDone && request.bEndSending) connection.ShutdownSending();
+    if (sending == Sending::kDone && request.bEndSending) connection.EndSendingOnceSent();
     if (sending != Sending::kAnswered && sending != Sending::kStalled && !output.Failed()) {
         waits.RestartTheTimer();
         if (request.bReadAll) {

@@ -42,7 +42,7 @@ bool Connection::StartTls(const TlsOptions& tls) {
     return sock.StartTls();
 }
 
-void Connection::Shutdown() {
+void Connection::Close() {
     sock.Close();
     MarkDisconnected();
 }

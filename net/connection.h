@@ -23,13 +23,13 @@ class Connection final : private SocketEvents {
 
     // Asks for a connection, with TLS when tls says so, and returns at once.
     void Open(const std::string& sHost, std::int32_t iPort, const TlsOptions& tls = {});
-    // Closes the connection: the socket's Close is immediate, so State is 0 when this returns.
-    void Shutdown();
+    // Closes the connection at once, both ways: State is 0 when this returns.
+    void Close();
     // Hands bytes to the socket; false, and nothing sent, when no connection is open or being
     // made. What the system takes at once counts in BytesSent when this returns.
     bool Send(std::string bytes) { return sock.SendData(std::move(bytes)); }
     // The service's end of input, once everything sent has gone out.
-    void ShutdownSending() { sock.ShutdownSending(); }
+    void EndSendingOnceSent() { sock.EndSendingOnceSent(); }
     // TLS on the open plain connection, against the host it was made to; the view is told
     // ConnectionMade again once it is done. False, and nothing changed, when it cannot start now.
     bool CanStartTls() const { return sock.CanStartTls(); }

@@ -527,7 +527,7 @@ void TcpSocket::Close() {
     state_ = kStateClosed;
 }
 
-void TcpSocket::ShutdownSending() {
+void TcpSocket::EndSendingOnceSent() {
     bEndOutput_ = true;
     if (state_ != kStateConnected || !output_.empty()) return;
     EndSending();

@@ -87,7 +87,7 @@ class TcpSocket {
     void Close();
     // Ends the sending side (a TCP FIN, the service's end of input) once everything handed to
     // SendData has gone out; reading goes on.
-    void ShutdownSending();
+    void EndSendingOnceSent();
     // Whether StartTls can begin now: a plain connection is open, still both ways, and everything
     // handed to SendData has gone out.
     bool CanStartTls() const;
@@ -161,7 +161,7 @@ class TcpSocket {
     // The service has closed its sending side: nothing more is read, and the close is reported
     // once the output has run dry.
     bool bInputEnded_ = false;
-    // ShutdownSending was asked for: done once the output has run dry.
+    // EndSendingOnceSent was asked for: done once the output has run dry.
     bool bEndOutput_ = false;
     std::unique_ptr<TlsStream> tlsStream_;
     // What TLS waits for, beyond the socket's own reading and writing.

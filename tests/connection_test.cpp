@@ -73,7 +73,7 @@ TEST_F(ConnectionTest, ReportsEachBlockAndRaisesTheReplyFlag) {
     connection.sock.SendData("go");
     ASSERT_TRUE(RunUntil(loop, [&] { return WithoutSent(view.reports).size() == 4; }));
     ASSERT_TRUE(RunUntil(loop, [&] { return view.reports.size() == 5; }));
-    connection.Shutdown();
+    connection.Close();
     EXPECT_FALSE(state.bConnected);
     EXPECT_EQ(connection.sock.State(), kStateClosed);
     EXPECT_EQ(WithoutSent(view.reports),

@@ -60,6 +60,7 @@ status=0
 wait $pid || status=$?
 [ $status -eq 2 ] || { echo "the usage box ended the program with status $status" >&2; exit 1; }
 usage_text='Usage Kelvaro -h RemoteHostIP -p RemoteHostPort -c Y|N {Send CrLF} -s StringToSend
+kelvaro: "foo" belongs to no option; only the text of -s goes on over several words
 kelvaro --help lists every option'
 # Runs kelvaro with a limit, so that a box nobody can see fails the test instead of hanging it.
 expect_run() {
@@ -76,9 +77,9 @@ expect_run() {
 }
 # Standard error to a file or a pipe, as from cron, nohup or a script: the text is read there, and
 # no box holds the run up.
-expect_run 2 "$usage_text" "$kelvaro" -h 127.0.0.1 -p 1 bogus
+expect_run 2 "$usage_text" "$kelvaro" foo bar
 status=0
-piped=$(timeout 20 "$kelvaro" -h 127.0.0.1 -p 1 bogus 2>&1 </dev/null | cat) || status=$?
+piped=$(timeout 20 "$kelvaro" foo bar 2>&1 </dev/null | cat) || status=$?
 [ $status -eq 2 ] && [ "$piped" = "$usage_text" ] ||
     { echo "usage error into a pipe: status $status, output $piped" >&2; exit 1; }
 # From a terminal the usage text is what the person sees: no box holds up the script.

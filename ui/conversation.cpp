@@ -51,7 +51,7 @@ void Conversation::Connect(const QString& sHostText, const QString& sPortText,
 
 void Conversation::Disconnect() {
     iSending_ = 0;
-    connection_.Shutdown();
+    connection_.Close();
     Tell(NoticeKind::kDisconnected, {.sWhere = Where()});
 }
 
