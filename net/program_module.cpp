@@ -121,8 +121,14 @@ void* OpenProgramModule(std::string_view sModuleName, std::string& error) {
         return nullptr;
     }
     for (const auto& candidate : candidates) {
+        // Only a module that is not there is looked for further: a path that cannot be followed
+        // (a loop of links, a folder that cannot be searched) is said as it is.
         struct stat status {};
-        if (lstat(candidate.c_str(), &status) != 0) continue;
+        if (lstat(candidate.c_str(), &status) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR) continue;
+            error = candidate.string() + ": " + std::strerror(errno);
+            return nullptr;
+        }
         // Beside the executable, its folder is what matters; in the installed folder, every folder
         // up to the prefix the binary folder is in.
         const auto folder = executable.parent_path();

@@ -26,6 +26,9 @@ Loaded Load() {
         return loaded;
     }
     loaded.api = entry();
+    if (loaded.api == nullptr) {
+        loaded.sWhy = std::string(KELVARO_TLS_MODULE_NAME) + " gave no functions (kelvaro_tls_api)";
+    }
     return loaded;
 }
 

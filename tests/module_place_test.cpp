@@ -145,4 +145,27 @@ TEST(ModulePlace, AModuleThatCannotBeTrustedOrLoadedIsRefused) {
     }
 }
 
+// What stops a module that is there from being used is said as it is, never as a module missing.
+TEST(ModulePlace, AModuleThatCannotBeUsedSaysWhy) {
+    const Layout installed("module_looped", "usr/bin/kelvaro");
+    const fs::path folder = (installed.program.parent_path() / kInstalled).lexically_normal();
+    // The installed module folder's first folder under the prefix, a link to itself.
+    const fs::path prefix = installed.root / "usr";
+    const fs::path lib = prefix / *folder.lexically_relative(prefix).begin();
+    fs::create_directory_symlink(lib.filename(), lib);
+    const ProgramRun looped = installed.RunTls();
+    EXPECT_EQ(looped.status, kExitTlsFailed) << looped.err;
+    EXPECT_TRUE(looped.err.ends_with((folder / "kelvaro-tls.so").string() +
+                                     ": Too many levels of symbolic links\n"))
+        << looped.err;
+
+    const Layout build("module_without_functions", "build/kelvaro");
+    build.Put(MODULE_WITHOUT_FUNCTIONS, build.program.parent_path() / "kelvaro-tls.so");
+    const ProgramRun empty = build.RunTls();
+    EXPECT_EQ(empty.status, kExitTlsFailed) << empty.err;
+    EXPECT_TRUE(empty.err.ends_with(
+        "TLS is not available: kelvaro-tls.so gave no functions (kelvaro_tls_api)\n"))
+        << empty.err;
+}
+
 }  // namespace
