@@ -252,8 +252,9 @@ std::optional<UsageError> HostAndPortAsWords(const Words& words) {
     const bool bAddress = ReadHostText(words[0], HostTextMode::kBatch).kind == HostText::kAddress;
     return UsageError{"kelvaro: " + sHost + " " + std::string(words[1]) +
                       ": kelvaro takes the host by -h (an address) or -H (a name), and the port "
-                      "by -p: kelvaro " + (bAddress ? "-h " : "-H ") + sHost + " -p " +
-                      std::string(words[1]) + " -s TEXT"};
+                      "by -p: kelvaro " +
+                      (bAddress ? "-h " : "-H ") + sHost + " -p " + std::string(words[1]) +
+                      " -s TEXT"};
 }
 
 // Why a word that belongs to no option is there, as far as the words tell. sAfter is the last

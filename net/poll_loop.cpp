@@ -3,8 +3,12 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -93,6 +97,11 @@ void PollLoop::RunOnce() {
     if (polled.empty() && timers_.empty()) StopLoudly("waiting with nothing to wait for");
 
     const int count = poll(polled.data(), polled.size(), PollTimeoutMs());
+    // Tried again at once, a failing poll would spin until a timer happened to be due, and then
+    // report what had not happened (a time-out, no reply) in place of what had.
+    if (count < 0 && errno == ENOMEM) throw std::bad_alloc();
+    if (count < 0 && errno != EINTR)
+        StopLoudly(("poll: " + std::string(std::strerror(errno))).c_str());
     // Readiness first: after a stall (a stopped process, a loaded machine) a connection may have
     // been made and its time-out have passed too, and what happened is what counts.
     if (count > 0) DeliverReady(polled, registrations);

@@ -356,13 +356,34 @@ void TcpSocket::FlushOutput(bool bFromLoop) {
     ReportCloseOnceDrained();
 }
 
-// The first error is the one to report: a retry after a reset only finds "Broken pipe". The
-// socket is dead for reading too, so the loop finds it readable and the reading ends it.
+// The first error is the one to report: a retry after a reset only finds "Broken pipe". What the
+// service sent before it is delivered first, and then the failure.
 void TcpSocket::StopWriting(int error) {
-    if (pendingError_ == 0) pendingError_ = error;
+    const bool bFirst = pendingError_ == 0;
+    if (bFirst) pendingError_ = error;
     iUnsentDropped_ += output_.size() - outputSent_;
     output_.clear();
     outputSent_ = 0;
+    if (bFirst && state_ == kStateConnected && timer_ == 0) {
+        timer_ = loop_.AddTimer(std::chrono::milliseconds(0), [this] {
+            timer_ = 0;
+            ReportWriteFailure();
+        });
+    }
+}
+
+// A reset leaves the socket readable, and the reading would end it; a write that fails on a
+// socket that still reads (ENOBUFS, EPIPE with the service still there) does not, and nothing
+// would ever report it. So what is waiting now is read, and then the failure is reported: only
+// what is there now, so that a service that floods cannot hold the report back.
+void TcpSocket::ReportWriteFailure() {
+    int iWaiting = 0;
+    if (ioctl(fd_.Get(), FIONREAD, &iWaiting) != 0) iWaiting = 0;
+    for (std::size_t iReads = static_cast<std::size_t>(iWaiting) / kReadChunk + 1;
+         iReads > 0 && state_ == kStateConnected; --iReads) {
+        ReceiveAvailable();
+    }
+    if (state_ == kStateConnected) FailWithError(pendingError_);
 }
 
 // Reads one chunk into the input, straight into its room, which is not filled first: a short reply

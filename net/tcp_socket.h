@@ -133,6 +133,7 @@ class TcpSocket {
     int WriteQueued();
     void FlushOutput(bool bFromLoop);
     void StopWriting(int error);
+    void ReportWriteFailure();
     void UpdateInterest();
     void FailWithError(int error);
     void FailTls(const std::string& sWhy);

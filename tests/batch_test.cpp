@@ -145,14 +145,16 @@ TEST(BatchRun, EndsAtOnceWhenTheConnectionCannotBeMade) {
 
 TEST(BatchRun, PrintsTheUsageForAMisplacedWord) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{"-h", "127.0.0.1", "extra"}, "\"extra\" after -h 127.0.0.1 belongs to no option; only "
-                                        "the text of -s goes on over several words"},
+        {{"-h", "127.0.0.1", "extra"},
+         "\"extra\" after -h 127.0.0.1 belongs to no option; only "
+         "the text of -s goes on over several words"},
         {{"-p", "x", "-s"}, "-p x: give a port from 1 to 65535"},
         {{"-p", "70000", "-s", "x"}, "-p 70000: give a port from 1 to 65535"},
         {{"-s", "x", "-c"}, "-c is the last word: give Y or N after it"},
-        {{"127.0.0.1", "7007"}, "127.0.0.1 7007: kelvaro takes the host by -h (an address) or -H "
-                                "(a name), and the port by -p: kelvaro -h 127.0.0.1 -p 7007 -s "
-                                "TEXT"},
+        {{"127.0.0.1", "7007"},
+         "127.0.0.1 7007: kelvaro takes the host by -h (an address) or -H "
+         "(a name), and the port by -p: kelvaro -h 127.0.0.1 -p 7007 -s "
+         "TEXT"},
         {{"-H", "localhost:7007", "-s", "x"},
          "-H localhost:7007: the port goes in -p: -H localhost -p 7007"},
     };
@@ -213,6 +215,31 @@ TEST(BatchRun, AServiceThatResetsAtOnceGetsOneStatus) {
     for (auto& run : runs)
         ++statuses[run.get().status];
     EXPECT_EQ(statuses, (std::map<int, int>{{kExitNoReply, 50}}));
+}
+
+// A system call that fails is said as what happened: a send refused on a socket that still reads
+// is the connection lost, not a service that took nothing; a poll that cannot run ends the run as
+// memory run out, rather than spinning until the wait is over and calling it no reply.
+TEST(BatchRun, AFailingSystemCallIsSaidAsWhatHappened) {
+    const std::vector<std::string> preload = {"LD_PRELOAD=" FAILING_CALLS,
+                                              "ASAN_OPTIONS=verify_asan_link_order=0"};
+    for (const auto& [iError, said] : std::vector<std::pair<int, std::string>>{
+             {ENOBUFS, "No buffer space available"}, {EPIPE, "Broken pipe"}}) {
+        Peer peer(Peer::kStaysSilent);
+        const ProgramRun run =
+            RunProgram(KELVARO_BINARY, Join(peer.Address(), {"-s", "hi", "-w", "1"}),
+                       Join(preload, {"KELVARO_TEST_SEND_FAILS_AT=4",
+                                      "KELVARO_TEST_SEND_ERROR=" + std::to_string(iError)}));
+        EXPECT_EQ(run.status, kExitNoReply) << said;
+        EXPECT_EQ(run.err, "kelvaro: 0 of 4 bytes sent when the connection was lost: " + said +
+                               "\n");
+    }
+    Peer peer(Peer::kReplies);
+    const ProgramRun run =
+        RunProgram(KELVARO_BINARY, Join(peer.Address(), {"-s", "hi"}),
+                   Join(preload, {"KELVARO_TEST_POLL_ERROR=" + std::to_string(ENOMEM)}));
+    EXPECT_EQ(run.status, kExitOutOfMemory);
+    EXPECT_EQ(run.err, "kelvaro: out of memory\n");
 }
 
 // -o prints every byte received, exactly as it came and nothing else; -a reads on until the
@@ -852,8 +879,8 @@ TEST(WindowLoading, ADisplayThatNeverAnswersEndsTheUsageBoxStart) {
         RunProgram(KELVARO_BINARY, {"foo", "bar"}, {"PATH=/usr/bin:/bin", display.Display()},
                    {.bAlarmBlocked = true, .bErrorToASocket = true});
     EXPECT_EQ(run.status, kExitUsage);
-    EXPECT_EQ(run.err, UsageSaid(kFooBarSaid) + "kelvaro: cannot show the usage box (" + display.Display() +
-                           "): the display did not answer within 10 s\n");
+    EXPECT_EQ(run.err, UsageSaid(kFooBarSaid) + "kelvaro: cannot show the usage box (" +
+                           display.Display() + "): the display did not answer within 10 s\n");
 }
 
 // What Qt says during a start that succeeds is passed on, as a plain Qt program prints it.

@@ -54,7 +54,8 @@ struct CommandLineCase {
 CommandLine Usage(const std::string& sDetail) {
     return UsageError{"kelvaro: " + sDetail};
 }
-const std::string kNoOption = "belongs to no option; only the text of -s goes on over several words";
+const std::string kNoOption =
+    "belongs to no option; only the text of -s goes on over several words";
 const CommandLine kWindow = InteractiveMode{};
 
 void ExpectParsed(const std::vector<CommandLineCase>& cases) {
@@ -130,12 +131,14 @@ TEST(CommandLine, SaysHowTheHostAndPortAreGiven) {
         {{"-H", "127.0.0.1:80", "-s", "x"},
          Usage("-H 127.0.0.1:80: the port goes in -p: -H 127.0.0.1 -p 80")},
         // an IPv6 address is not a host and a port, nor is a colon without a port after it
-        {{"-H", "fe80::1:7007", "-p", "7"}, [] {
+        {{"-H", "fe80::1:7007", "-p", "7"},
+         [] {
              BatchRequest request = Request(u"fe80::1:7007", 7, true, u"");
              request.bAnyHost = true;
              return CommandLine(request);
          }()},
-        {{"-H", "a:b", "-p", "7"}, [] {
+        {{"-H", "a:b", "-p", "7"},
+         [] {
              BatchRequest request = Request(u"a:b", 7, true, u"");
              request.bAnyHost = true;
              return CommandLine(request);

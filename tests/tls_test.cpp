@@ -695,7 +695,7 @@ TEST(Tls, CloseNotifyWaitsForTheSocket) {
         const std::string sAlertRecord = std::to_string(5 + 2 + 1 + 16);
         const ProgramRun run =
             Kelvaro(Join(To(server.Port()), options),
-                    {"LD_PRELOAD=" SEND_EAGAIN_ONCE, "KELVARO_TEST_EAGAIN_AT=" + sAlertRecord,
+                    {"LD_PRELOAD=" FAILING_CALLS, "KELVARO_TEST_SEND_FAILS_AT=" + sAlertRecord,
                      "ASAN_OPTIONS=verify_asan_link_order=0"});
         server.Stop();
         EXPECT_EQ(run.status, kExitReply) << run.err;
