@@ -27,6 +27,7 @@ TEST(BatchHostNames, AreLookedUpAndANameNotFoundCannotConnect) {
     request.bAnyHost = true;
     request.iPort = static_cast<std::uint16_t>(server.Port());
     request.sText = u"hi";
+    request.replyWait = std::chrono::seconds(60);  // the names are the point, not the wait
     request.sHost = u"service.test";
     EXPECT_EQ(RunBatch(request, lookup), kExitReply);
     request.sHost = u"nowhere.test";

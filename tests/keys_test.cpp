@@ -446,29 +446,43 @@ void Report(QAccessibleEvent* event) {
 
 // A box that a flood refreshes many times a second is reported to screen readers at most once a
 // period while it goes on, and once more with its latest text when it stops. (Without a screen
-// reader Qt makes no such events, so the test makes them as the box would.)
+// reader Qt makes no such events, so the test makes them as the box would.) Each burst of changes
+// is made without running the loop, so that the period cannot end inside one however the machine
+// is loaded; the test waits for the period's end on the period's timer itself.
 TEST(QuietTextChanges, AFloodIsReportedOnceAPeriodAndItsEndWithTheLatestText) {
+    constexpr int kLimit = 60000;  // only a fault waits this long
     const QAccessible::UpdateHandler before = QAccessible::installUpdateHandler(Report);
     {
         ResultBox box(nullptr);
         QuietTextChanges quiet(&box, 300ms);
+        const QTimer* const period = quiet.findChild<QTimer*>();
+        ASSERT_NE(period, nullptr);
         QString sLatest;
-        for (int block = 0; block < 30; ++block) {
-            BoxText shown;
-            sLatest = QStringLiteral("block %1").arg(block);
-            shown.AddReceived(sLatest.toStdU16String());
-            box.Show(shown);
-            QAccessibleTextUpdateEvent changed(&box, 0, QString(), box.toPlainText());
-            QuietTextChanges::Handle(&changed);
-            QTest::qWait(20);
-        }
-        QTest::qWait(700);
-        EXPECT_LE(reported.size(), 2u + 600 / 300) << reported.size();
-        ASSERT_FALSE(reported.empty());
-        EXPECT_EQ(reported.back(), std::make_pair(QAccessible::TextUpdated, sLatest + "\n"));
+        const auto burst = [&](int iFirst) {
+            for (int block = iFirst; block < iFirst + 15; ++block) {
+                BoxText shown;
+                sLatest = QStringLiteral("block %1").arg(block);
+                shown.AddReceived(sLatest.toStdU16String());
+                box.Show(shown);
+                QAccessibleTextUpdateEvent changed(&box, 0, QString(), box.toPlainText());
+                QuietTextChanges::Handle(&changed);
+            }
+        };
+        const auto latest = [&] {
+            return std::make_pair(QAccessible::TextUpdated, sLatest + "\n");
+        };
+        burst(0);
+        EXPECT_EQ(reported.size(), 1u);  // the first change, at once
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reported.size() == 2; }, kLimit));
+        EXPECT_EQ(reported.back(), latest());
+        // The flood goes on within the next period: held until its end again.
+        burst(15);
+        EXPECT_EQ(reported.size(), 2u);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reported.size() == 3; }, kLimit));
+        EXPECT_EQ(reported.back(), latest());
         // Once the flood is over, a change is reported at once again.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !period->isActive(); }, kLimit));
         reported.clear();
-        QTest::qWait(400);
         QAccessibleTextUpdateEvent typed(&box, 0, QString(), QStringLiteral("x"));
         QuietTextChanges::Handle(&typed);
         EXPECT_EQ(reported.size(), 1u);

@@ -26,6 +26,6 @@ class QuietTextChanges final : public QObject {
     void PeriodOver();
 
     QPlainTextEdit* const box_;
-    QTimer period_;
+    QTimer period_{this};
     bool bHeldBack_ = false;
 };
