@@ -231,8 +231,8 @@ TEST(BatchRun, AFailingSystemCallIsSaidAsWhatHappened) {
                        Join(preload, {"KELVARO_TEST_SEND_FAILS_AT=4",
                                       "KELVARO_TEST_SEND_ERROR=" + std::to_string(iError)}));
         EXPECT_EQ(run.status, kExitNoReply) << said;
-        EXPECT_EQ(run.err, "kelvaro: 0 of 4 bytes sent when the connection was lost: " + said +
-                               "\n");
+        EXPECT_EQ(run.err,
+                  "kelvaro: 0 of 4 bytes sent when the connection was lost: " + said + "\n");
     }
     Peer peer(Peer::kReplies);
     const ProgramRun run =
@@ -301,8 +301,9 @@ TEST(BatchRun, PrintsTheReplyAndWaitsAsAsked) {
          [](int client) { ReadUntilClosed(client); },
          kExitNoReply,
          ""},
+        // The wait is long enough for the first block to come on a loaded machine.
         {"-a ends when the wait passes with nothing new",
-         {"-a", "-o", "-w", "0.3", "-s", "x"},
+         {"-a", "-o", "-w", "3", "-s", "x"},
          [](int client) {
              WriteAll(client, "one");
              ReadUntilClosed(client);
@@ -504,17 +505,18 @@ TEST(BatchRun, TheReplyWaitStartsOnceTheTextHasGoneOut) {
     const LargeInput input;
     constexpr std::size_t kMiB = 1024 * 1024;
     {
-        // 1 MiB every 100 ms: longer in all than the wait of 1 s, but never still for as long.
+        // 128 KiB every 50 ms: longer in all than the wait of 5 s, but never still for a
+        // hundredth of it, so that a loaded machine's pauses do not make it still for as long.
         std::string received;
         LocalServer slow(
             [&](int client) {
-                for (std::string piece; !(piece = ReadAtLeast(client, kMiB)).empty();) {
+                for (std::string piece; !(piece = ReadAtLeast(client, kMiB / 8)).empty();) {
                     received += piece;
-                    std::this_thread::sleep_for(100ms);
+                    std::this_thread::sleep_for(50ms);
                 }
             },
             4096);
-        const ProgramRun run = input.SendTo(slow, {"-w", "1"});
+        const ProgramRun run = input.SendTo(slow, {"-w", "5"});
         slow.Stop();
         EXPECT_EQ(run.status, kExitNoReply);
         EXPECT_EQ(run.err, "");
@@ -552,11 +554,11 @@ TEST(BatchRun, TheReplyWaitStartsOnceTheTextHasGoneOut) {
 }
 
 // A service that closes its sending side and goes on reading gets the whole text; the run ends
-// as for any close (no reply), and at once with -a.
+// as for any close (no reply: by the reply wait, which is long enough for the text to go out on a
+// loaded machine), and at once with -a.
 TEST(BatchRun, AServiceThatClosesItsSendingSideGetsTheWholeText) {
     const LargeInput input;
-    for (const std::vector<std::string>& options :
-         {std::vector<std::string>{"-w", "200ms"}, {"-a"}}) {
+    for (const std::vector<std::string>& options : {std::vector<std::string>{"-w", "10"}, {"-a"}}) {
         std::string received;
         LocalServer halfClosing([&](int client) {
             received = ReadAtLeast(client, 4);
@@ -705,12 +707,13 @@ TEST(BatchRun, SaysWhatHappensWithV) {
          kExitNoReply,
          {"Connecting to %W\u2026", "Connected to %W", "Sent 4 bytes to %W",
           "No reply within 200 ms"}},
+        // The close is seen within the wait however loaded the machine is.
         {"closed",
          [](int client) { ReadAtLeast(client, 4); },
-         {"-w", "0.2"},
+         {"-w", "10"},
          kExitNoReply,
          {"Connecting to %W\u2026", "Connected to %W", "Sent 4 bytes to %W",
-          "Connection closed by %W", "No reply within 200 ms"}},
+          "Connection closed by %W", "No reply within 10 s"}},
     };
     for (const Case& test : cases) {
         std::unique_ptr<LocalServer> server;

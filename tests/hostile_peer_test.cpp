@@ -98,7 +98,7 @@ TEST_F(HostilePeer, HalfClosesAndKeepsReading) {
     EXPECT_EQ(Result(), QStringLiteral("Connection closed by 127.0.0.1:%1\nAll 16777216 bytes sent")
                             .arg(server.Port()));
     auto received = windowReceived.get_future();
-    ASSERT_EQ(received.wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(received.wait_for(Ample(30s)), std::future_status::ready);
     EXPECT_TRUE(received.get() == payload);
 }
 
@@ -170,11 +170,11 @@ TEST_F(HostilePeer, SplitsCharactersAcrossReadsAtEveryPosition) {
             start = s <= split ? s : start;
         // The characters that came whole with the first part, then the rest with the second.
         const QString first = QString::fromUtf8(stream.substr(0, start)) + "\n";
-        const bool bFirstShown = RunUntil([&] { return Result() == first; }, 5s);
+        const bool bFirstShown = RunUntil([&] { return Result() == first; });
         firstShown.set_value();
         EXPECT_TRUE(bFirstShown) << split << ": " << Result().toStdString();
         const QString expected = QString::fromUtf8(stream.substr(start)) + "\n";
-        EXPECT_TRUE(RunUntil([&] { return Result() == expected; }, 5s))
+        EXPECT_TRUE(RunUntil([&] { return Result() == expected; }))
             << split << ": " << Result().toStdString();
         Click(window.ConnectButton);
     }
@@ -210,18 +210,20 @@ TEST_F(HostilePeer, Floods100MiB) {
 TEST_F(HostilePeer, ReadsNothingWhileTheWindowSends10MiB) {
     const std::string payload = Pattern(10 * 1024 * 1024);
     std::promise<std::string> received;
+    std::promise<void> handedOver;
     LocalServer server([&](int client) {
-        std::this_thread::sleep_for(500ms);
+        handedOver.get_future().wait();
         received.set_value(ReadAtLeast(client, payload.size()));
         WriteAll(client, "done");
     });
     ConnectTo(server);
     for (std::size_t at = 0; at < payload.size(); at += 1'000'000)
         window.conversation().SendBytes(payload.substr(at, 1'000'000));
+    handedOver.set_value();
     ASSERT_TRUE(RunUntil([&] { return Result().startsWith(QStringLiteral("done\n")); }, 60s))
         << Result().toStdString();
     auto bytes = received.get_future();
-    ASSERT_EQ(bytes.wait_for(1s), std::future_status::ready);
+    ASSERT_EQ(bytes.wait_for(Ample(30s)), std::future_status::ready);
     const std::string got = bytes.get();
     EXPECT_EQ(got.size(), payload.size());
     EXPECT_TRUE(got == payload);

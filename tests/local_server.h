@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "net/host_text.h"
+#include "tests/time_limits.h"
 
 // A TCP server on 127.0.0.1 (or ::1) that a test starts: it accepts connections one after
 // another on a thread of its own and hands each to the test's handler, written as plain blocking
@@ -66,7 +67,7 @@ class LocalServer {
             if (client < 0) return;
             // A handler waiting for a client that a failed test never lets go of gives up in
             // the end, so that the failure is reported instead of hanging the test.
-            const timeval limit{10, 0};
+            const timeval limit{Ample(std::chrono::seconds(30)).count() / 1000, 0};
             setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
             handler_(client);
             close(client);

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <linux/sockios.h>
 #include <poll.h>
@@ -157,8 +158,9 @@ TEST_F(SocketTest, DeliversEveryByteInOrderToASlowReader) {
     for (std::size_t i = 0; i < kSize; ++i)
         payload[i] = static_cast<char>((i * 7919) >> 8);
     std::string received;
+    std::promise<void> handedOver;
     LocalServer server([&](int client) {
-        std::this_thread::sleep_for(300ms);
+        handedOver.get_future().wait();
         received = ReadAtLeast(client, kSize);
         WriteAll(client, "done");
     });
@@ -171,6 +173,7 @@ TEST_F(SocketTest, DeliversEveryByteInOrderToASlowReader) {
         at += piece;
     }
     EXPECT_EQ(events.sendCompletes, 0);  // never from inside a call the program makes
+    handedOver.set_value();
     ASSERT_TRUE(RunUntil(
         loop, [&] { return events.received == "done"; }, 30s));
     // Once, when the last of the 10 MiB had been handed to the system.
@@ -194,6 +197,20 @@ TEST_F(SocketTest, ReportsAResetAfterConnectingAsALostConnection) {
     EXPECT_EQ(sock.State(), kStateError);
 }
 
+// This process's connected socket to the port, found by its peer's address.
+int ClientSocketTo(int iPort) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::stoi(entry.path().filename().string());
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0 &&
+            peer.sin_family == AF_INET && ntohs(peer.sin_port) == iPort) {
+            return fd;
+        }
+    }
+    return -1;
+}
+
 // A send that meets the reset keeps its error; the loop's retry would only find "Broken pipe".
 TEST_F(SocketTest, ReportsAResetMetBySendAsAReset) {
     std::promise<void> connected;
@@ -203,9 +220,15 @@ TEST_F(SocketTest, ReportsAResetMetBySendAsAReset) {
     });
     Connect("127.0.0.1", server.Port());
     ASSERT_TRUE(RunUntil(loop, [&] { return sock.State() == kStateConnected; }));
+    const int fd = ClientSocketTo(server.Port());
+    ASSERT_GE(fd, 0);
     connected.set_value();
     server.Stop();  // the handler has returned and the server's socket is closed
-    std::this_thread::sleep_for(20ms);  // lets the RST reach our socket before the send
+    // The send comes once the reset has reached the socket, which poll shows without taking the
+    // error the send is to meet.
+    pollfd reset{fd, 0, 0};
+    ASSERT_EQ(poll(&reset, 1, static_cast<int>(Ample(30s).count())), 1);
+    ASSERT_TRUE(reset.revents & POLLHUP);
     EXPECT_TRUE(sock.SendData("after the reset"));
     ASSERT_TRUE(RunUntil(loop, [&] { return events.errors == 1; }));
     EXPECT_TRUE(events.failure.bWasConnected);

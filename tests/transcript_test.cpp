@@ -363,8 +363,9 @@ TEST_F(TranscriptByKeys, RecordsASendWhenItGoesOut) {
     ASSERT_TRUE(RunUntil([&] { return !Connected(); }));
 
     // A lookup that is held back until Disconnect.
-    answerNames = [](const std::string&, int) {
-        std::this_thread::sleep_for(1s);
+    std::promise<void> disconnected;
+    answerNames = [held = disconnected.get_future().share()](const std::string&, int) {
+        held.wait();
         return HostResolver::Result{{}, EAI_AGAIN};
     };
     Type(window.RemoteHostIPTextBox, QStringLiteral("held.test"));
@@ -373,7 +374,9 @@ TEST_F(TranscriptByKeys, RecordsASendWhenItGoesOut) {
     ASSERT_TRUE(RunUntil([&] { return Connected(); }));
     ASSERT_TRUE(sendAndWait());
     Press(window.TransmitTextBox, Qt::Key_D, Qt::AltModifier);
-    ASSERT_TRUE(RunUntil([&] { return !Connected(); }));
+    const bool bDisconnected = RunUntil([&] { return !Connected(); });
+    disconnected.set_value();
+    ASSERT_TRUE(bDisconnected);
     const QString notSent = QStringLiteral(
         "\u2500\u2500 Connecting to held.test:80 \u2500\u2500 @T\n\u2192 not sent 5 bytes @T\n"
         "Disconnected from held.test:80 @T\n");

@@ -50,7 +50,7 @@ struct WindowFixture : testing::Test {
         [this](const std::string& sHost, int iPort) { return answerNames(sHost, iPort); }};
 
     bool RunUntil(const std::function<bool()>& done,
-                  std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+                  std::chrono::milliseconds limit = std::chrono::seconds(30)) {
         return ::RunUntil(window.conversation().Loop(), done, limit);
     }
     static void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
