@@ -2,6 +2,8 @@
 // the result box, in the transcript and in a screen reader's ear.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <future>
 #include <string>
 #include <vector>
@@ -89,6 +91,41 @@ TEST(Conversation, ShowsRecordsAndSpeaksEachNoticeAsItsKindSays) {
                   "\"0\" is not a port number. Enter a whole number from 1 to 65535.",
                   "connecting " + where, "Connected to " + where, "sent hi", "received ok",
                   "Disconnected from " + where}));
+}
+
+// A service that answers at once: the send is told to be over before the answer to it is shown,
+// however often the loop finds the two in one turn, and "Sent" is never spoken after its answer.
+TEST(Conversation, SaysTheSendBeforeTheReplyToIt) {
+    Heard result;
+    Transcript transcript;
+    std::vector<std::string> spoken;
+    Conversation conversation(
+        result, transcript, [&](const QString& sWords) { spoken.push_back(sWords.toStdString()); },
+        [](Conversation::Phase) {});
+    LocalServer echo([](int client) {
+        for (std::string bytes; !(bytes = ReadAtLeast(client, 2)).empty();)
+            WriteAll(client, bytes);
+    });
+    conversation.Connect(QStringLiteral("127.0.0.1"), QString::number(echo.Port()));
+    ASSERT_TRUE(RunUntil(conversation.Loop(), [&] {
+        return conversation.CurrentPhase() == Conversation::Phase::kConnected;
+    }));
+    const std::string sent = "show Sent 2 bytes to 127.0.0.1:" + std::to_string(echo.Port());
+    for (int round = 0; round < 300; ++round) {
+        result.told.clear();
+        conversation.Send(QStringLiteral("hi"), false, false, {});
+        ASSERT_TRUE(RunUntil(conversation.Loop(), [&] {
+            return std::ranges::count(result.told, sent) == 1 &&
+                   std::ranges::count(result.told, "block hi") == 1;
+        })) << round;
+        EXPECT_LT(std::ranges::find(result.told, sent), std::ranges::find(result.told, "block hi"))
+            << round;
+    }
+    RunFor(conversation.Loop(), std::chrono::milliseconds(Conversation::kUnansweredAfterMs * 2));
+    EXPECT_EQ(
+        std::ranges::count_if(spoken, [](const std::string& s) { return s.starts_with("Sent"); }),
+        0);
+    conversation.Disconnect();
 }
 
 }  // namespace
