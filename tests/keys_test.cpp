@@ -96,8 +96,10 @@ TEST_F(KeysTest, TheConnectMnemonicsNeverTypeTheirLetter) {
     EXPECT_TRUE(RunUntil([&] { return !Connected(); }));
 }
 
-// Up and Down in the text box step through the texts sent, each with the escapes setting it was
-// sent with; what was typed into one, or not yet sent, is kept while stepping away and back.
+// Up and Down in the text box step through the texts sent, as a shell's history: each with the
+// escapes setting it was sent with, never changed by an edit. The text being edited, typed or a
+// recalled one changed, is kept aside: Up from it starts at the newest text sent, and Down past
+// the newest comes back to it as it was left.
 TEST_F(KeysTest, UpAndDownStepThroughTheTextsSent) {
     std::promise<std::string> received;
     LocalServer server([&](int client) { received.set_value(ReadUntilClosed(client)); });
@@ -114,35 +116,46 @@ TEST_F(KeysTest, UpAndDownStepThroughTheTextsSent) {
         Press(box, Qt::Key_Return);
         ASSERT_TRUE(RunUntil([&] { return Result().startsWith("Sent") && Result() != sent; }));
     };
-    Press(box, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
-    sendTyped(QStringLiteral("one\\n"));
-    Press(box, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
-    sendTyped(QStringLiteral("two"));
-    sendTyped(QStringLiteral("three"));
-    type(QStringLiteral("draft"));
     struct Step {
         Qt::Key key;
         QString shown;
         bool bEscapes;
     };
-    for (const auto& [key, shown, bEscapes] : std::vector<Step>{
-             {Qt::Key_Up, "three", false},
-             {Qt::Key_Up, "two", false},
-             {Qt::Key_Up, "one\\n", true},
-             {Qt::Key_Up, "one\\n", true},  // the oldest
-             {Qt::Key_Down, "two", false},
-             {Qt::Key_End, "two", false},
-             {Qt::Key_Exclam, "two!", false},
-             {Qt::Key_Down, "three", false},
-             {Qt::Key_Up, "two!", false},  // as it was left
-             {Qt::Key_Down, "three", false},
-             {Qt::Key_Down, "draft", false},
-             {Qt::Key_Down, "draft", false},  // the newest
-         }) {
-        Press(box, key);
-        EXPECT_EQ(box->text(), shown) << QKeySequence(key).toString().toStdString();
-        EXPECT_EQ(window.InterpretEscapesAction->isChecked(), bEscapes) << shown.toStdString();
-    }
+    const auto walk = [&](const std::vector<Step>& steps) {
+        for (const auto& [key, shown, bEscapes] : steps) {
+            Press(box, key);
+            EXPECT_EQ(box->text(), shown) << QKeySequence(key).toString().toStdString();
+            EXPECT_EQ(window.InterpretEscapesAction->isChecked(), bEscapes) << shown.toStdString();
+        }
+    };
+    Press(box, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    sendTyped(QStringLiteral("one\\n"));
+    Press(box, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    sendTyped(QStringLiteral("two"));
+    sendTyped(QStringLiteral("three"));
+    // The box keeps the text just sent: Up goes on from it.
+    walk({{Qt::Key_Up, "two", false}, {Qt::Key_Down, "three", false}});
+    type(QStringLiteral("draft"));
+    walk({
+        {Qt::Key_Up, "three", false},
+        {Qt::Key_Up, "two", false},
+        {Qt::Key_Up, "one\\n", true},
+        {Qt::Key_Up, "one\\n", true},  // the oldest
+        {Qt::Key_Down, "two", false},
+        {Qt::Key_Down, "three", false},
+        {Qt::Key_Down, "draft", false},
+        {Qt::Key_Down, "draft", false},  // the text being edited
+        // A recalled text changed is the text being edited now; the text sent stays as it was.
+        {Qt::Key_Up, "three", false},
+        {Qt::Key_Up, "two", false},
+        {Qt::Key_End, "two", false},
+        {Qt::Key_Exclam, "two!", false},
+        {Qt::Key_Down, "two!", false},
+        {Qt::Key_Up, "three", false},
+        {Qt::Key_Up, "two", false},
+        {Qt::Key_Down, "three", false},
+        {Qt::Key_Down, "two!", false},
+    });
     // A text recalled and sent goes out as it was first sent.
     Press(box, Qt::Key_Up);
     Press(box, Qt::Key_Up);

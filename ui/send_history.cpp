@@ -9,27 +9,34 @@ void SendHistory::Sent(const Text& text) {
         iCharacters_ -= static_cast<std::size_t>(sent_.front().sText.size());
         sent_.erase(sent_.begin());
     }
-    steps_.clear();
+    iAt_ = sent_.size();
+    editing_.reset();
+}
+
+bool SendHistory::OnASentText(const Text& current) const {
+    return iAt_ < sent_.size() && current == sent_[iAt_];
 }
 
 std::optional<SendHistory::Text> SendHistory::Older(const Text& current) {
-    if (steps_.empty()) {
-        // The box keeps a text that has been sent: it is then the newest, not one of its own.
-        steps_ = sent_;
-        if (sent_.empty() || current != sent_.back()) steps_.push_back(current);
-        iAt_ = steps_.size() - 1;
+    if (!OnASentText(current)) {
+        // What the box holds is the text being edited, unless it is the newest text sent as the
+        // send left it in the box: stepping then starts from that one.
+        if (!sent_.empty() && current == sent_.back()) {
+            editing_.reset();
+            iAt_ = sent_.size() - 1;
+        } else {
+            editing_ = current;
+            iAt_ = sent_.size();
+        }
     }
     if (iAt_ == 0) return std::nullopt;
-    return StepTo(iAt_ - 1, current);
+    return sent_[--iAt_];
 }
 
 std::optional<SendHistory::Text> SendHistory::Newer(const Text& current) {
-    if (iAt_ + 1 >= steps_.size()) return std::nullopt;
-    return StepTo(iAt_ + 1, current);
-}
-
-std::optional<SendHistory::Text> SendHistory::StepTo(std::size_t iTo, const Text& current) {
-    steps_[iAt_] = current;
-    iAt_ = iTo;
-    return steps_[iAt_];
+    if (!OnASentText(current)) return std::nullopt;
+    if (iAt_ + 1 < sent_.size()) return sent_[++iAt_];
+    if (!editing_) return std::nullopt;
+    iAt_ = sent_.size();
+    return editing_;
 }

@@ -5,10 +5,12 @@
 #include <optional>
 #include <vector>
 
-// The texts sent since the window opened, for the text box's Up and Down: each as it was typed,
-// with the escapes setting it was sent with. Up steps to older texts and Down back; what was
-// typed into a text, the one not yet sent included, is kept when the person steps away from it
-// and back, until the next send. Nothing is stored anywhere but here.
+// The texts sent since the window opened, for the text box's Up and Down, walked as a shell walks
+// its history: each text as it was typed, with the escapes setting it was sent with. Up steps to
+// older texts and Down back to newer ones; the texts sent are never changed by stepping. The text
+// being edited (one not yet sent, or one recalled and then changed) is kept aside: Up from it
+// starts at the newest text sent, and Down past the newest returns to it exactly as it was left.
+// Nothing is stored anywhere but here.
 class SendHistory {
   public:
     struct Text {
@@ -22,17 +24,19 @@ class SendHistory {
 
     // A text has been sent: it is the newest, and stepping starts again from the end.
     void Sent(const Text& text);
-    // The text before or after the one shown, which is current as the box holds it now; nothing
-    // at either end.
+    // The text before or after the one shown, given what the box holds now; nothing at either end.
     std::optional<Text> Older(const Text& current);
     std::optional<Text> Newer(const Text& current);
 
   private:
-    std::optional<Text> StepTo(std::size_t iTo, const Text& current);
+    // Whether current is the text sent that stepping last showed, unchanged.
+    bool OnASentText(const Text& current) const;
 
     std::vector<Text> sent_;  // oldest first
     std::size_t iCharacters_ = 0;
-    // The texts as stepped through: those sent, as edited since, and the one not yet sent.
-    std::vector<Text> steps_;
+    // The text sent that is shown, or sent_.size() while the box holds the text being edited.
     std::size_t iAt_ = 0;
+    // The text being edited, kept aside while stepping; none when the box held the newest text
+    // sent as the send left it.
+    std::optional<Text> editing_;
 };
