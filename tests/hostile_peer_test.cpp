@@ -183,8 +183,9 @@ TEST_F(HostilePeer, SplitsCharactersAcrossReadsAtEveryPosition) {
 TEST_F(HostilePeer, Floods100MiB) {
     const std::string chunk = Pattern(64 * 1024);
     LocalServer server([&](int client) {
-        for (int i = 0; i < 1600; ++i)
-            WriteAll(client, chunk);
+        for (int i = 0; i < 1600; ++i) {
+            if (!WriteAll(client, chunk)) return;  // the client has gone, or stopped reading
+        }
         WriteAll(client, "END");
     });
     EXPECT_EQ(BatchRun(server), kExitReply);

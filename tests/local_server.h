@@ -65,10 +65,12 @@ class LocalServer {
         for (;;) {
             const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0) return;
-            // A handler waiting for a client that a failed test never lets go of gives up in
-            // the end, so that the failure is reported instead of hanging the test.
+            // A handler waiting for a client that a failed test never lets go of, or never reads
+            // from, gives up in the end, so that the failure is reported instead of hanging the
+            // test.
             const timeval limit{Ample(std::chrono::seconds(30)).count() / 1000, 0};
             setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+            setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
             handler_(client);
             close(client);
         }
@@ -121,11 +123,12 @@ inline std::string ReadUntilClosed(int fd) {
     return ReadAtLeast(fd, std::string::npos);
 }
 
-inline void WriteAll(int fd, std::string_view bytes) {
+inline bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t sent = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR) continue;
-        if (sent <= 0) return;
+        if (sent <= 0) return false;
         bytes.remove_prefix(static_cast<std::size_t>(sent));
     }
+    return true;
 }
