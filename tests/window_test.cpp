@@ -365,14 +365,15 @@ TEST(HexDump, LaysTheBytesOutAsHexdumpDoes) {
         {"", ""},
         {"0123456789abcdef",
          "00000000  30 31 32 33 34 35 36 37  38 39 61 62 63 64 65 66  |0123456789abcdef|\n"
-         "00000010"},
+         "00000010 (16 bytes)"},
         {"0123456789abcdefg",
          "00000000  30 31 32 33 34 35 36 37  38 39 61 62 63 64 65 66  |0123456789abcdef|\n"
          "00000010  67                                                |g|\n"
-         "00000011"},
+         "00000011 (17 bytes)"},
         {std::string("\x00\xff\x7f ~", 5),
          "00000000  00 ff 7f 20 7e                                    |... ~|\n"
-         "00000005"},
+         "00000005 (5 bytes)"},
+        {"x", "00000000  78                                                |x|\n00000001 (1 byte)"},
     };
     for (const auto& [bytes, dump] : cases) {
         EXPECT_EQ(HexDump(bytes), dump) << Hex(bytes);
@@ -396,17 +397,17 @@ TEST_F(WindowTest, ShowsTheBytesOfTheLatestBlockInHex) {
     window.ShowAsHexAction->trigger();
     EXPECT_EQ(Result(),
               "00000000  62 65 66 6f 72 65 00 4e  55 4c 00 61 66 74 65 72  |before.NUL.after|\n"
-              "00000010\n");
+              "00000010 (16 bytes)\n");
     EXPECT_EQ(window.ResultTextBox->accessibleDescription(),
               "The latest block received, as bytes in hex, 16 to a line");
 
     Send(QStringLiteral("1"));
     EXPECT_EQ(Result(), "Sending 1 byte\u2026");
-    const QString first = "00000000  c3" + QString(48, QLatin1Char(' ')) + "|.|\n00000001\n";
+    const QString first = "00000000  c3" + QString(48, QLatin1Char(' ')) + "|.|\n00000001 (1 byte)\n";
     EXPECT_EQ(ResultOnceShown(first), first);
     Send(QStringLiteral("2"));
     const QString second =
-        "00000000  a9 ff fe" + QString(42, QLatin1Char(' ')) + "|...|\n00000003\n";
+        "00000000  a9 ff fe" + QString(42, QLatin1Char(' ')) + "|...|\n00000003 (3 bytes)\n";
     EXPECT_EQ(ResultOnceShown(second), second);
 
     window.ShowAsHexAction->trigger();  // back to the text: the character whole, with the second

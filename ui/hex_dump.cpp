@@ -59,5 +59,8 @@ QString HexDump(std::string_view bytes) {
         out = PutLine(out, offset, bytes.substr(offset, kPerLine));
     out = PutOffset(out, bytes.size());
     dump.truncate(out - start);
-    return dump;
+    // The end offset alone is hex, which a screen reader says as a decimal number: "00000019"
+    // would be heard as nineteen for 25 bytes.
+    return dump + (bytes.size() == 1 ? QStringLiteral(" (1 byte)")
+                                     : QStringLiteral(" (%1 bytes)").arg(bytes.size()));
 }
