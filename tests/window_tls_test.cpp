@@ -70,7 +70,7 @@ std::string ReadLine(int client) {
 std::shared_ptr<bool> OnceShown(std::function<QWidget*()> find, std::function<void(QWidget*)> act) {
     auto bActed = std::make_shared<bool>(false);
     auto* const poll = new QTimer;
-    const auto giveUp = std::chrono::steady_clock::now() + 5s;
+    const auto giveUp = std::chrono::steady_clock::now() + Ample(30s);
     QObject::connect(poll, &QTimer::timeout, [=] {
         if (QWidget* shown = find()) {
             poll->deleteLater();
@@ -184,6 +184,18 @@ TEST_F(WindowTlsTest, TheSwitchesShowInTheMarkAndTheHostBoxsDescription) {
     TrustFile(made.sAuthorityFile);
     EXPECT_EQ(window.Tls->Options().sTrustFile, made.sAuthorityFile);
     EXPECT_EQ(HostDescription(), "TLS on, certificate not checked, trusting ca.pem");
+    // The dialog, accepted or left with Escape, gives the focus back to the host box.
+    const auto hostBoxFocused = [&] {
+        return QApplication::focusWidget() == window.RemoteHostIPTextBox;
+    };
+    EXPECT_TRUE(RunUntil(hostBoxFocused));
+    const auto bLeft =
+        OnceShown([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); },
+                  [](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+    ChooseInHostMenu(Qt::Key_F);
+    EXPECT_TRUE(*bLeft);
+    EXPECT_TRUE(RunUntil(hostBoxFocused));
+    EXPECT_EQ(window.Tls->Options().sTrustFile, made.sAuthorityFile);
 
     ChooseInHostMenu(Qt::Key_L);
     EXPECT_FALSE(window.Tls->UseTlsAction->isChecked());

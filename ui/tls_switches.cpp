@@ -74,7 +74,13 @@ void TlsSwitches::ChooseTrustFile() {
                        QStringLiteral("Certificates (*.pem *.crt *.cer);;All files (*)"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const int iResult = dialog.exec();
+    // The window and the box the menu was opened from get the focus back whichever way the
+    // dialog ended: a window manager may otherwise leave the window inactive after Return, with
+    // no control focused, and a screen reader with nowhere to be.
+    window_.activateWindow();
+    hostBox_.setFocus(Qt::OtherFocusReason);
+    if (iResult != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     sTrustFile_ = QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
     SwitchChanged(
         QStringLiteral("Trusting the certificates in %1").arg(QFileInfo(sTrustFile_).fileName()));
