@@ -21,4 +21,7 @@ struct SocketFailure {
     // Bytes handed to SendData that never reached the system.
     std::size_t iUnsent = 0;
     std::string sTls = {};
+    // With kTlsFailed: the service's certificate did not pass the check, which trusting it (or
+    // skipping the check) would mend.
+    bool bCertificateRefused = false;
 };

@@ -564,7 +564,9 @@ void TcpSocket::FailWithError(int error) {
 }
 
 void TcpSocket::FailTls(const std::string& sWhy) {
-    Fail({.kind = SocketFailure::kTlsFailed, .sTls = sWhy});
+    Fail({.kind = SocketFailure::kTlsFailed,
+          .sTls = sWhy,
+          .bCertificateRefused = tlsStream_ && tlsStream_->CertificateRefused()});
 }
 
 void TcpSocket::Fail(SocketFailure failure) {

@@ -55,6 +55,8 @@ struct KelvaroTlsApi {
     size_t (*Version)(KelvaroTls* session, char* sOut, size_t iSize);
     // The errno of a read or write that failed in the system rather than in TLS, or 0.
     int (*SystemError)(KelvaroTls* session);
+    // Whether the session failed because the service's certificate did not pass the check.
+    int (*CertificateRefused)(KelvaroTls* session);
     void (*End)(KelvaroTls* session);
 };
 

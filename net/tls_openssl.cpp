@@ -289,6 +289,10 @@ size_t Version(KelvaroTls* session, char* sOut, size_t iSize) {
     }
 }
 
+int CertificateRefused(KelvaroTls* session) {
+    return session->iVerifyError != X509_V_OK ? 1 : 0;
+}
+
 int SystemError(KelvaroTls* session) {
     return session->iSystemError;
 }
@@ -303,8 +307,17 @@ void End(KelvaroTls* session) {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const KelvaroTlsApi* kelvaro_tls_api(void) {
-    static const KelvaroTlsApi api = {Start,   Handshake,   Read,    Write,
-                                      Pending, CloseNotify, Failure, Agreed,
-                                      Version, SystemError, End};
+    static const KelvaroTlsApi api = {Start,
+                                      Handshake,
+                                      Read,
+                                      Write,
+                                      Pending,
+                                      CloseNotify,
+                                      Failure,
+                                      Agreed,
+                                      Version,
+                                      SystemError,
+                                      CertificateRefused,
+                                      End};
     return &api;
 }

@@ -118,6 +118,10 @@ std::string TlsStream::Failure() const {
     return Words([this](char* sOut, std::size_t iSize) { api_.Failure(session_, sOut, iSize); });
 }
 
+bool TlsStream::CertificateRefused() const {
+    return api_.CertificateRefused(session_) != 0;
+}
+
 int TlsStream::SystemError() const {
     return api_.SystemError(session_);
 }

@@ -58,6 +58,8 @@ class TlsStream {
 
     std::string Failure() const;
     int SystemError() const;
+    // Whether the handshake failed because the service's certificate did not pass the check.
+    bool CertificateRefused() const;
     // "TLS 1.3, TLS_AES_256_GCM_SHA384, subject …, issuer …, valid until …, SHA-256 …, certificate
     // checked", and "TLS 1.3".
     std::string Agreed() const;

@@ -87,6 +87,11 @@ std::shared_ptr<bool> OnceShown(std::function<QWidget*()> find, std::function<vo
     return bActed;
 }
 
+// The line a failed certificate check ends with.
+const QString kWhereTheFixIs = QStringLiteral(
+    "Trust Certificate File\u2026 or Skip Certificate Check, in the host box's menu, lets it "
+    "connect.");
+
 struct WindowTlsTest : WindowFixture {
     const Certificates& made = Made();
     Heard heard{window};
@@ -225,14 +230,22 @@ TEST_F(WindowTlsTest, SaysHowEachTlsConnectionWent) {
     const std::string sWhere = Where(service.Port());
     window.Tls->UseTlsAction->setChecked(true);
 
-    // The CA is unknown: the check fails, and says on what.
+    // The CA is unknown: the check fails, says on what, and says once where the fix is.
     ConnectWithKeys(service.Port());
     ASSERT_TRUE(RunUntil([&] { return Result().startsWith("TLS with"); }))
         << Result().toStdString();
     EXPECT_TRUE(Result().startsWith(QString::fromStdString("TLS with " + sWhere + " failed\n")))
         << Result().toStdString();
     EXPECT_TRUE(Result().contains("Kelvaro Test CA")) << Result().toStdString();
+    EXPECT_TRUE(Result().endsWith(kWhereTheFixIs)) << Result().toStdString();
     EXPECT_FALSE(Connected());
+    EXPECT_TRUE(RunUntil([&] { return WasSaid(kWhereTheFixIs.toStdString()); }));
+    EXPECT_EQ(std::ranges::count_if(heard.said,
+                                    [](const std::string& said) {
+                                        return said.find("Skip Certificate Check") !=
+                                               std::string::npos;
+                                    }),
+              1);
 
     // Skipped: connected, and said to be unchecked.
     window.Tls->SkipCertificateCheckAction->setChecked(true);
@@ -276,7 +289,8 @@ TEST_F(WindowTlsTest, ACertificatesWordsAreShownEscaped) {
     ASSERT_TRUE(RunUntil([&] { return Result().startsWith("TLS with"); }))
         << Result().toStdString();
     const std::string sWhy = "self-signed certificate for \\x1B[2K\\x0DConnected";
-    EXPECT_TRUE(Result().endsWith(QString::fromStdString(sWhy))) << Result().toStdString();
+    EXPECT_TRUE(Result().endsWith(QString::fromStdString(sWhy) + "\n" + kWhereTheFixIs))
+        << Result().toStdString();
     EXPECT_TRUE(Transcript().contains(QString::fromStdString(sWhy)));
     EXPECT_TRUE(RunUntil([&] { return WasSaid(sWhy); }));
     EXPECT_FALSE(Transcript().contains(QChar(0x1B)));
@@ -419,6 +433,7 @@ TEST_F(WindowTlsTest, AServiceThatFailsStartTlsIsSaidTo) {
             QString::fromStdString("TLS with " + Where(service.Port()) + " failed\n" + sWhy);
         EXPECT_TRUE(RunUntil([&] { return Result().startsWith(sFailed); }))
             << Result().toStdString();
+        EXPECT_FALSE(Result().contains(kWhereTheFixIs));  // no certificate to trust or skip
         EXPECT_FALSE(Connected());
     }
 }

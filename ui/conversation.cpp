@@ -206,7 +206,8 @@ void Conversation::ConnectionFailed(const SocketFailure& failure) {
         iSending_ = 0;
     }
     if (failure.kind == SocketFailure::kTlsFailed) {
-        Tell(NoticeKind::kTlsFailed, facts);
+        Tell(failure.bCertificateRefused ? NoticeKind::kCertificateRefused : NoticeKind::kTlsFailed,
+             facts);
     } else {
         Tell(failure.bWasConnected ? NoticeKind::kLost : NoticeKind::kCouldNotConnect, facts);
     }

@@ -66,6 +66,14 @@ const Row kNotices[] = {
     {NoticeKind::kTlsFailed,
      [](const NoticeFacts& f) { return Failure(words::TlsFailed(Where(f)), f); },
      Showing::kUntilTheNextClick, Recorded::kAsNotice, Spoken::kAtOnce},
+    {NoticeKind::kCertificateRefused,
+     [](const NoticeFacts& f) {
+         return Failure(words::TlsFailed(Where(f)), f) +
+                QStringLiteral(
+                    "\nTrust Certificate File\u2026 or Skip Certificate Check, in the "
+                    "host box's menu, lets it connect.");
+     },
+     Showing::kUntilTheNextClick, Recorded::kAsNotice, Spoken::kAtOnce},
     {NoticeKind::kClosed, [](const NoticeFacts& f) { return Closed(words::ClosedBy(Where(f)), f); },
      Showing::kUntilTheNextClick, Recorded::kAsNotice, Spoken::kAtOnce},
     {NoticeKind::kClosedWithoutCloseNotify,

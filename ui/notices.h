@@ -15,6 +15,7 @@ enum class NoticeKind {
     kCouldNotConnect,
     kLost,
     kTlsFailed,
+    kCertificateRefused,  // TLS failed on the certificate's check, which the menu can mend
     kClosed,
     kClosedWithoutCloseNotify,
     kDisconnected,
