@@ -85,6 +85,29 @@ TEST_F(SendTest, PastesGoInWrittenAsEscapes) {
     EXPECT_EQ(box->text(), "C:\\temp");
 }
 
+// A paste with line breaks, escapes off: a one-line box would show them as spaces, so escapes are
+// turned on (and said to be) and the breaks show as escapes; what goes out is what was pasted.
+// A paste without one leaves escapes off.
+TEST_F(SendTest, APasteWithLineBreaksShowsThem) {
+    KeepingService service;
+    ConnectTo(service.server);
+    TextToSendBox* const box = window.TransmitTextBox;
+    box->setFocus();
+    QGuiApplication::clipboard()->setText(QStringLiteral("a b"));
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_FALSE(window.InterpretEscapesAction->isChecked());
+    box->clear();
+    QGuiApplication::clipboard()->setText(QStringLiteral("line1\nline2\n"));
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(box->text(), "line1\\nline2\\n");
+    EXPECT_TRUE(window.InterpretEscapesAction->isChecked());
+    Click(window.SendToRemoteButton);
+    ASSERT_TRUE(RunUntil([&] { return Result().startsWith("Sent 12 bytes"); }))
+        << Result().toStdString();
+    Click(window.ConnectButton);
+    EXPECT_EQ(service.sent.get(), "line1\nline2\n");
+}
+
 // The menu's Paste and a drop go in written as escapes too.
 TEST_F(SendTest, EveryWayOfPastingWritesEscapes) {
     window.show();

@@ -63,12 +63,23 @@ void TextToSendBox::SetEscapes(bool bOn) {
                                  : QString());
 }
 
+// Always while escapes are on. A text with a line break turns them on (which is said, as the
+// switch always is): a one-line box shows a line break as a space while it sends it as it is, so
+// the breaks would go out unseen.
+bool TextToSendBox::PastesAsEscapes(const QString& sPasted) {
+    if (bEscapes_) return true;
+    const bool bBreaks = sPasted.contains(QLatin1Char('\n')) || sPasted.contains(QLatin1Char('\r'));
+    if (bBreaks && escapesAction_ != nullptr) escapesAction_->setChecked(true);
+    return bEscapes_;
+}
+
 void TextToSendBox::PasteWritten(const QString& text) {
     insert(QString::fromStdU16String(WriteEscapes(text.toStdU16String())));
 }
 
 void TextToSendBox::keyPressEvent(QKeyEvent* event) {
-    if (bEscapes_ && event->matches(QKeySequence::Paste) && !isReadOnly()) {
+    if (event->matches(QKeySequence::Paste) && !isReadOnly() &&
+        PastesAsEscapes(QGuiApplication::clipboard()->text())) {
         PasteWritten(QGuiApplication::clipboard()->text());
         return;
     }
@@ -96,7 +107,8 @@ void TextToSendBox::Recall(const SendHistory::Text& recalled) {
 // X11's middle click pastes the selection.
 void TextToSendBox::mouseReleaseEvent(QMouseEvent* event) {
     QClipboard* const clipboard = QGuiApplication::clipboard();
-    if (bEscapes_ && event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
+    if (event->button() == Qt::MiddleButton && clipboard->supportsSelection() &&
+        PastesAsEscapes(clipboard->text(QClipboard::Selection))) {
         setCursorPosition(cursorPositionAt(event->position().toPoint()));
         PasteWritten(clipboard->text(QClipboard::Selection));
         return;
@@ -106,7 +118,8 @@ void TextToSendBox::mouseReleaseEvent(QMouseEvent* event) {
 
 // A drag from within the box moves text that is already written as escapes.
 void TextToSendBox::dropEvent(QDropEvent* event) {
-    if (bEscapes_ && event->source() != this && event->mimeData()->hasText()) {
+    if (event->source() != this && event->mimeData()->hasText() &&
+        PastesAsEscapes(event->mimeData()->text())) {
         setCursorPosition(cursorPositionAt(event->position().toPoint()));
         PasteWritten(event->mimeData()->text());
         event->acceptProposedAction();
@@ -117,14 +130,18 @@ void TextToSendBox::dropEvent(QDropEvent* event) {
 
 void TextToSendBox::contextMenuEvent(QContextMenuEvent* event) {
     QMenu* const menu = createStandardContextMenu();
-    if (bEscapes_) {
-        // The standard menu's actions have no names: its Paste is known by its text.
-        for (QAction* action : menu->actions()) {
-            if (!action->text().startsWith(QLineEdit::tr("&Paste"))) continue;
-            action->disconnect();
-            connect(action, &QAction::triggered, this,
-                    [this] { PasteWritten(QGuiApplication::clipboard()->text()); });
-        }
+    // The standard menu's actions have no names: its Paste is known by its text.
+    for (QAction* action : menu->actions()) {
+        if (!action->text().startsWith(QLineEdit::tr("&Paste"))) continue;
+        action->disconnect();
+        connect(action, &QAction::triggered, this, [this] {
+            const QString sPasted = QGuiApplication::clipboard()->text();
+            if (PastesAsEscapes(sPasted)) {
+                PasteWritten(sPasted);
+            } else {
+                paste();
+            }
+        });
     }
     if (escapesAction_ != nullptr) {
         menu->addSeparator();

@@ -30,6 +30,8 @@ class TextToSendBox final : public QLineEdit {
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
+    // Whether a pasted text goes in written as escapes, turning them on for one with a line break.
+    bool PastesAsEscapes(const QString& sPasted);
     void PasteWritten(const QString& text);
     SendHistory::Text Current() const { return {text(), bEscapes_}; }
     // Shows a text from the history, with the escapes setting it was sent with.
