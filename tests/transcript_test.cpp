@@ -194,6 +194,22 @@ QString Copied(ResultBox& box) {
     return QGuiApplication::clipboard()->text();
 }
 
+// A selection made in the view, Select All's included, stays as it was made while entries are
+// added after it.
+TEST(TranscriptView, ASelectionStaysWhereItWasMade) {
+    Transcript transcript(4000, [] { return kNoon; });
+    ResultBox box(nullptr);
+    TranscriptView view(&box, transcript);
+    transcript.Connecting(u"127.0.0.1:8008");
+    view.Show(false);
+    box.selectAll();
+    const QString sSelected = box.textCursor().selectedText();
+    transcript.Received("later", u"later");
+    view.Update();
+    EXPECT_EQ(box.textCursor().selectedText(), sSelected);
+    EXPECT_TRUE(box.toPlainText().endsWith(QStringLiteral("later\n")));
+}
+
 // The view adds what is new and takes what was dropped, rather than laying everything out again:
 // it shows, and copies, exactly what a view shown afresh does, however entries come and go.
 TEST(TranscriptView, ShowsWhatAFreshViewShowsAsEntriesComeAndGo) {

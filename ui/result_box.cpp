@@ -56,13 +56,23 @@ void ResultBox::Show(const BoxText& text) {
     iRemovedBlocks_ = 0;
 }
 
+// A selection that reaches the end stays where it was made: the box's cursor would otherwise
+// move on with the text added at its place, and the selection grow over entries it never held.
 void ResultBox::Append(const BoxText& text) {
+    QTextCursor selection = textCursor();
+    const int iAnchor = selection.anchor();
+    const int iPosition = selection.position();
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
     const std::int64_t iFirstBlock = end.blockNumber() + iRemovedBlocks_;
     Insert(end, text);
     for (const int iContinuation : text.Continuations())
         continuations_.push_back(iFirstBlock + iContinuation);
+    if (selection.hasSelection() && textCursor().position() != iPosition) {
+        selection.setPosition(iAnchor);
+        selection.setPosition(iPosition, QTextCursor::KeepAnchor);
+        setTextCursor(selection);
+    }
 }
 
 // What was shown moves down by the paragraphs added, which the count of removed blocks makes up
