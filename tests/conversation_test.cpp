@@ -44,13 +44,18 @@ std::vector<std::string> Lines(const Transcript& transcript) {
 
 // Each notice is shown, recorded and spoken as the table of notices says: a notice of how far a
 // send has got is shown alone, a Disconnect is recorded and spoken but not shown.
-TEST(Conversation, ShowsRecordsAndSpeaksEachNoticeAsItsKindSays) {
+// A conversation without a window, and what it shows, records and says.
+struct ConversationTest : testing::Test {
     Heard result;
     Transcript transcript;
     std::vector<std::string> spoken;
-    Conversation conversation(
-        result, transcript, [&](const QString& sWords) { spoken.push_back(sWords.toStdString()); },
-        [](Conversation::Phase) {});
+    Conversation conversation{
+        result, transcript,
+        [this](const QString& sWords) { spoken.push_back(sWords.toStdString()); },
+        [](Conversation::Phase) {}};
+};
+
+TEST_F(ConversationTest, ShowsRecordsAndSpeaksEachNoticeAsItsKindSays) {
     std::promise<void> sentSeen;
     LocalServer server([&](int client) {
         ReadAtLeast(client, 2);
@@ -95,13 +100,7 @@ TEST(Conversation, ShowsRecordsAndSpeaksEachNoticeAsItsKindSays) {
 
 // A service that answers at once: the send is told to be over before the answer to it is shown,
 // however often the loop finds the two in one turn, and "Sent" is never spoken after its answer.
-TEST(Conversation, SaysTheSendBeforeTheReplyToIt) {
-    Heard result;
-    Transcript transcript;
-    std::vector<std::string> spoken;
-    Conversation conversation(
-        result, transcript, [&](const QString& sWords) { spoken.push_back(sWords.toStdString()); },
-        [](Conversation::Phase) {});
+TEST_F(ConversationTest, SaysTheSendBeforeTheReplyToIt) {
     LocalServer echo([](int client) {
         for (std::string bytes; !(bytes = ReadAtLeast(client, 2)).empty();)
             WriteAll(client, bytes);
