@@ -4,6 +4,8 @@
 //                                    other send goes through
 //   KELVARO_TEST_SEND_ERROR=E        with it: errno for that send, EAGAIN unless given (a number)
 //   KELVARO_TEST_POLL_ERROR=E        every poll(2) fails with errno E
+// A fortified build defines poll inline in its headers, where this file defines its own.
+#undef _FORTIFY_SOURCE
 #include <dlfcn.h>
 #include <poll.h>
 #include <sys/socket.h>
