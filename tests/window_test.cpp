@@ -403,7 +403,8 @@ TEST_F(WindowTest, ShowsTheBytesOfTheLatestBlockInHex) {
 
     Send(QStringLiteral("1"));
     EXPECT_EQ(Result(), "Sending 1 byte\u2026");
-    const QString first = "00000000  c3" + QString(48, QLatin1Char(' ')) + "|.|\n00000001 (1 byte)\n";
+    const QString first =
+        "00000000  c3" + QString(48, QLatin1Char(' ')) + "|.|\n00000001 (1 byte)\n";
     EXPECT_EQ(ResultOnceShown(first), first);
     Send(QStringLiteral("2"));
     const QString second =
