@@ -31,7 +31,7 @@ void BatchView::ConnectionOpened() {
 
 void BatchView::ConnectionMade(const TlsStream* secured) {
     Say(words::Connected(sWhere_));
-    if (secured != nullptr) Say(secured->Agreed());
+    if (secured != nullptr) Say(words::OneList(secured->Agreed()));
 }
 
 void BatchView::BlockReceived(std::string_view bytes, std::u16string_view) {

@@ -122,6 +122,12 @@ std::string OneLine(std::string sWords) {
     return sWords;
 }
 
+std::string OneList(std::string sLines) {
+    for (std::size_t at; (at = sLines.find('\n')) != std::string::npos;)
+        sLines.replace(at, 1, ", ");
+    return sLines;
+}
+
 std::string FailureReason(const SocketFailure& failure, std::string_view sHost, int iPort) {
     switch (failure.kind) {
         case SocketFailure::kInvalidPort:

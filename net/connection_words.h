@@ -51,6 +51,8 @@ std::string NoReplyWithin(long long iMilliseconds);
 
 // Words of several lines (what failed, then why) as one line, each of its lines a sentence.
 std::string OneLine(std::string sWords);
+// Lines that make one list (what TLS agreed) as one line, the items parted by commas.
+std::string OneList(std::string sLines);
 
 // Why a connection failed, short enough for the window's result box, where it stands under what
 // failed. Only the reasons that are about the host or port themselves (an invalid port, a lookup

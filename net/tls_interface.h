@@ -48,8 +48,8 @@ struct KelvaroTlsApi {
     // the alert has been handed to the socket (or there is nobody to tell), WANT_WRITE when it
     // is to be called again once the socket is writable.
     int (*CloseNotify)(KelvaroTls* session);
-    // Why the session failed, or what was agreed in its handshake, in one line of words; the
-    // length written, at most iSize - 1 bytes and a NUL.
+    // Why the session failed, in one line of words, or what was agreed in its handshake, in
+    // lines; the length written, at most iSize - 1 bytes and a NUL.
     size_t (*Failure)(KelvaroTls* session, char* sOut, size_t iSize);
     size_t (*Agreed)(KelvaroTls* session, char* sOut, size_t iSize);
     size_t (*Version)(KelvaroTls* session, char* sOut, size_t iSize);

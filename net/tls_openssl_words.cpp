@@ -190,10 +190,10 @@ std::string VersionOf(const SSL* ssl) {
 std::string AgreedOf(const KelvaroTls& session) {
     std::string sAgreed = VersionOf(session.ssl) + ", " + SSL_get_cipher_name(session.ssl);
     if (X509* const certificate = SSL_get1_peer_certificate(session.ssl)) {
-        sAgreed += ", subject " + NameOf(X509_get_subject_name(certificate)) + ", issuer " +
-                   NameOf(X509_get_issuer_name(certificate)) + ", valid until " +
-                   Date(X509_get0_notAfter(certificate)) + ", SHA-256 " + Fingerprint(certificate);
+        sAgreed += "\nsubject " + NameOf(X509_get_subject_name(certificate)) + "\nissuer " +
+                   NameOf(X509_get_issuer_name(certificate)) + "\nvalid until " +
+                   Date(X509_get0_notAfter(certificate)) + "\nSHA-256 " + Fingerprint(certificate);
         X509_free(certificate);
     }
-    return sAgreed + (session.bCheck ? ", certificate checked" : ", certificate not checked");
+    return sAgreed + (session.bCheck ? "\ncertificate checked" : "\ncertificate not checked");
 }

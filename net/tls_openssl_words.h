@@ -10,6 +10,6 @@
 std::string WhyFailed(const KelvaroTls& session, unsigned long queued);
 // "TLS 1.3"
 std::string VersionOf(const SSL* ssl);
-// "TLS 1.3, TLS_AES_256_GCM_SHA384, subject …, issuer …, valid until …, SHA-256 …, certificate
-// checked"
+// "TLS 1.3, TLS_AES_256_GCM_SHA384", then a line each for the subject, the issuer, the end of
+// validity, the SHA-256 fingerprint and whether the certificate was checked
 std::string AgreedOf(const KelvaroTls& session);

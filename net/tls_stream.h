@@ -60,8 +60,8 @@ class TlsStream {
     int SystemError() const;
     // Whether the handshake failed because the service's certificate did not pass the check.
     bool CertificateRefused() const;
-    // "TLS 1.3, TLS_AES_256_GCM_SHA384, subject …, issuer …, valid until …, SHA-256 …, certificate
-    // checked", and "TLS 1.3".
+    // "TLS 1.3, TLS_AES_256_GCM_SHA384", then a line each for "subject …", "issuer …", "valid
+    // until …", "SHA-256 …" and "certificate checked" (or not checked); and "TLS 1.3".
     std::string Agreed() const;
     std::string Version() const;
     bool Checked() const { return bCheck_; }

@@ -28,13 +28,13 @@ struct Window : WindowFixture {
     void TestBody() override {}
 };
 
-// The transcript as shown, with each heading's time replaced by "@T": the times are the
-// machine's local time, which the tests do not depend on, beyond their form.
+// The transcript as shown, with the time that begins each heading replaced by "@T" at its end:
+// the times are the machine's local time, which the tests do not depend on, beyond their form.
 QString WithoutTimes(QString shown) {
     shown.replace(QChar::LineSeparator, QLatin1Char('\n'));  // as the box copies it
-    static const QRegularExpression time(QStringLiteral(" +\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d$"),
+    static const QRegularExpression time(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d  (.*)$"),
                                          QRegularExpression::MultilineOption);
-    return shown.replace(time, QStringLiteral(" @T"));
+    return shown.replace(time, QStringLiteral("\\1 @T"));
 }
 
 struct ConversationCase {
@@ -115,8 +115,9 @@ TEST(Transcript, RecordsTheConversationInOrder) {
             fixture.RunUntil([&] { return WithoutTimes(fixture.Result()) == expected; });
             EXPECT_EQ(WithoutTimes(fixture.Result()), expected)
                 << test.name << (bHex ? " (hex)" : "");
-            // The time stands last on each heading: the local time of day, to the millisecond.
-            EXPECT_TRUE(QRegularExpression(QStringLiteral("  \\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d\\n"))
+            // The time begins each heading: the local time of day, to the millisecond.
+            EXPECT_TRUE(QRegularExpression(
+                            QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d  \u2500\u2500 "))
                             .match(fixture.Result())
                             .hasMatch());
             if (server) server->Stop();

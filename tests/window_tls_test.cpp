@@ -267,13 +267,19 @@ TEST_F(WindowTlsTest, SaysHowEachTlsConnectionWent) {
     window.ConnectButton->click();
     EXPECT_TRUE(RunUntil([&] { return WasSaid(sChecked); }));
 
-    const QString sTranscript = Transcript();
-    EXPECT_TRUE(sTranscript.contains(QString::fromStdString(sChecked)))
+    // In the record every heading begins with its time, however long it is, and what TLS agreed
+    // stands an item a line, within the view's width.
+    const QString sTranscript = Transcript().replace(QChar::LineSeparator, QLatin1Char('\n'));
+    const QString sTime = QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d  ");
+    const auto lines = QRegularExpression::MultilineOption;
+    EXPECT_TRUE(sTranscript.contains(QRegularExpression(
+        sTime + QRegularExpression::escape(QString::fromStdString(sChecked)) + "$", lines)))
         << sTranscript.toStdString();
-    EXPECT_TRUE(sTranscript.contains(
-        QRegularExpression(QStringLiteral("TLS 1\\.3, TLS_\\w+, subject CN=kelvaro test service, "
-                                          "issuer CN=Kelvaro Test CA, valid until .*, SHA-256 "
-                                          "([0-9A-F]{2}:){31}[0-9A-F]{2}, certificate checked"))))
+    EXPECT_TRUE(sTranscript.contains(QRegularExpression(
+        sTime + QStringLiteral("TLS 1\\.3, TLS_\\w+\n  subject CN=kelvaro test service\n"
+                               "  issuer CN=Kelvaro Test CA\n  valid until [^\n]+ UTC\n"
+                               "  SHA-256 ([0-9A-F]{2}:){31}[0-9A-F]{2}\n  certificate checked$"),
+        lines)))
         << sTranscript.toStdString();
     EXPECT_FALSE(WasSaid("SHA-256"));
 }

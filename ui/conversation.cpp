@@ -125,6 +125,10 @@ void Conversation::Tell(NoticeKind kind, NoticeFacts facts) {
                                    .toStdU16String());
             result_.TranscriptChanged();
             break;
+        case Recorded::kAsLines:
+            transcript_.Notice(notice.sWords.toStdU16String());
+            result_.TranscriptChanged();
+            break;
         case Recorded::kAsConnectionBegun:
             transcript_.Connecting(facts.sWhere.toStdU16String());
             result_.TranscriptChanged();

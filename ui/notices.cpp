@@ -55,7 +55,7 @@ const Row kNotices[] = {
      Showing::kInPlaceOfConnecting, Recorded::kAsNotice, Spoken::kAtOnce},
     // In full for the record; a fingerprint read aloud helps nobody.
     {NoticeKind::kTlsAgreed, [](const NoticeFacts& f) { return f.sText; }, Showing::kNot,
-     Recorded::kAsNotice, Spoken::kNot},
+     Recorded::kAsLines, Spoken::kNot},
     {NoticeKind::kStartingTls, [](const NoticeFacts&) { return Words(words::StartingTls()); },
      Showing::kWithTheConnection, Recorded::kAsNotice, Spoken::kAtOnce},
     {NoticeKind::kCouldNotConnect,

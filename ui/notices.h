@@ -40,7 +40,8 @@ enum class Showing {
 
 enum class Recorded {
     kNot,
-    kAsNotice,
+    kAsNotice,           // on one line, as long as it is
+    kAsLines,            // a list, a line an item, that one line would carry off the view's edge
     kAsConnectionBegun,  // the transcript's rule that marks a new connection
 };
 

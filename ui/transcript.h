@@ -52,7 +52,7 @@ class Transcript {
     void Sent(std::string_view bytes, std::size_t iSize);
     void NotSent(std::size_t iSize);
     void Received(std::string_view bytes, std::u16string_view sText);
-    // A notice, on one line.
+    // A notice: one line, or a list whose items are lines.
     void Notice(std::u16string_view sNotice);
     // The text of the latest block received ends with sText: the connection ended in the middle
     // of a character.

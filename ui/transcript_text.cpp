@@ -8,9 +8,6 @@
 
 namespace {
 
-// Headings shorter than this are padded to it, so that the times stand in a column.
-constexpr qsizetype kHeadingWidth = 40;
-
 QString Time(Transcript::Clock::time_point when) {
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
@@ -38,13 +35,16 @@ QString What(const Transcript::Entry& entry) {
     return sText;
 }
 
+// The time first: the times then stand in one column however long what follows is, with no run
+// of blanks before them for a braille display to pan over. A list's items after the first stand
+// under it, set in.
 QString Heading(const Transcript::Entry& entry) {
-    QString heading = What(entry);
+    QString sWhat = What(entry);
     if (entry.bytes.size() < entry.iSize && entry.kind != Transcript::kNotSent) {
-        heading += QStringLiteral(" (the first %1 kept)").arg(entry.bytes.size());
+        sWhat += QStringLiteral(" (the first %1 kept)").arg(entry.bytes.size());
     }
-    return heading.leftJustified(kHeadingWidth) + QStringLiteral("  ") + Time(entry.when) +
-           QLatin1Char('\n');
+    sWhat.replace(QLatin1Char('\n'), QStringLiteral("\n  "));
+    return Time(entry.when) + QStringLiteral("  ") + sWhat + QLatin1Char('\n');
 }
 
 }  // namespace

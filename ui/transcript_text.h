@@ -5,10 +5,9 @@
 #include "ui/box_text.h"
 #include "ui/transcript.h"
 
-// How the transcript view shows its entries. Each has a heading that says what happened, then
-// its local time (HH:MM:SS.mmm) in a column; a send or a block received has its content under it
-// as the text view or, with bHex, as the hex view shows a block. A connection begun stands out as
-// a rule across the view.
+// How the transcript view shows its entries. Each has a heading: its local time (HH:MM:SS.mmm),
+// then what happened; a send or a block received has its content under it as the text view or,
+// with bHex, as the hex view shows a block. A connection begun stands out as a rule.
 void AddEntry(BoxText& text, const Transcript::Entry& entry, bool bHex);
 
 // The line that stands first once older entries were dropped to keep the bound; empty while none
