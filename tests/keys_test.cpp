@@ -166,6 +166,53 @@ TEST_F(KeysTest, UpAndDownStepThroughTheTextsSent) {
     EXPECT_EQ(received.get_future().get(), "one\ntwothreeone\n");
 }
 
+// Text as a screen reader reads a box's line or selection: a run of attributes at a time, from
+// the run at each offset to its end. A run that ends where it starts reads nothing.
+QString ReadByRuns(QAccessibleTextInterface* text, int iStart, int iEnd) {
+    QString sRead;
+    for (int iAt = iStart; iAt < iEnd;) {
+        int iRunStart = 0;
+        int iRunEnd = 0;
+        text->attributes(iAt, &iRunStart, &iRunEnd);
+        if (iRunStart > iAt || iRunEnd <= iAt) break;
+        sRead += text->text(iAt, std::min(iRunEnd, iEnd));
+        iAt = iRunEnd;
+    }
+    return sRead;
+}
+
+// A text recalled with Up, and a filled box's text that Tab selects, are heard whole, to the last
+// letter (Orca heard "QUI" and "127.0.0. selected").
+TEST_F(KeysTest, ScreenReadersHearABoxsTextWhole) {
+    LocalServer server([](int client) { ReadUntilClosed(client); });
+    ConnectTo(server);
+    TextToSendBox* const box = window.TransmitTextBox;
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("QUIT"));
+    Press(box, Qt::Key_Return);
+    ASSERT_TRUE(RunUntil([&] { return Result().startsWith("Sent"); }));
+    box->selectAll();
+    Press(box, Qt::Key_Backspace);
+    Press(box, Qt::Key_Up);
+    QAccessibleTextInterface* const recalled =
+        QAccessible::queryAccessibleInterface(box)->textInterface();
+    int iStart = 0;
+    int iEnd = 0;
+    recalled->textAtOffset(recalled->cursorPosition(), QAccessible::LineBoundary, &iStart, &iEnd);
+    EXPECT_EQ(ReadByRuns(recalled, iStart, iEnd), "QUIT");
+    EXPECT_EQ(recalled->selectionCount(), 0);
+
+    window.ConnectButton->setFocus();
+    QTest::keyClick(window.ConnectButton, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), window.RemoteHostIPTextBox);
+    QAccessibleTextInterface* const host =
+        QAccessible::queryAccessibleInterface(window.RemoteHostIPTextBox)->textInterface();
+    ASSERT_EQ(host->selectionCount(), 1);
+    host->selection(0, &iStart, &iEnd);
+    EXPECT_EQ(ReadByRuns(host, iStart, iEnd), "127.0.0.1");
+    Click(window.ConnectButton);
+}
+
 // While a connection is being made or is open, the host and port say where it goes: they can be
 // read and selected but not typed into, and screen readers are told so.
 TEST_F(KeysTest, TheAddressIsReadOnlyWhileConnected) {
@@ -235,7 +282,10 @@ TEST_F(KeysTest, AltXAndAltRReachTheTextAndResultBoxes) {
 struct EntryHeard {
     QString sName;
     bool bChecked = false;
-    int iIndex = -1;  // among the menu's entries, which a screen reader needs to find it
+    // Among the entries of the menu that shows it, which a screen reader needs to find it and to
+    // hear it: -1 when the entry says it is in no menu, or in another.
+    int iIndex = -1;
+    QString sShortcut;  // the last part of its key binding, which screen readers say after it
 };
 EntryHeard HeardInMenu(QWidget* box, QAction* action) {
     EntryHeard heard;
@@ -246,8 +296,17 @@ EntryHeard HeardInMenu(QWidget* box, QAction* action) {
         for (int i = 0; i < menu->childCount(); ++i) {
             QAccessibleInterface* const entry = menu->child(i);
             if (entry->object() != action) continue;
+            QAccessibleInterface* const shownIn = entry->parent();
+            const QAccessibleActionInterface* const acts = entry->actionInterface();
+            const QStringList binding = acts != nullptr
+                                            ? acts->keyBindingsForAction(acts->pressAction())
+                                                  .join(QLatin1Char(';'))
+                                                  .split(QLatin1Char(';'))
+                                            : QStringList();
             heard = {entry->text(QAccessible::Name), entry->state().checked != 0,
-                     entry->parent()->indexOfChild(entry)};
+                     shownIn != nullptr && shownIn->object() == popup ? shownIn->indexOfChild(entry)
+                                                                      : -1,
+                     binding.size() == 3 ? binding.last() : QString()};
         }
         popup->close();
     });
@@ -276,6 +335,25 @@ TEST_F(KeysTest, TheMenusTickedEntriesSayTheirState) {
         EXPECT_EQ(ticked.sName, sCaption);
         EXPECT_TRUE(ticked.bChecked) << sCaption.toStdString();
         action->trigger();
+    }
+}
+
+// Every entry of the program's own is heard in every menu that shows it, not only the first, and
+// says its shortcut as Qt's own entries do (Undo, Ctrl+Z).
+TEST_F(KeysTest, TheMenusEntriesAreHeardEveryTimeWithTheirShortcuts) {
+    for (const auto& [box, action, sShortcut] :
+         std::vector<std::tuple<QWidget*, QAction*, QString>>{
+             {window.ResultTextBox, window.ShowAsHexAction, "Ctrl+Shift+H"},
+             {window.ResultTextBox, window.ClearTranscriptAction, ""},
+             {window.TransmitTextBox, window.InterpretEscapesAction, "Ctrl+Shift+E"},
+             {window.RemoteHostIPTextBox, window.Tls->UseTlsAction, "Ctrl+Shift+L"},
+             {window.RemoteHostIPTextBox, window.Tls->TrustCertificateFileAction, ""},
+             {window.RemoteHostIPTextBox, window.Tls->StartTlsNowAction, ""}}) {
+        for (int iOpening = 1; iOpening <= 3; ++iOpening) {
+            const EntryHeard heard = HeardInMenu(box, action);
+            EXPECT_GE(heard.iIndex, 0) << heard.sName.toStdString() << ", opening " << iOpening;
+            EXPECT_EQ(heard.sShortcut, sShortcut) << heard.sName.toStdString();
+        }
     }
 }
 

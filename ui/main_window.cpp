@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "ui/app_icon.h"
-#include "ui/checkable_menu_entry.h"
 #include "ui/focus_style.h"
 #include "ui/twips.h"
 #include "ui/window_switch.h"
@@ -171,7 +170,6 @@ void MainWindow::SetUpForKeyboardAndScreenReaders() {
     RemotePortTextBox->setAccessibleName(QStringLiteral("Port"));
     TransmitTextBox->setAccessibleName(QStringLiteral("Text to send"));
     ResultTextBox->setAccessibleName(QStringLiteral("Result"));
-    CheckableMenuEntry::TellEveryCheckableEntryThisWay();
 }
 
 // Showing a window clears the mark of keyboard focus until the first key; the window is meant to

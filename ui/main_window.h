@@ -12,6 +12,7 @@
 #include "ui/horizontal_line.h"
 #include "ui/result_box.h"
 #include "ui/result_pane.h"
+#include "ui/screen_reader_interfaces.h"
 #include "ui/text_to_send_box.h"
 #include "ui/tls_switches.h"
 #include "ui/transcript.h"
@@ -21,7 +22,7 @@
 // to send with the CR LF choice and the send button, and the box that shows what comes back.
 // Places and sizes are in twips; the box and the send row follow the window's size. What the
 // controls do is the conversation's; what the box shows is the result pane's.
-class MainWindow final : public QWidget {
+class MainWindow final : private OwnScreenReaderInterfaces, public QWidget {
   public:
     // lookup answers for host names; tests put their own in place of the system's resolver.
     explicit MainWindow(HostResolver::LookupFunction lookup = HostResolver::SystemLookup);

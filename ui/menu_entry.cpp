@@ -1,30 +1,17 @@
-#include "ui/checkable_menu_entry.h"
+#include "ui/menu_entry.h"
 
-#include <QAccessible>
+MenuEntry::MenuEntry(QAction* action) : QAccessibleObject(action) {}
 
-namespace {
-
-QAccessibleInterface* EntryFor(const QString&, QObject* object) {
-    auto* action = qobject_cast<QAction*>(object);
-    return action != nullptr && action->isCheckable() ? new CheckableMenuEntry(action) : nullptr;
+bool MenuEntry::IsFor(const QAction* action) {
+    return qobject_cast<const QMenu*>(action->parent()) == nullptr && !action->isSeparator() &&
+           action->menu() == nullptr;
 }
 
-}  // namespace
-
-CheckableMenuEntry::CheckableMenuEntry(QAction* action) : QAccessibleObject(action) {}
-
-void CheckableMenuEntry::TellEveryCheckableEntryThisWay() {
-    [[maybe_unused]] static const bool bInstalled = [] {
-        QAccessible::installFactory(EntryFor);
-        return true;
-    }();
-}
-
-QAction* CheckableMenuEntry::Action() const {
+QAction* MenuEntry::Action() const {
     return static_cast<QAction*>(object());
 }
 
-QMenu* CheckableMenuEntry::Menu() const {
+QMenu* MenuEntry::Menu() const {
     for (QObject* shownIn : Action()->associatedObjects()) {
         auto* menu = qobject_cast<QMenu*>(shownIn);
         if (menu != nullptr && menu->isVisible()) return menu;
@@ -32,21 +19,23 @@ QMenu* CheckableMenuEntry::Menu() const {
     return nullptr;
 }
 
-QWindow* CheckableMenuEntry::window() const {
+QWindow* MenuEntry::window() const {
     QMenu* const menu = Menu();
     return menu != nullptr ? menu->windowHandle() : nullptr;
 }
 
-QAccessibleInterface* CheckableMenuEntry::parent() const {
+QAccessibleInterface* MenuEntry::parent() const {
     QMenu* const menu = Menu();
     return menu != nullptr ? QAccessible::queryAccessibleInterface(menu) : nullptr;
 }
 
-QString CheckableMenuEntry::text(QAccessible::Text t) const {
+QString MenuEntry::text(QAccessible::Text t) const {
     switch (t) {
         case QAccessible::Name: {
             const QString sCaption = QString(Action()->text()).remove(QLatin1Char('&'));
-            return Action()->isChecked() ? sCaption : sCaption + QStringLiteral(", not checked");
+            return !Action()->isCheckable() || Action()->isChecked()
+                       ? sCaption
+                       : sCaption + QStringLiteral(", not checked");
         }
         case QAccessible::Accelerator:
             return Action()->shortcut().toString(QKeySequence::NativeText);
@@ -55,42 +44,44 @@ QString CheckableMenuEntry::text(QAccessible::Text t) const {
     }
 }
 
-QAccessible::State CheckableMenuEntry::state() const {
+QAccessible::State MenuEntry::state() const {
     QAccessible::State state;
     QMenu* const menu = Menu();
     state.invisible = menu == nullptr || !Action()->isVisible();
     state.disabled = !Action()->isEnabled();
     state.focusable = true;
     state.focused = menu != nullptr && menu->activeAction() == Action();
-    state.checkable = true;
+    state.checkable = Action()->isCheckable();
     state.checked = Action()->isChecked();
     return state;
 }
 
-QRect CheckableMenuEntry::rect() const {
+QRect MenuEntry::rect() const {
     QMenu* const menu = Menu();
     if (menu == nullptr) return QRect();
     const QRect inMenu = menu->actionGeometry(Action());
     return QRect(menu->mapToGlobal(inMenu.topLeft()), inMenu.size());
 }
 
-void* CheckableMenuEntry::interface_cast(QAccessible::InterfaceType type) {
+void* MenuEntry::interface_cast(QAccessible::InterfaceType type) {
     return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
                                                 : nullptr;
 }
 
-QStringList CheckableMenuEntry::actionNames() const {
+QStringList MenuEntry::actionNames() const {
     return {pressAction()};
 }
 
-// As a click on the entry: it ticks or clears, and the menu closes.
-void CheckableMenuEntry::doAction(const QString& actionName) {
-    if (actionName != pressAction()) return;
+// As a click on the entry: it ticks or clears, or does what it does, and the menu closes.
+void MenuEntry::doAction(const QString& actionName) {
+    if (actionName != pressAction() || !Action()->isEnabled()) return;
     if (QMenu* const menu = Menu()) menu->close();
     Action()->trigger();
 }
 
-QStringList CheckableMenuEntry::keyBindingsForAction(const QString& actionName) const {
+// AT-SPI reads a key binding as "mnemonic;full path;shortcut", and screen readers say the last
+// part after an entry's name. The menu's own letter is shown underlined and needs no saying.
+QStringList MenuEntry::keyBindingsForAction(const QString& actionName) const {
     if (actionName != pressAction() || Action()->shortcut().isEmpty()) return {};
-    return {Action()->shortcut().toString(QKeySequence::NativeText)};
+    return {QString(), QString(), Action()->shortcut().toString(QKeySequence::NativeText)};
 }
