@@ -213,6 +213,39 @@ TEST_F(KeysTest, ScreenReadersHearABoxsTextWhole) {
     Click(window.ConnectButton);
 }
 
+// When the connect button's caption changes under the keyboard's focus, it is a new object to
+// screen readers, named by the new caption, which Orca presents as focus coming to it: Qt's own
+// name change does not reach Orca's braille display. (Without a screen reader Qt passes on no
+// focus event, so the test sees the new object alone.) A click from elsewhere changes nothing.
+TEST_F(KeysTest, TheConnectButtonsNewCaptionReachesScreenReaders) {
+    LocalServer server([](int client) { ReadUntilClosed(client); });
+    window.RemoteHostIPTextBox->setText(QStringLiteral("127.0.0.1"));
+    window.RemotePortTextBox->setText(QString::number(server.Port()));
+    const auto object = [&] {
+        QAccessibleInterface* const button =
+            QAccessible::queryAccessibleInterface(window.ConnectButton);
+        return std::make_pair(QAccessible::uniqueId(button), button->text(QAccessible::Name));
+    };
+    window.ConnectButton->setFocus();
+    const auto connectButton = object();
+    QTest::keyClick(window.ConnectButton, Qt::Key_Space);
+    EXPECT_TRUE(RunUntil([&] { return Connected(); }));
+    const auto disconnectButton = object();
+    EXPECT_NE(disconnectButton.first, connectButton.first);
+    EXPECT_EQ(disconnectButton.second, "Disconnect");
+    QTest::keyClick(window.ConnectButton, Qt::Key_Space);
+    EXPECT_TRUE(RunUntil([&] { return !Connected(); }));
+    const auto connectAgain = object();
+    EXPECT_NE(connectAgain.first, disconnectButton.first);
+    EXPECT_EQ(connectAgain.second, "Connect");
+
+    Press(window.TransmitTextBox, Qt::Key_C, Qt::AltModifier);
+    EXPECT_TRUE(RunUntil([&] { return Connected(); }));
+    Press(window.TransmitTextBox, Qt::Key_D, Qt::AltModifier);
+    EXPECT_TRUE(RunUntil([&] { return !Connected(); }));
+    EXPECT_EQ(object().first, connectAgain.first);
+}
+
 // While a connection is being made or is open, the host and port say where it goes: they can be
 // read and selected but not typed into, and screen readers are told so.
 TEST_F(KeysTest, TheAddressIsReadOnlyWhileConnected) {

@@ -8,6 +8,7 @@
 
 #include "ui/app_icon.h"
 #include "ui/focus_style.h"
+#include "ui/renamed_control.h"
 #include "ui/twips.h"
 #include "ui/window_switch.h"
 
@@ -258,6 +259,7 @@ void MainWindow::SendToRemoteButton_Click() {
 void MainWindow::PhaseChanged(Conversation::Phase phase) {
     const bool bIdle = phase == Conversation::Phase::kIdle;
     ConnectButton->setText(bIdle ? QStringLiteral("&Connect") : QStringLiteral("&Disconnect"));
+    TellScreenReadersOfTheNewName(ConnectButton);
     keys_->ConnectCaptionChanged(!bIdle);
     for (QLineEdit* box : {RemoteHostIPTextBox, RemotePortTextBox}) {
         box->setReadOnly(!bIdle);

@@ -1,0 +1,12 @@
+#include "ui/renamed_control.h"
+
+#include <QAccessible>
+
+void TellScreenReadersOfTheNewName(QWidget* control) {
+    if (!control->hasFocus()) return;
+    if (QAccessibleInterface* const old = QAccessible::queryAccessibleInterface(control)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(old));
+    }
+    QAccessibleEvent focus(control, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
+}
