@@ -11,8 +11,11 @@
 #include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <future>
+#include <iostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -390,35 +393,40 @@ TEST_F(KeysTest, TheMenusEntriesAreHeardEveryTimeWithTheirShortcuts) {
     }
 }
 
-bool StandsOut(const QColor& colour, const QPalette& palette) {
-    return Contrast(colour, palette.color(QPalette::Window)) >= 3 &&
-           Contrast(colour, palette.color(QPalette::Base)) >= 3;
+// Whether a pixel is part of a focus mark: changed by the focus, and standing 3 to 1 against the
+// window's colour and against a text box's and a button's, on which the marks stand.
+bool IsMark(const QColor& focused, const QColor& unfocused, const QPalette& palette) {
+    return focused != unfocused &&
+           std::ranges::all_of(
+               std::vector<QPalette::ColorRole>{QPalette::Window, QPalette::Base, QPalette::Button},
+               [&](QPalette::ColorRole role) {
+                   return Contrast(focused, palette.color(role)) >= 3;
+               });
 }
 
-// The share of places along the four sides of a ring (window coordinates) where iDepth pixels in a
-// row, among the four inside the side, stand out. The caret, in the text colour, is no mark.
-double ShareThatStandsOut(const QImage& shot, const QRect& ring, const QPalette& palette,
-                          int iDepth = 1) {
-    const auto standsOut = [&](int x, int y) {
-        const QColor colour = shot.pixelColor(x, y);
-        return colour != palette.color(QPalette::Text) && StandsOut(colour, palette);
+// The share of places along the four sides of a ring (window coordinates) where two pixels in a
+// row, among the four inside the side, are a focus mark.
+double ShareMarked(const QImage& focused, const QImage& unfocused, const QRect& ring,
+                   const QPalette& palette) {
+    const auto marked = [&](int x, int y) {
+        return IsMark(focused.pixelColor(x, y), unfocused.pixelColor(x, y), palette);
     };
     int iPlaces = 0;
     int iMarked = 0;
     const auto place = [&](auto pixel) {
         ++iPlaces;
         bool bMarked = false;
-        for (int i = 0; i + iDepth <= 4 && !bMarked; ++i)
-            bMarked = pixel(i) && (iDepth < 2 || pixel(i + 1));
+        for (int i = 0; i + 2 <= 4 && !bMarked; ++i)
+            bMarked = pixel(i) && pixel(i + 1);
         iMarked += bMarked ? 1 : 0;
     };
     for (int x = ring.left() + 3; x <= ring.right() - 3; ++x) {
-        place([&](int i) { return standsOut(x, ring.top() + i); });
-        place([&](int i) { return standsOut(x, ring.bottom() - i); });
+        place([&](int i) { return marked(x, ring.top() + i); });
+        place([&](int i) { return marked(x, ring.bottom() - i); });
     }
     for (int y = ring.top() + 3; y <= ring.bottom() - 3; ++y) {
-        place([&](int i) { return standsOut(ring.left() + i, y); });
-        place([&](int i) { return standsOut(ring.right() - i, y); });
+        place([&](int i) { return marked(ring.left() + i, y); });
+        place([&](int i) { return marked(ring.right() - i, y); });
     }
     return static_cast<double>(iMarked) / iPlaces;
 }
@@ -436,72 +444,92 @@ QRect FocusRing(QWidget* control) {
         .translated(checkBox->pos());
 }
 
-// Where the keyboard is shows round every control, the result box (a frame, not only its caret)
-// and the check box's caption included, in a colour that stands 3 to 1 against both the
-// window's colour and a text box's; the window's own marks two pixels wide.
-TEST_F(KeysTest, EveryControlShowsAFocusMarkThatStandsOut) {
-    for (QWidget* control : std::vector<QWidget*>{
-             window.ConnectButton, window.RemoteHostIPTextBox, window.RemotePortTextBox,
-             window.TransmitTextBox, window.SendCrLFCheckBox, window.SendToRemoteButton,
-             window.ResultTextBox}) {
-        control->setFocus(Qt::TabFocusReason);
-        QApplication::processEvents();
-        const bool bOwnMark = control == window.SendCrLFCheckBox || control == window.ResultTextBox;
-        EXPECT_GE(ShareThatStandsOut(window.grab().toImage(), FocusRing(control), window.palette(),
-                                     bOwnMark ? 2 : 1),
-                  0.9)
-            << control->objectName().toStdString();
-    }
+QPalette Palette(const char* window, const char* base, const char* button, const char* text,
+                 const char* highlight) {
+    QPalette palette{QColor(button), QColor(window)};
+    palette.setColor(QPalette::Base, QColor(base));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(role, QColor(text));
+    palette.setColor(QPalette::Highlight, QColor(highlight));
+    return palette;
 }
 
-// Under a high-contrast style whose buttons show focus by a grey dotted rectangle, about 2.7 to 1
-// against its black, the buttons show the window's own mark instead.
-TEST(FocusStyle, ButtonsStandOutUnderAHighContrastStyle) {
-    const QString sStyle = QStringLiteral("Adwaita-HighContrastInverse");
-    if (!QStyleFactory::keys().contains(sStyle)) GTEST_SKIP() << "needs adwaita-qt6";
-    const QString sBefore = QApplication::style()->name();
-    QApplication::setStyle(QStyleFactory::create(sStyle));
-    const QPalette before = QApplication::palette();
-    QApplication::setPalette(QApplication::style()->standardPalette());
-    {
+// A look of the window: a style, and the palette it is used with.
+struct Look {
+    const char* name;
+    QString sStyle;
+    std::function<QPalette()> palette;
+};
+
+// Where the keyboard is shows round every control, two pixels wide at least, in a colour that
+// stands 3 to 1 against the window's, the text boxes' and the buttons' colours, under a light, a
+// dark and a high-contrast palette, and under a high-contrast style where one is installed
+// (whose own mark of a focused text box is a shade of grey on grey, 1.26 to 1).
+TEST(FocusStyle, EveryControlShowsAFocusMarkThatStandsOutInEveryPalette) {
+    const QString sFusion = QStringLiteral("Fusion");
+    const std::vector<Look> looks = {
+        {"light", sFusion, [] { return QApplication::style()->standardPalette(); }},
+        // As a desktop's dark scheme colours it (qt6ct's "darker").
+        {"dark", sFusion,
+         [] { return Palette("#222020", "#3d3d3d", "#424245", "#ffffff", "#12608a"); }},
+        {"high contrast", sFusion,
+         [] { return Palette("#000000", "#000000", "#000000", "#ffffff", "#1a5fb4"); }},
+        {"Adwaita-HighContrastInverse", QStringLiteral("Adwaita-HighContrastInverse"),
+         [] { return QApplication::style()->standardPalette(); }},
+    };
+    const QString sStyleBefore = QApplication::style()->name();
+    const QPalette paletteBefore = QApplication::palette();
+    for (const Look& look : looks) {
+        if (!QStyleFactory::keys().contains(look.sStyle)) {
+            std::cout << look.name << ": not installed, skipped\n";
+            continue;
+        }
+        QApplication::setStyle(QStyleFactory::create(look.sStyle));
+        QApplication::setPalette(look.palette());
         MainWindow window;
         window.show();
         QApplication::setActiveWindow(&window);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-        for (QPushButton* button : {window.ConnectButton, window.SendToRemoteButton}) {
-            button->setFocus(Qt::TabFocusReason);
+        for (QWidget* control : std::vector<QWidget*>{
+                 window.ConnectButton, window.RemoteHostIPTextBox, window.RemotePortTextBox,
+                 window.TransmitTextBox, window.SendCrLFCheckBox, window.SendToRemoteButton,
+                 window.ResultTextBox}) {
+            control->setFocus(Qt::TabFocusReason);
             QApplication::processEvents();
-            EXPECT_GE(
-                ShareThatStandsOut(window.grab().toImage(), button->geometry(), window.palette()),
-                0.9)
-                << button->objectName().toStdString();
+            const QImage focused = window.grab().toImage();
+            control->clearFocus();
+            QApplication::processEvents();
+            const QImage unfocused = window.grab().toImage();
+            EXPECT_GE(ShareMarked(focused, unfocused, FocusRing(control), window.palette()), 0.9)
+                << look.name << ": " << control->objectName().toStdString();
         }
     }
-    QApplication::setPalette(before);
-    QApplication::setStyle(QStyleFactory::create(sBefore));
+    QApplication::setPalette(paletteBefore);
+    QApplication::setStyle(QStyleFactory::create(sStyleBefore));
 }
 
 // The mark's colour stands out on light and dark windows alike, whatever the highlight.
-TEST(FocusStyle, TheMarkStandsThreeToOneAgainstWindowAndBox) {
+TEST(FocusStyle, TheMarkStandsThreeToOneAgainstWindowBoxAndButton) {
     // The measure itself, against known values, so that it cannot agree with itself wrongly.
     EXPECT_DOUBLE_EQ(Contrast(Qt::black, Qt::white), 21.0);
     EXPECT_NEAR(Contrast(QColor("#767676"), Qt::white), 4.54, 0.005);
     EXPECT_DOUBLE_EQ(Contrast(Qt::white, Qt::white), 1.0);
     struct Colours {
-        const char *window, *base, *highlight;
+        const char *window, *base, *button, *highlight;
     };
-    for (const auto& [window, base, highlight] :
-         std::vector<Colours>{{"#efefef", "#ffffff", "#308cc6"},
-                              {"#efefef", "#ffffff", "#cde8ff"},
-                              {"#353535", "#2a2a2a", "#2a82da"},
-                              {"#202020", "#000000", "#0b2942"}}) {
+    for (const auto& [window, base, button, highlight] :
+         std::vector<Colours>{{"#efefef", "#ffffff", "#efefef", "#308cc6"},
+                              {"#efefef", "#ffffff", "#e0e0e0", "#cde8ff"},
+                              {"#353535", "#2a2a2a", "#353535", "#2a82da"},
+                              {"#202020", "#000000", "#424245", "#0b2942"}}) {
         QPalette palette;
         palette.setColor(QPalette::Window, QColor(window));
         palette.setColor(QPalette::Base, QColor(base));
+        palette.setColor(QPalette::Button, QColor(button));
         palette.setColor(QPalette::Highlight, QColor(highlight));
         const QColor mark = FocusStyle::FocusColour(palette);
-        EXPECT_GE(Contrast(mark, QColor(window)), 3) << highlight;
-        EXPECT_GE(Contrast(mark, QColor(base)), 3) << highlight;
+        for (const char* background : {window, base, button})
+            EXPECT_GE(Contrast(mark, QColor(background)), 3) << highlight << " on " << background;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <algorithm>
@@ -30,20 +31,33 @@ QColor FocusStyle::FocusColour(const QPalette& palette) {
     const QColor window = palette.color(QPalette::Window);
     const QColor highlight = palette.color(QPalette::Highlight);
     return StandingOut(IsDark(window) ? highlight.lighter(125) : highlight.darker(125),
-                       {window, palette.color(QPalette::Base)}, kLeastContrast,
-                       palette.color(QPalette::WindowText));
+                       {window, palette.color(QPalette::Base), palette.color(QPalette::Button)},
+                       kLeastContrast, palette.color(QPalette::WindowText));
 }
 
 // The style's focus rectangle, wherever it draws one, in place of its own; the result box's frame
-// as the style draws it, then marked over.
+// and a text box as the style draws them, then marked over: a style's own mark of a focused text
+// box is a line a pixel wide, often in a shade close to the unfocused one.
 void FocusStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
                                QPainter* painter, const QWidget* widget) const {
     if (element == PE_FrameFocusRect) {
-        if (option->state.testFlag(State_KeyboardFocusChange)) DrawFocusFrame(option, painter);
+        const bool bButton = qobject_cast<const QPushButton*>(widget) != nullptr;
+        if (option->state.testFlag(State_KeyboardFocusChange) && !bButton)
+            DrawFocusFrame(option->rect, option->palette, painter);
         return;
     }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
-    if (element == PE_Frame && HasKeyboardFocus(option)) DrawFocusFrame(option, painter);
+    const bool bFramed = element == PE_Frame || element == PE_PanelLineEdit;
+    if (bFramed && HasKeyboardFocus(option)) DrawFocusFrame(option->rect, option->palette, painter);
+}
+
+// A button's mark at its edge, where it stands out against the window as well as the button,
+// rather than round its caption, and whether or not the style marks a focused button at all.
+void FocusStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                             const QWidget* widget) const {
+    QProxyStyle::drawControl(element, option, painter, widget);
+    if (element == CE_PushButton && HasKeyboardFocus(option))
+        DrawFocusFrame(option->rect, option->palette, painter);
 }
 
 // Room for the whole focus frame round the result box, which would draw its text over the inner
@@ -59,14 +73,14 @@ int FocusStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
     return iPixels;
 }
 
-void FocusStyle::DrawFocusFrame(const QStyleOption* option, QPainter* painter) {
+void FocusStyle::DrawFocusFrame(const QRect& rect, const QPalette& palette, QPainter* painter) {
     painter->save();
-    QPen pen(FocusColour(option->palette), kFrameWidth);
+    QPen pen(FocusColour(palette), kFrameWidth);
     pen.setJoinStyle(Qt::MiterJoin);
     painter->setPen(pen);
     painter->setBrush(Qt::NoBrush);
     // The pen is centred on the rectangle's edges: half its width in keeps it inside the control.
     const int iInset = kFrameWidth / 2;
-    painter->drawRect(option->rect.adjusted(iInset, iInset, -iInset, -iInset));
+    painter->drawRect(rect.adjusted(iInset, iInset, -iInset, -iInset));
     painter->restore();
 }

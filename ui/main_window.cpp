@@ -157,13 +157,14 @@ void MainWindow::SetUpForKeyboardAndScreenReaders() {
     ResultTextBox->setTextInteractionFlags(Qt::TextSelectableByMouse |
                                            Qt::TextSelectableByKeyboard);
     ResultTextBox->setFocusPolicy(Qt::StrongFocus);
-    // The text boxes' own focus marks stand out well enough; the check box has a faint one, the
-    // result box none, and the buttons a dotted one under some styles. The text box's escapes
-    // mark grows with its text.
+    // The styles' own focus marks are faint (the text boxes' and the check box's), missing (the
+    // result box's) or dotted (the buttons', under some styles). The text box's escapes mark
+    // grows with its text.
     auto* const focusStyle = new FocusStyle;
     focusStyle->setParent(this);
     for (QWidget* control : std::initializer_list<QWidget*>{
-             SendCrLFCheckBox, ResultTextBox, ConnectButton, SendToRemoteButton, TransmitTextBox})
+             ConnectButton, RemoteHostIPTextBox, RemotePortTextBox, TransmitTextBox,
+             SendCrLFCheckBox, SendToRemoteButton, ResultTextBox})
         control->setStyle(focusStyle);
     TransmitTextLable->setBuddy(TransmitTextBox);
     TextResultLabel->setBuddy(ResultTextBox);
