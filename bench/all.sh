@@ -2,15 +2,14 @@
 # Every performance figure in one run, on this machine: the batch round trip against nc and
 # socat (and against the build BASELINE names, when it is set), the TLS round trip against
 # openssl s_client, socat and ncat, peak RSS and the CPU of a time-out run, the codec against
-# Qt's converters, the time to a visible window against PacketSender, the window under a 256 MiB
+# Qt's converters, the time to the window on screen against a bare Qt window, the window under a 256 MiB
 # flood, and a soak of 10,000 batch runs and 10,000 window cycles. Installs what it needs from
 # Debian's packages and builds first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/install_missing.sh
 install_missing cmake ninja-build g++ libbenchmark-dev qt6-base-dev libssl-dev hyperfine \
-    netcat-openbsd socat ncat openssl time linux-perf xvfb xauth xdotool packetsender \
-    x11-xserver-utils python3
+    netcat-openbsd socat ncat openssl time linux-perf xvfb xauth libx11-dev python3
 [ -f build/build.ninja ] || cmake --preset default >&2
 cmake --build --preset default >&2
 

@@ -1,46 +1,36 @@
 #!/usr/bin/env bash
-# Time from start to a visible window, under Xvfb: the median over RUNS starts of the time until
-# xdotool, polling every 5 ms, sees a visible window with the caption. Compared with PacketSender
-# (Debian packages packetsender and x11-xserver-utils, which it needs to start).
-# Both run in a network namespace of their own that has only a loopback interface, so that
-# nothing they do at start can reach any other host. Needs root (unshare), a built tree, xvfb,
-# xdotool and python3.
+# Time from start to the window on screen, side by side with a bare Qt 6 window that has the same
+# controls in the same places (bench/bare_window.cpp): the medians over RUNS starts of each, taken
+# in turns, of the time until the X server maps the window (bench/first_map, told by the server,
+# no polling), under Xvfb with no window manager. Both run in a network namespace of their own
+# with only loopback, so that nothing they do at start can reach another host. Needs root
+# (unshare), a built tree (build/ or BUILD), xvfb and python3.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ -z "${DISPLAY:-}" ]; then exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"; fi
 BUILD=${BUILD:-build}
-RUNS=${RUNS:-15}
+RUNS=${RUNS:-11}
 
-# Prints the milliseconds from the start of the command to its first visible window whose name
-# matches the pattern.
+# The milliseconds from the start of a command to the mapping of its window with the given name.
 start_time() {
-    local pattern=$1
+    local name=$1
     shift
-    local started ended pid
-    started=$(date +%s%N)
-    unshare --net "$@" >/dev/null 2>&1 &
-    pid=$!
-    until xdotool search --onlyvisible --name "$pattern" >/dev/null 2>&1; do sleep 0.005; done
-    ended=$(date +%s%N)
-    pkill -P $pid 2>/dev/null || true
-    kill $pid 2>/dev/null || true
-    wait $pid 2>/dev/null || true
-    echo $(((ended - started) / 1000000))
+    unshare --net "$BUILD/bench/first_map" "$name" "$@"
 }
 
-median_of_runs() {
-    local times=()
-    start_time "$@" >/dev/null  # warms the file cache
-    for _ in $(seq "$RUNS"); do times+=("$(start_time "$@")"); done
-    printf '%s\n' "${times[@]}" | sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'
-}
-
-own=$(median_of_runs "^Kelvaro Interface$" "$BUILD/kelvaro")
-echo "Window up (median of $RUNS starts)"
-echo "  kelvaro      $own ms"
-if command -v packetsender >/dev/null; then
-    peer=$(median_of_runs "Packet Sender" packetsender)
-    python3 -c "print(f'  PacketSender {$peer} ms   kelvaro/PacketSender = {$own / $peer:.2f}')"
-else
-    echo "  (install packetsender and x11-xserver-utils to compare)"
-fi
+own=()
+bare=()
+start_time "Kelvaro Interface" "$BUILD/kelvaro" >/dev/null  # warms the file cache
+start_time "Bare Qt Window" "$BUILD/bench/bare_window" >/dev/null
+for _ in $(seq "$RUNS"); do
+    own+=("$(start_time "Kelvaro Interface" "$BUILD/kelvaro")")
+    bare+=("$(start_time "Bare Qt Window" "$BUILD/bench/bare_window")")
+done
+python3 - "${own[*]}" "${bare[*]}" "$RUNS" <<'PY'
+import statistics, sys
+own, bare = ([float(t) for t in times.split()] for times in sys.argv[1:3])
+print(f"Window on screen (median of {sys.argv[3]} starts each, in turns, no window manager)")
+print(f"  kelvaro          {statistics.median(own):6.1f} ms")
+print(f"  bare Qt window   {statistics.median(bare):6.1f} ms")
+print(f"  kelvaro / bare   {statistics.median(own) / statistics.median(bare):6.2f}")
+PY

@@ -55,7 +55,9 @@ QString TextOf(QWidget* control) {
 TEST_F(WindowTest, StartsWithEveryControlInPlace) {
     ASSERT_EQ(window.logicalDpiX(), 96);
     EXPECT_EQ(window.windowTitle(), "Kelvaro Interface");
-    EXPECT_FALSE(window.windowIcon().isNull());
+    // Its own icon, in the sizes a window's icon is shown at.
+    EXPECT_EQ(window.windowIcon().availableSizes(),
+              (QList<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}}));
     EXPECT_EQ(window.size(), QSize(287, 344));
     const std::vector<Expected> controls = {
         {window.ConnectButton, "ConnectButton", {8, 8, 97, 33}, "Connect"},

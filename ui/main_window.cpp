@@ -33,7 +33,9 @@ constexpr int kLine1Y = 960;
 constexpr int kLine2Y = 2280;
 constexpr int kLineX2 = 4440;
 constexpr int kLineBorderWidth = 4;
-// The text the places and sizes are drawn for, before the desktop's scale.
+// The text the places and sizes are drawn for, before the desktop's scale: small enough that
+// every caption and text fits the controls' sizes at any DPI, and as much larger as the desktop
+// asks, with the controls.
 constexpr double kPointSize = 8.0;
 constexpr int kClientWidth = 4305;
 constexpr int kClientHeight = 5160;
@@ -59,7 +61,8 @@ Control* Named(Control* control, const char* name) {
 }  // namespace
 
 MainWindow::MainWindow(HostResolver::LookupFunction lookup)
-    : ConnectButton(Named(new QPushButton(QStringLiteral("&Connect"), this), "ConnectButton")),
+    : LaidOutWindow(kPointSize),
+      ConnectButton(Named(new QPushButton(QStringLiteral("&Connect"), this), "ConnectButton")),
       RemoteHostIPLabel(
           Named(new QLabel(QStringLiteral("Remote Host-IP      Port"), this), "RemoteHostIPLabel")),
       RemoteHostIPTextBox(
@@ -96,11 +99,6 @@ MainWindow::MainWindow(HostResolver::LookupFunction lookup)
                                    RemoteHostIPTextBox, RemotePortTextBox, ResultTextBox})) {
     setWindowTitle(QStringLiteral("Kelvaro Interface"));
     setWindowIcon(AppIcon());
-    // Small enough that every caption and text fits the controls' sizes at any DPI, and as much
-    // larger as the desktop asks, with the controls.
-    QFont font = this->font();
-    font.setPointSizeF(kPointSize * Twips::TextScale());
-    setFont(font);
 
     PlaceControls();
     SetUpForKeyboardAndScreenReaders();
@@ -110,7 +108,7 @@ MainWindow::MainWindow(HostResolver::LookupFunction lookup)
     ResultTextBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Replies that line up in columns stay lined up.
     QFont fixedFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    fixedFont.setPointSizeF(font.pointSizeF());
+    fixedFont.setPointSizeF(font().pointSizeF());
     ResultTextBox->setFont(fixedFont);
     // The default of 32,767 characters would cut a long paste without a word.
     TransmitTextBox->setMaxLength(std::numeric_limits<int>::max());

@@ -10,6 +10,7 @@
 #include "ui/announcer.h"
 #include "ui/conversation.h"
 #include "ui/horizontal_line.h"
+#include "ui/laid_out_window.h"
 #include "ui/result_box.h"
 #include "ui/result_pane.h"
 #include "ui/screen_reader_interfaces.h"
@@ -22,7 +23,7 @@
 // to send with the CR LF choice and the send button, and the box that shows what comes back.
 // Places and sizes are in twips; the box and the send row follow the window's size. What the
 // controls do is the conversation's; what the box shows is the result pane's.
-class MainWindow final : private OwnScreenReaderInterfaces, public QWidget {
+class MainWindow final : private OwnScreenReaderInterfaces, public LaidOutWindow {
   public:
     // lookup answers for host names; tests put their own in place of the system's resolver.
     explicit MainWindow(HostResolver::LookupFunction lookup = HostResolver::SystemLookup);
