@@ -128,7 +128,8 @@ void SayWhatWasNotSent(Sending sending, const BatchView& view, std::size_t iSent
                          iTotal, words::Duration(replyWait.count()).c_str());
             return;
         case Sending::kStopped:
-            if (!view.Failure()) return;
+            // Memory that ran out has been said, in the one line such a run ends with.
+            if (!view.Failure() || view.MemoryRanOut()) return;
             WriteLine(std::to_string(iSent) + " of " + std::to_string(iTotal) +
                       " bytes sent when the connection was lost: " +
                       words::FailureReason(*view.Failure(), {}, 0));
@@ -137,23 +138,17 @@ void SayWhatWasNotSent(Sending sending, const BatchView& view, std::size_t iSent
 }
 
 // -h takes an address alone; -H any host text the window takes, a name included.
-std::optional<HostText> Host(const BatchRequest& request) {
-    const HostText host =
-        ReadHostText(UTF8_Encode(request.sHost),
-                     request.bAnyHost ? HostTextMode::kWindow : HostTextMode::kBatch);
-    if (host.kind == HostText::kAddress || (host.kind == HostText::kName && request.bAnyHost)) {
-        return host;
-    }
-    return std::nullopt;
+bool HostTaken(const BatchRequest& request) {
+    return request.host.kind == HostText::kAddress ||
+           (request.host.kind == HostText::kName && request.bAnyHost);
 }
 
 }  // namespace
 
 ExitStatus RunBatch(BatchRequest request, HostResolver::LookupFunction lookup) {
-    const std::optional<HostText> host = Host(request);
     // -h's address check ends the run without a word unless -v asks, as it always has;
     // -H's host text is said, as a lookup that fails is.
-    if (!host) {
+    if (!HostTaken(request)) {
         const std::string sHost = UTF8_Encode(request.sHost);
         if (request.bAnyHost) {
             WriteLine(words::OneLine(words::NotAHost(sHost)));
@@ -175,16 +170,16 @@ ExitStatus RunBatch(BatchRequest request, HostResolver::LookupFunction lookup) {
 
     PollLoop loop;
     ReplyOutput output(STDOUT_FILENO);
-    BatchView view(request.bPrintReply ? &output : nullptr, request.bVerbose, host->sHost,
+    BatchView view(request.bPrintReply ? &output : nullptr, request.bVerbose, request.host.sHost,
                    request.iPort, request.bPortGiven);
     Connection connection(loop, &view, std::move(lookup));
     if (request.tls.bUse && !request.tls.bCheck) {
-        WriteLine(words::NotChecked(words::Where(host->sHost, request.iPort)) + " (-k)");
+        WriteLine(words::NotChecked(words::Where(request.host.sHost, request.iPort)) + " (-k)");
     }
     RunState& state = connection.runState;
     IntervalTimer TimeOutTimer(loop, request.replyWait, [&state] { state.bTimedOut = true; });
 
-    connection.Open(host->sHost, request.iPort, request.tls);
+    connection.Open(request.host, request.iPort, request.tls);
     // The socket gives up on its own after its connect time-out, so this wait always ends. A
     // connection that was made and lost at once goes on as one the service closed: the send
     // finds it gone and the reply wait ends by the time-out.

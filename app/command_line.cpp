@@ -101,11 +101,8 @@ UsageError NotAServerName(std::string_view sOption, std::string_view sName) {
 // The name TLS sends and checks: -n's, or else -H's when it is a name.
 std::optional<UsageError> CheckServerName(const BatchRequest& request) {
     if (!request.tls.bUse || !request.tls.sName.empty() || !request.bAnyHost) return std::nullopt;
-    const std::string sHost = UTF8_Encode(request.sHost);
-    if (ReadHostText(sHost, HostTextMode::kWindow).kind != HostText::kName || ServerName(sHost)) {
-        return std::nullopt;
-    }
-    return NotAServerName("-H", sHost);
+    if (request.host.kind != HostText::kName || ServerName(request.host.sHost)) return std::nullopt;
+    return NotAServerName("-H", request.host.sHost);
 }
 
 // What the flags ask of the text once every word has been read.
@@ -182,6 +179,8 @@ std::optional<UsageError> ApplyOption(std::string_view sOption, std::string_view
         request.sHost = UTF8_Decode(sValue);
         (sOption == "-H" ? flags.bHost : flags.bAddress) = true;
         request.bAnyHost = flags.bHost;
+        request.host =
+            ReadHostText(sValue, request.bAnyHost ? HostTextMode::kWindow : HostTextMode::kBatch);
     } else if (sOption == "-n" || sOption == "-f") {
         // SNI carries a name, never an address, and a text that is no name would be sent as one.
         if (sOption == "-n" &&

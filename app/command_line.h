@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "net/host_text.h"
 #include "net/tls_stream.h"
 
 // What a batch run is asked to do.
@@ -16,6 +17,7 @@ struct BatchRequest {
     // -H: sHost is any host text the window takes (a name, IPv6, n.n.n.n), looked up as there,
     // rather than an address of four numbers (-h).
     bool bAnyHost = false;
+    HostText host;            // sHost as it was read, by -h's rule or -H's
     std::uint16_t iPort = 0;  // wide enough for every TCP port, 32768 to 65535 included
     bool bPortGiven = false;  // -p was given: port 0 was asked for rather than left out
     bool bAppendCrLf = true;

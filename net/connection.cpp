@@ -25,9 +25,9 @@ NoView noView;
 Connection::Connection(EventLoop& loop, ConnectionView* view, HostResolver::LookupFunction lookup)
     : sock(loop, *this, std::move(lookup)), view_(view != nullptr ? view : &noView) {}
 
-void Connection::Open(const std::string& sHost, std::int32_t iPort, const TlsOptions& tls) {
+void Connection::Open(const HostText& host, std::int32_t iPort, const TlsOptions& tls) {
     bMade_ = false;
-    sock.RemoteHost = sHost;
+    sock.RemoteHost = host;
     sock.RemotePort = iPort;
     sock.Tls = tls;
     sock.Connect();
@@ -68,7 +68,7 @@ void Connection::sock_Close() {
 }
 
 std::string Connection::Where() const {
-    return words::Where(sock.RemoteHost, sock.RemotePort);
+    return words::Where(sock.RemoteHost.sHost, sock.RemotePort);
 }
 
 void Connection::sock_SendProgress() {

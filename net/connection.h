@@ -22,7 +22,7 @@ class Connection final : private SocketEvents {
     TcpSocket sock;
 
     // Asks for a connection, with TLS when tls says so, and returns at once.
-    void Open(const std::string& sHost, std::int32_t iPort, const TlsOptions& tls = {});
+    void Open(const HostText& host, std::int32_t iPort, const TlsOptions& tls = {});
     // Closes the connection at once, both ways: State is 0 when this returns.
     void Close();
     // Hands bytes to the socket; false, and nothing sent, when no connection is open or being
@@ -40,7 +40,7 @@ class Connection final : private SocketEvents {
     std::size_t BytesSent() const { return sock.BytesSent(); }
     // Where the connection last asked for goes: the host as the socket was given it (an IPv6
     // address in brackets), the port, and the two as "127.0.0.1:8008".
-    const std::string& Host() const { return sock.RemoteHost; }
+    const std::string& Host() const { return sock.RemoteHost.sHost; }
     int Port() const { return sock.RemotePort; }
     std::string Where() const;
 

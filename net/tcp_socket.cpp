@@ -8,7 +8,6 @@
 
 #include <cerrno>
 
-#include "net/host_text.h"
 #include "net/port_number.h"
 
 namespace {
@@ -53,18 +52,17 @@ void TcpSocket::StartConnecting() {
     }
     lastError_ = 0;
     nextAddress_ = 0;
-    const HostText host = ReadHostText(RemoteHost, HostTextMode::kWindow);
-    if (host.kind != HostText::kAddress && host.kind != HostText::kName) {
+    if (RemoteHost.kind != HostText::kAddress && RemoteHost.kind != HostText::kName) {
         Fail({SocketFailure::kLookupFailed, EAI_NONAME});
         return;
     }
-    if (!host.addresses.empty()) {
-        UseAddresses(host.addresses);
+    if (!RemoteHost.addresses.empty()) {
+        UseAddresses(RemoteHost.addresses);
         return;
     }
     state_ = kStateResolving;
     const auto notStarted =
-        resolver_.Resolve(host.sHost, RemotePort,
+        resolver_.Resolve(RemoteHost.sHost, RemotePort,
                           [this](HostResolver::Result result) { OnResolved(std::move(result)); });
     if (notStarted) {
         Fail({SocketFailure::kLookupNotStarted, *notStarted});

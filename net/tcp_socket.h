@@ -12,6 +12,7 @@
 
 #include "net/event_loop.h"
 #include "net/host_resolver.h"
+#include "net/host_text.h"
 #include "net/lingering_close.h"
 #include "net/socket_address.h"
 #include "net/socket_failure.h"
@@ -61,7 +62,9 @@ class TcpSocket {
     TcpSocket(const TcpSocket&) = delete;
     TcpSocket& operator=(const TcpSocket&) = delete;
 
-    std::string RemoteHost;  // a host text as the window takes it (net/host_text.h), in UTF-8
+    // The host as its text was read where it was given (net/host_text.h): the address or name to
+    // connect to, and the text said of it.
+    HostText RemoteHost;
     std::int32_t RemotePort = 0;
     // TLS over the connection, when asked for: the connection counts as made once its handshake
     // and its certificate's check are done, within kConnectTimeout of their own.

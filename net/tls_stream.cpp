@@ -34,13 +34,11 @@ std::string Words(Call call) {
 
 }  // namespace
 
-std::unique_ptr<TlsStream> TlsStream::Start(int fd, const TlsOptions& options,
-                                            std::string_view sHost, std::string& sWhy,
-                                            bool& bNoMemory) {
+std::unique_ptr<TlsStream> TlsStream::Start(int fd, const TlsOptions& options, const HostText& host,
+                                            std::string& sWhy, bool& bNoMemory) {
     const KelvaroTlsApi* const api = TlsModule(sWhy, bNoMemory);
     if (api == nullptr) return nullptr;
     // A name is checked and sent as SNI; an address is checked against the IP entries only.
-    const HostText host = ReadHostText(sHost, HostTextMode::kWindow);
     std::string sName = options.sName;
     std::string sAddress;
     if (sName.empty() && host.kind == HostText::kName) sName = host.sHost;

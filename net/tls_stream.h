@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "net/host_text.h"
 #include "net/tls_interface.h"
 
 // What TLS a connection is asked to use.
@@ -32,11 +33,10 @@ class TlsStream {
         kNoMemory,  // memory ran out: SystemError() is ENOMEM
     };
 
-    // A session on fd for a connection to sHost (a host text as the socket takes it); null, with
-    // why in sWhy, when TLS cannot be had (bNoMemory when memory ran out).
-    static std::unique_ptr<TlsStream> Start(int fd, const TlsOptions& options,
-                                            std::string_view sHost, std::string& sWhy,
-                                            bool& bNoMemory);
+    // A session on fd for a connection to host; null, with why in sWhy, when TLS cannot be had
+    // (bNoMemory when memory ran out).
+    static std::unique_ptr<TlsStream> Start(int fd, const TlsOptions& options, const HostText& host,
+                                            std::string& sWhy, bool& bNoMemory);
     ~TlsStream();
     TlsStream(const TlsStream&) = delete;
     TlsStream& operator=(const TlsStream&) = delete;

@@ -6,8 +6,11 @@
 
 #include <atomic>
 #include <string>
+#include <string_view>
+#include <variant>
 
 #include "app/batch_run.h"
+#include "app/command_line.h"
 #include "tests/local_server.h"
 
 namespace {
@@ -23,15 +26,14 @@ TEST(BatchHostNames, AreLookedUpAndANameNotFoundCannotConnect) {
         if (sHost == "service.test") return HostResolver::Result{{LocalAddress(iPort)}};
         return HostResolver::Result{{}, EAI_NONAME};
     };
-    BatchRequest request;
-    request.bAnyHost = true;
-    request.iPort = static_cast<std::uint16_t>(server.Port());
-    request.sText = u"hi";
-    request.replyWait = std::chrono::seconds(60);  // the names are the point, not the wait
-    request.sHost = u"service.test";
-    EXPECT_EQ(RunBatch(request, lookup), kExitReply);
-    request.sHost = u"nowhere.test";
-    EXPECT_EQ(RunBatch(request, lookup), kExitNoConnection);
+    // The names are the point, not the wait.
+    const auto request = [&](std::string_view sName) {
+        const std::string sPort = std::to_string(server.Port());
+        return std::get<BatchRequest>(
+            ParseCommandLine({"-H", sName, "-p", sPort, "-w", "60", "-s", "hi"}));
+    };
+    EXPECT_EQ(RunBatch(request("service.test"), lookup), kExitReply);
+    EXPECT_EQ(RunBatch(request("nowhere.test"), lookup), kExitNoConnection);
     EXPECT_EQ(connections, 1);
 }
 

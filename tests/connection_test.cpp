@@ -6,6 +6,7 @@
 
 #include "codec/utf8.h"
 #include "net/connection.h"
+#include "net/host_text.h"
 #include "net/poll_loop.h"
 #include "tests/failure_text.h"
 #include "tests/local_server.h"
@@ -53,6 +54,10 @@ HostResolver::Result LocalLookup(const std::string& host, int port) {
     return {{}, EAI_NONAME};
 }
 
+HostText Host(std::string_view sText) {
+    return ReadHostText(sText, HostTextMode::kWindow);
+}
+
 struct ConnectionTest : testing::Test {
     PollLoop loop;
     RecordingView view;
@@ -67,7 +72,7 @@ TEST_F(ConnectionTest, ReportsEachBlockAndRaisesTheReplyFlag) {
         WriteAll(client, "second");
         ReadUntilClosed(client);
     });
-    connection.Open("127.0.0.1", server.Port());
+    connection.Open(Host("127.0.0.1"), server.Port());
     EXPECT_TRUE(state.bConnected);
     ASSERT_TRUE(RunUntil(loop, [&] { return state.bReplyReceived; }));
     connection.sock.SendData("go");
@@ -85,7 +90,7 @@ TEST_F(ConnectionTest, ARemoteCloseEndsTheConnectionAndAllowsANewOne) {
     LocalServer server([&](int) { ++accepted; });
     for (int round = 1; round <= 2; ++round) {
         view.reports.clear();
-        connection.Open("127.0.0.1", server.Port());
+        connection.Open(Host("127.0.0.1"), server.Port());
         ASSERT_TRUE(RunUntil(loop, [&] { return !state.bConnected; }));
         EXPECT_EQ(connection.sock.State(), kStateClosed);
         EXPECT_EQ(view.reports, (Reports{"opened", "made", "ended", "closed"}));
@@ -98,19 +103,19 @@ TEST_F(ConnectionTest, ARemoteCloseEndsTheConnectionAndAllowsANewOne) {
 // carried into the next connection.
 TEST_F(ConnectionTest, ACloseInTheMiddleOfACharacterEndsTheTextWithAReplacement) {
     LocalServer server([](int client) { WriteAll(client, "abc\xE2\x82"); });
-    connection.Open("127.0.0.1", server.Port());
+    connection.Open(Host("127.0.0.1"), server.Port());
     ASSERT_TRUE(RunUntil(loop, [&] { return !state.bConnected; }));
     EXPECT_EQ(view.reports,
               (Reports{"opened", "made", "block abc", "ends with \uFFFD", "ended", "closed"}));
     LocalServer next([](int client) { WriteAll(client, "\xAC"); });
     view.reports.clear();
-    connection.Open("127.0.0.1", next.Port());
+    connection.Open(Host("127.0.0.1"), next.Port());
     ASSERT_TRUE(RunUntil(loop, [&] { return !state.bConnected; }));
     EXPECT_EQ(view.reports, (Reports{"opened", "made", "block \uFFFD", "ended", "closed"}));
 }
 
 TEST_F(ConnectionTest, ReportsWhetherAFailureCameBeforeOrAfterTheConnectionWasMade) {
-    connection.Open("127.0.0.1", RefusingPort());
+    connection.Open(Host("127.0.0.1"), RefusingPort());
     ASSERT_TRUE(RunUntil(loop, [&] { return !state.bConnected; }));
     EXPECT_EQ(view.reports, (Reports{"opened", "ended", "failed ECONNREFUSED"}));
 
@@ -119,14 +124,14 @@ TEST_F(ConnectionTest, ReportsWhetherAFailureCameBeforeOrAfterTheConnectionWasMa
         ResetOnClose(client);
     });
     view.reports.clear();
-    connection.Open("service.test", server.Port());
+    connection.Open(Host("service.test"), server.Port());
     ASSERT_TRUE(RunUntil(loop, [&] { return connection.sock.State() == kStateConnected; }));
     connection.sock.SendData("x");
     ASSERT_TRUE(RunUntil(loop, [&] { return !state.bConnected; }));
     EXPECT_EQ(WithoutSent(view.reports), (Reports{"opened", "made", "ended", "lost ECONNRESET"}));
 
     view.reports.clear();
-    connection.Open("nowhere.test", 80);
+    connection.Open(Host("nowhere.test"), 80);
     ASSERT_TRUE(RunUntil(loop, [&] { return !state.bConnected; }));
     EXPECT_EQ(view.reports,
               (Reports{"opened", "ended", "failed lookup: Name or service not known"}));

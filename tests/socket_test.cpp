@@ -13,6 +13,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 
+#include "net/host_text.h"
 #include "net/poll_loop.h"
 #include "net/tcp_socket.h"
 #include "tests/failure_text.h"
@@ -58,7 +59,7 @@ struct SocketTest : testing::Test {
     SocketTest() { events.sock = &sock; }
 
     void Connect(const std::string& host, int port) {
-        sock.RemoteHost = host;
+        sock.RemoteHost = ReadHostText(host, HostTextMode::kWindow);
         sock.RemotePort = port;
         sock.Connect();
     }
@@ -358,7 +359,7 @@ struct LookupTest : testing::Test {
 
     void Connect(TcpSocket& sock, const std::string& host, int port) {
         events.sock = &sock;
-        sock.RemoteHost = host;
+        sock.RemoteHost = ReadHostText(host, HostTextMode::kWindow);
         sock.RemotePort = port;
         sock.Connect();
     }

@@ -44,7 +44,7 @@ void Conversation::Connect(const QString& sHostText, const QString& sPortText,
             return;
         case HostText::kAddress:
         case HostText::kName:
-            connection_.Open(host.sHost, *iPort, tls);
+            connection_.Open(host, *iPort, tls);
             return;
     }
 }
