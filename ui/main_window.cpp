@@ -8,6 +8,7 @@
 
 #include "ui/app_icon.h"
 #include "ui/focus_style.h"
+#include "ui/notices.h"
 #include "ui/renamed_control.h"
 #include "ui/twips.h"
 #include "ui/window_switch.h"
@@ -84,10 +85,6 @@ MainWindow::MainWindow(HostResolver::LookupFunction lookup)
       ShowTranscriptAction(new QAction(QStringLiteral("Show &Transcript"), this)),
       ClearTranscriptAction(new QAction(QStringLiteral("Clear Transcr&ipt"), this)),
       InterpretEscapesAction(new QAction(QStringLiteral("Interpret &Escapes"), this)),
-      Tls(new TlsSwitches(
-          *this, *RemoteHostIPTextBox, *TlsMarkLabel, conversation_,
-          [this](const QString& sWords) { announcer_->Announce(sWords); },
-          [this] { DescribeHostBoxes(); })),
       announcer_(new Announcer(this)),
       resultPane_(new ResultPane(ResultTextBox, transcript_,
                                  [this](const QString& sWords) { announcer_->Announce(sWords); })),
@@ -96,7 +93,11 @@ MainWindow::MainWindow(HostResolver::LookupFunction lookup)
           [this](const QString& sWords) { announcer_->Announce(sWords); },
           [this](Conversation::Phase phase) { PhaseChanged(phase); }, std::move(lookup)),
       keys_(new WindowKeys(*this, {ConnectButton, SendToRemoteButton, SendCrLFCheckBox,
-                                   RemoteHostIPTextBox, RemotePortTextBox, ResultTextBox})) {
+                                   RemoteHostIPTextBox, RemotePortTextBox, ResultTextBox})),
+      Tls(new TlsSwitches(
+          *this, *RemoteHostIPTextBox, *TlsMarkLabel, conversation_,
+          [this](const QString& sWords) { announcer_->Announce(sWords); },
+          [this] { DescribeHostBoxes(); })) {
     setWindowTitle(QStringLiteral("Kelvaro Interface"));
     setWindowIcon(AppIcon());
 
@@ -219,14 +220,14 @@ void MainWindow::SetUpActions() {
     connect(ClearTranscriptAction, &QAction::triggered, this, [this] {
         transcript_.Clear();
         resultPane_->TranscriptChanged();
-        announcer_->Announce(QStringLiteral("Transcript cleared"));
+        announcer_->Announce(MakeNotice(NoticeKind::kTranscriptCleared, {}).sWords);
     });
     connect(
         WindowSwitch(*this, InterpretEscapesAction, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)),
         &QAction::toggled, this, [this](bool bOn) {
             TransmitTextBox->SetEscapes(bOn);
-            announcer_->Announce(bOn ? QStringLiteral("Escapes on")
-                                     : QStringLiteral("Escapes off"));
+            announcer_->Announce(
+                MakeNotice(bOn ? NoticeKind::kEscapesOn : NoticeKind::kEscapesOff, {}).sWords);
         });
     TransmitTextBox->SetEscapesAction(InterpretEscapesAction);
 }

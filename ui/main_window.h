@@ -53,9 +53,6 @@ class MainWindow final : private OwnScreenReaderInterfaces, public LaidOutWindow
     // \xHH in the text as the bytes they stand for, and pastes go in written as escapes.
     QAction* const InterpretEscapesAction;
 
-    // The TLS entries of the host box's menu.
-    TlsSwitches* const Tls;
-
     Conversation& conversation() { return conversation_; }
 
   protected:
@@ -79,4 +76,8 @@ class MainWindow final : private OwnScreenReaderInterfaces, public LaidOutWindow
     ResultPane* const resultPane_;
     Conversation conversation_;
     WindowKeys* const keys_;
+
+  public:
+    // The TLS entries of the host box's menu, made after the conversation they act on.
+    TlsSwitches* const Tls;
 };

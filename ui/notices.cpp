@@ -32,6 +32,11 @@ QString Closed(const std::string& sHow, const NoticeFacts& facts) {
     return sWords;
 }
 
+// A TLS switch made while connected applies from the next Connect, and is said to.
+QString Switched(const QString& sWhat, const NoticeFacts& facts) {
+    return facts.bFromTheNextConnect ? sWhat + QStringLiteral(", from the next Connect") : sWhat;
+}
+
 using WordsOf = QString (*)(const NoticeFacts&);
 
 struct Row {
@@ -113,6 +118,42 @@ const Row kNotices[] = {
      Showing::kUntilTheReply, Recorded::kNot, Spoken::kNot},
     {NoticeKind::kSent, [](const NoticeFacts& f) { return Words(words::Sent(f.iBytes, Where(f))); },
      Showing::kInPlaceOfSending, Recorded::kNot, Spoken::kUnlessAReplyComes},
+    // The switches show for themselves: they are heard and nothing more.
+    {NoticeKind::kShowingHex,
+     [](const NoticeFacts&) { return QStringLiteral("Showing the bytes in hex"); }, Showing::kNot,
+     Recorded::kNot, Spoken::kAtOnce},
+    {NoticeKind::kShowingText,
+     [](const NoticeFacts&) { return QStringLiteral("Showing the text"); }, Showing::kNot,
+     Recorded::kNot, Spoken::kAtOnce},
+    {NoticeKind::kShowingTranscript,
+     [](const NoticeFacts&) { return QStringLiteral("Showing the transcript"); }, Showing::kNot,
+     Recorded::kNot, Spoken::kAtOnce},
+    {NoticeKind::kShowingLatestBlock,
+     [](const NoticeFacts&) { return QStringLiteral("Showing the latest block"); }, Showing::kNot,
+     Recorded::kNot, Spoken::kAtOnce},
+    {NoticeKind::kTranscriptCleared,
+     [](const NoticeFacts&) { return QStringLiteral("Transcript cleared"); }, Showing::kNot,
+     Recorded::kNot, Spoken::kAtOnce},
+    {NoticeKind::kEscapesOn, [](const NoticeFacts&) { return QStringLiteral("Escapes on"); },
+     Showing::kNot, Recorded::kNot, Spoken::kAtOnce},
+    {NoticeKind::kEscapesOff, [](const NoticeFacts&) { return QStringLiteral("Escapes off"); },
+     Showing::kNot, Recorded::kNot, Spoken::kAtOnce},
+    {NoticeKind::kTlsOn, [](const NoticeFacts& f) { return Switched(QStringLiteral("TLS on"), f); },
+     Showing::kNot, Recorded::kNot, Spoken::kAtOnce},
+    {NoticeKind::kTlsOff,
+     [](const NoticeFacts& f) { return Switched(QStringLiteral("TLS off"), f); }, Showing::kNot,
+     Recorded::kNot, Spoken::kAtOnce},
+    {NoticeKind::kCheckSkipped,
+     [](const NoticeFacts& f) { return Switched(QStringLiteral("Certificate check skipped"), f); },
+     Showing::kNot, Recorded::kNot, Spoken::kAtOnce},
+    {NoticeKind::kCheckOn,
+     [](const NoticeFacts& f) { return Switched(QStringLiteral("Certificate check on"), f); },
+     Showing::kNot, Recorded::kNot, Spoken::kAtOnce},
+    {NoticeKind::kTrusting,
+     [](const NoticeFacts& f) {
+         return Switched(QStringLiteral("Trusting the certificates in %1").arg(f.sText), f);
+     },
+     Showing::kNot, Recorded::kNot, Spoken::kAtOnce},
 };
 
 }  // namespace

@@ -26,6 +26,19 @@ enum class NoticeKind {
     kEscapeRefused,
     kSending,
     kSent,
+    // A switch of the window's, heard as it is made: the result box's views, escapes, TLS.
+    kShowingHex,
+    kShowingText,
+    kShowingTranscript,
+    kShowingLatestBlock,
+    kTranscriptCleared,
+    kEscapesOn,
+    kEscapesOff,
+    kTlsOn,
+    kTlsOff,
+    kCheckSkipped,
+    kCheckOn,
+    kTrusting,
 };
 
 // How a notice stands in the result box, under the latest block, if there is one.
@@ -53,6 +66,7 @@ struct NoticeFacts {
     std::size_t iBytes = 0;  // sent, or the position of an escape
     std::size_t iOf = 0;     // of a send that did not all go out; 0 when none
     bool bChecked = false;   // of TLS: whether the certificate was checked
+    bool bFromTheNextConnect = false;  // a TLS switch made while connected
 };
 
 enum class Spoken {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ui/hex_dump.h"
+#include "ui/notices.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ ResultPane::ResultPane(ResultBox* box, const Transcript& transcript,
 void ResultPane::ShowAsHex(bool bHex) {
     bHex_ = bHex;
     Describe();
-    say_(bHex ? QStringLiteral("Showing the bytes in hex") : QStringLiteral("Showing the text"));
+    say_(MakeNotice(bHex ? NoticeKind::kShowingHex : NoticeKind::kShowingText, {}).sWords);
     if (bTranscript_) {
         transcriptView_.Show(bHex_);
     } else if (bBlockShown_) {
@@ -57,8 +58,9 @@ void ResultPane::ShowAsHex(bool bHex) {
 void ResultPane::ShowTranscript(bool bTranscript) {
     bTranscript_ = bTranscript;
     Describe();
-    say_(bTranscript ? QStringLiteral("Showing the transcript")
-                     : QStringLiteral("Showing the latest block"));
+    say_(MakeNotice(bTranscript ? NoticeKind::kShowingTranscript : NoticeKind::kShowingLatestBlock,
+                    {})
+             .sWords);
     TakePendingBlock();
     if (bTranscript_) {
         transcriptView_.Show(bHex_);

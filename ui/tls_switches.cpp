@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMenu>
 
+#include "ui/notices.h"
 #include "ui/window_switch.h"
 
 TlsSwitches::TlsSwitches(QWidget& window, QLineEdit& hostBox, QLabel& mark,
@@ -23,12 +24,10 @@ TlsSwitches::TlsSwitches(QWidget& window, QLineEdit& hostBox, QLabel& mark,
       changed_(std::move(changed)) {
     WindowSwitch(window, UseTlsAction, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
     SkipCertificateCheckAction->setCheckable(true);
-    connect(UseTlsAction, &QAction::toggled, this, [this](bool bOn) {
-        SwitchChanged(bOn ? QStringLiteral("TLS on") : QStringLiteral("TLS off"));
-    });
+    connect(UseTlsAction, &QAction::toggled, this,
+            [this](bool bOn) { SwitchChanged(bOn ? NoticeKind::kTlsOn : NoticeKind::kTlsOff); });
     connect(SkipCertificateCheckAction, &QAction::toggled, this, [this](bool bSkip) {
-        SwitchChanged(bSkip ? QStringLiteral("Certificate check skipped")
-                            : QStringLiteral("Certificate check on"));
+        SwitchChanged(bSkip ? NoticeKind::kCheckSkipped : NoticeKind::kCheckOn);
     });
     connect(TrustCertificateFileAction, &QAction::triggered, this, [this] { ChooseTrustFile(); });
     connect(StartTlsNowAction, &QAction::triggered, this,
@@ -82,17 +81,16 @@ void TlsSwitches::ChooseTrustFile() {
     hostBox_.setFocus(Qt::OtherFocusReason);
     if (iResult != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     sTrustFile_ = QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
-    SwitchChanged(
-        QStringLiteral("Trusting the certificates in %1").arg(QFileInfo(sTrustFile_).fileName()));
+    SwitchChanged(NoticeKind::kTrusting, QFileInfo(sTrustFile_).fileName());
 }
 
 // A change while connected applies from the next Connect, and is said to.
-void TlsSwitches::SwitchChanged(const QString& sSaid) {
+void TlsSwitches::SwitchChanged(NoticeKind kind, const QString& sFile) {
     const bool bOn = UseTlsAction->isChecked();
     mark_.setText(SkipCertificateCheckAction->isChecked() ? QStringLiteral("TLS, unchecked")
                                                           : QStringLiteral("TLS"));
     mark_.setVisible(bOn);
     const bool bIdle = conversation_.CurrentPhase() == Conversation::Phase::kIdle;
-    say_(bIdle ? sSaid : sSaid + QStringLiteral(", from the next Connect"));
+    say_(MakeNotice(kind, {.sText = sFile, .bFromTheNextConnect = !bIdle}).sWords);
     changed_();
 }

@@ -35,7 +35,7 @@ class TlsSwitches final : public QObject {
   private:
     void ShowMenu(const QPoint& position);
     void ChooseTrustFile();
-    void SwitchChanged(const QString& sSaid);
+    void SwitchChanged(NoticeKind kind, const QString& sFile = {});
 
     QWidget& window_;
     QLineEdit& hostBox_;
