@@ -26,11 +26,11 @@
 #include <vector>
 
 #include "codec/utf8.h"
-#include "tests/local_server.h"
+#include "tests/support/local_server.h"
 #if KELVARO_BENCH_TLS
-#include "tests/tls_fixture.h"
+#include "tests/support/tls_fixture.h"
 #endif
-#include "tests/resident_memory.h"
+#include "tests/support/resident_memory.h"
 #include "ui/hex_dump.h"
 #include "ui/main_window.h"
 #include "ui/transcript_view.h"

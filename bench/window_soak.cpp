@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/local_server.h"
-#include "tests/resident_memory.h"
-#include "tests/run_until.h"
+#include "tests/support/local_server.h"
+#include "tests/support/resident_memory.h"
+#include "tests/support/run_until.h"
 #include "ui/main_window.h"
 
 namespace {

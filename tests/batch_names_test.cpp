@@ -11,7 +11,7 @@
 
 #include "app/batch_run.h"
 #include "app/command_line.h"
-#include "tests/local_server.h"
+#include "tests/support/local_server.h"
 
 namespace {
 

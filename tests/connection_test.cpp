@@ -9,8 +9,8 @@
 #include "net/host_text.h"
 #include "net/poll_loop.h"
 #include "tests/failure_text.h"
-#include "tests/local_server.h"
-#include "tests/run_until.h"
+#include "tests/support/local_server.h"
+#include "tests/support/run_until.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "codec/utf8.h"
-#include "tests/local_server.h"
-#include "tests/run_until.h"
+#include "tests/support/local_server.h"
+#include "tests/support/run_until.h"
 #include "ui/conversation.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "net/interval_timer.h"
 #include "net/poll_loop.h"
 #include "net/unique_fd.h"
-#include "tests/run_until.h"
+#include "tests/support/run_until.h"
 
 namespace {
 

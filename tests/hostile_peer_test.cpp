@@ -12,9 +12,9 @@
 
 #include "app/exit_status.h"
 #include "tests/hex.h"
-#include "tests/local_server.h"
-#include "tests/resident_memory.h"
-#include "tests/run_program.h"
+#include "tests/support/local_server.h"
+#include "tests/support/resident_memory.h"
+#include "tests/support/run_program.h"
 #include "tests/window_fixture.h"
 
 namespace {

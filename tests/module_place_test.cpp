@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "app/exit_status.h"
-#include "tests/local_server.h"
-#include "tests/run_program.h"
-#include "tests/test_path.h"
+#include "tests/support/local_server.h"
+#include "tests/support/run_program.h"
+#include "tests/support/test_path.h"
 
 namespace {
 

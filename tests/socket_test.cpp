@@ -17,8 +17,8 @@
 #include "net/poll_loop.h"
 #include "net/tcp_socket.h"
 #include "tests/failure_text.h"
-#include "tests/local_server.h"
-#include "tests/run_until.h"
+#include "tests/support/local_server.h"
+#include "tests/support/run_until.h"
 
 namespace {
 

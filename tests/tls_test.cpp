@@ -19,30 +19,17 @@
 
 #include "app/exit_status.h"
 #include "tests/hex.h"
-#include "tests/local_server.h"
-#include "tests/run_program.h"
-#include "tests/test_path.h"
-#include "tests/tls_fixture.h"
+#include "tests/support/local_server.h"
+#include "tests/support/run_program.h"
+#include "tests/support/test_path.h"
+#include "tests/support/tls_fixture.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-struct Certificates {
-    Identity authority = Issue({.sCommonName = "Kelvaro Test CA", .bAuthority = true}, nullptr);
-    const std::string sAuthorityFile = WritePem(authority.certificate.get(), "tls_ca.pem");
-    const std::string sEmptyFolder = [] {
-        const std::string sFolder = TestPath("trust_nothing");
-        mkdir(sFolder.c_str(), 0700);
-        return sFolder;
-    }();
-
-    Identity Leaf(CertificateRequest request) const { return Issue(request, &authority); }
-};
-
-const Certificates& Made() {
-    static const Certificates certificates;
-    return certificates;
+const TestAuthority& Made() {
+    return TheTestAuthority();
 }
 
 // A certificate for localhost and 127.0.0.1, from the test CA.
@@ -99,13 +86,6 @@ std::string Stamp(const ASN1_TIME* time) {
     return sStamp;
 }
 
-// Reads a request, answers it, and waits for the client to go.
-void Answers(SSL* ssl, int) {
-    TlsReadAtLeast(ssl, 1);
-    TlsWriteAll(ssl, "reply\r\n");
-    TlsReadAtLeast(ssl, std::string::npos);
-}
-
 // A file of the test's holding bytes, open for reading, for -i.
 struct InputFile {
     explicit InputFile(const std::string& bytes, const std::string& sName)
@@ -121,7 +101,7 @@ struct InputFile {
 };
 
 TEST(Tls, ChecksTheCertificateByDefault) {
-    const Certificates& made = Made();
+    const TestAuthority& made = Made();
     const Identity selfSigned =
         Issue({.sCommonName = "self", .sAlternativeNames = "IP:127.0.0.1"}, nullptr);
     const std::string sSelfSignedFile = WritePem(selfSigned.certificate.get(), "tls_self.pem");
@@ -223,7 +203,7 @@ TEST(Tls, ChecksTheCertificateByDefault) {
                   "directory\n"},
     };
     for (const Case& test : cases) {
-        TlsServer server({.identity = test.identity}, Answers);
+        TlsServer server({.identity = test.identity}, AnswersOnce);
         const ProgramRun run = Kelvaro(
             Join(To(server.Port()), Join({"-t", "-s", "hi"}, test.options)), test.environment);
         EXPECT_EQ(run.status, test.status) << test.name;
@@ -235,7 +215,7 @@ TEST(Tls, ChecksTheCertificateByDefault) {
 // must be as RFC 5280 has it, and a certificate the user trusts may anchor a chain whatever its
 // place in it. A failure says which certificate of the chain it is on.
 TEST(Tls, TheCheckIsStrictAndNamesTheCertificate) {
-    const Certificates& made = Made();
+    const TestAuthority& made = Made();
     const Identity root = Issue({.sCommonName = "Kelvaro Root", .bAuthority = true}, nullptr);
     const Identity intermediate =
         Issue({.sCommonName = "Kelvaro Intermediate", .bAuthority = true}, &root);
@@ -329,7 +309,7 @@ TEST(Tls, TheCheckIsStrictAndNamesTheCertificate) {
                   "may hold (excessive message size)\n"},
     };
     for (const Case& test : cases) {
-        TlsServer server({.identity = test.identity, .chain = test.sentWith}, Answers);
+        TlsServer server({.identity = test.identity, .chain = test.sentWith}, AnswersOnce);
         const std::string sTrusted = WritePem(test.trusted->certificate.get(), "tls_strict.pem");
         const ProgramRun run = Kelvaro(
             Join(To(server.Port()), Join({"-t", "-f", sTrusted, "-s", "hi"}, test.options)));
@@ -355,7 +335,7 @@ TEST(Tls, ACertificatesWordsCannotActOnTheTerminal) {
                                  "CN=evil.test/CN=bank.example\\, O=Real Bank)\n"},
     };
     for (const auto& [identity, said] : cases) {
-        TlsServer server({.identity = identity}, Answers);
+        TlsServer server({.identity = identity}, AnswersOnce);
         const ProgramRun run = Kelvaro(Join(To(server.Port()), {"-t", "-s", "hi"}));
         EXPECT_EQ(run.status, kExitTlsFailed);
         EXPECT_EQ(run.err, Placed(said, server.Port()));
@@ -378,7 +358,7 @@ TEST(Tls, ATrustFileThatIsNoRegularFileIsRefusedAtOnce) {
          failed + sHuge + ": it is over 16 MiB, far more than any set of trusted certificates\n"},
     };
     for (const auto& [sFile, said] : cases) {
-        TlsServer server({.identity = &LocalIdentity()}, Answers);
+        TlsServer server({.identity = &LocalIdentity()}, AnswersOnce);
         const ProgramRun run = Kelvaro(Join(To(server.Port()), {"-t", "-f", sFile, "-s", "hi"}));
         EXPECT_EQ(run.status, kExitTlsFailed) << sFile;
         EXPECT_EQ(run.err, Placed(said, server.Port())) << sFile;
@@ -401,7 +381,7 @@ TEST(Tls, ATrustFileThatIsNoRegularFileIsRefusedAtOnce) {
          sUntrusted + sFolder + sHash + " was not read: it is not a regular file\n"},
     };
     for (const auto& [sSetting, said] : environments) {
-        TlsServer server({.identity = &LocalIdentity()}, Answers);
+        TlsServer server({.identity = &LocalIdentity()}, AnswersOnce);
         const ProgramRun run = Kelvaro(Join(To(server.Port()), {"-t", "-s", "hi"}), {sSetting});
         EXPECT_EQ(run.status, kExitTlsFailed) << sSetting;
         EXPECT_EQ(run.err, Placed(said, server.Port())) << sSetting;
@@ -419,7 +399,7 @@ TEST(Tls, SendsTheNameAndNeverAnAddress) {
         {{"-H", "127.0.0.1"}, ""},
     };
     for (const auto& [host, sni] : cases) {
-        TlsServer server({.identity = &LocalIdentity()}, Answers);
+        TlsServer server({.identity = &LocalIdentity()}, AnswersOnce);
         const ProgramRun run =
             Kelvaro(Join(host, {"-p", std::to_string(server.Port()), "-t", "-f", ca, "-s", "hi"}));
         server.Stop();
@@ -464,7 +444,7 @@ TEST(Tls, SaysWhatWasAgreedWithV) {
     const std::string sUntil = UtcDate(std::chrono::system_clock::now() + 24h * 30);
     for (const Case& test : cases) {
         TlsServer server({.identity = &LocalIdentity(), .iMostVersion = test.iMostVersion},
-                         Answers);
+                         AnswersOnce);
         const ProgramRun run =
             Kelvaro(Join(To(server.Port()), Join({"-t", "-v", "-o", "-s", "hi"}, test.options)));
         EXPECT_EQ(run.status, kExitReply) << test.sVersion;
@@ -532,7 +512,7 @@ TEST(Tls, AServiceThatDemandsAClientCertificateRefusesTls) {
         TlsServer server({.identity = &LocalIdentity(),
                           .iMostVersion = iMostVersion,
                           .bClientCertificate = true},
-                         Answers);
+                         AnswersOnce);
         const ProgramRun run =
             Kelvaro(Join(To(server.Port()), {"-t", "-f", Made().sAuthorityFile, "-s", "hi"}));
         EXPECT_EQ(run.status, kExitTlsFailed) << iMostVersion;
@@ -712,7 +692,7 @@ TEST(Tls, MemoryThatRunsOutIsSaid) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers' own allocator cannot be replaced";
 #endif
-    TlsServer server({.identity = &LocalIdentity()}, Answers);
+    TlsServer server({.identity = &LocalIdentity()}, AnswersOnce);
     const std::vector<std::string> arguments =
         Join(To(server.Port()), {"-t", "-f", Made().sAuthorityFile, "-o", "-s", "hi"});
     const std::string sPreload = "LD_PRELOAD=" FAIL_ONE_ALLOCATION;
@@ -805,7 +785,7 @@ TEST(Tls, APlainRunLoadsNoTls) {
     EXPECT_EQ(run.err.find("libssl"), std::string::npos);
     EXPECT_NE(run.err.find("libc.so"), std::string::npos) << "LD_DEBUG said nothing";
 
-    TlsServer secured({.identity = &LocalIdentity()}, Answers);
+    TlsServer secured({.identity = &LocalIdentity()}, AnswersOnce);
     const ProgramRun tls =
         Kelvaro(Join(To(secured.Port()), {"-t", "-f", Made().sAuthorityFile, "-s", "hi"}),
                 {"LD_DEBUG=files"});

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/local_server.h"
-#include "tests/run_until.h"
+#include "tests/support/local_server.h"
+#include "tests/support/run_until.h"
 #include "ui/announcer.h"
 #include "ui/main_window.h"
 

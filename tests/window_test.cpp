@@ -14,7 +14,7 @@
 
 #include "codec/utf8.h"
 #include "tests/hex.h"
-#include "tests/local_server.h"
+#include "tests/support/local_server.h"
 #include "tests/window_fixture.h"
 #include "ui/announcer.h"
 #include "ui/hex_dump.h"

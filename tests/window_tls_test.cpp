@@ -19,41 +19,31 @@
 #include <memory>
 #include <string>
 
-#include "tests/test_path.h"
-#include "tests/tls_fixture.h"
+#include "tests/support/test_path.h"
+#include "tests/support/tls_fixture.h"
 #include "tests/window_fixture.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// A CA of the tests' and a certificate from it for 127.0.0.1, which the window knows only when
-// told to trust the CA's file: the machine's own trust store is made empty for the tests.
+// A certificate from the tests' CA for 127.0.0.1, which the window knows only when told to trust
+// the CA's file: the machine's own trust store is made empty for the tests.
 struct Certificates {
-    Identity authority = Issue({.sCommonName = "Kelvaro Test CA", .bAuthority = true}, nullptr);
-    Identity local = Issue(
-        {.sCommonName = "kelvaro test service", .sAlternativeNames = "DNS:localhost,IP:127.0.0.1"},
-        &authority);
-    std::string sAuthorityFile = WritePem(authority.certificate.get(), "ca.pem");
+    const TestAuthority& ca = TheTestAuthority();
+    Identity local = ca.Leaf(
+        {.sCommonName = "kelvaro test service", .sAlternativeNames = "DNS:localhost,IP:127.0.0.1"});
+    std::string sAuthorityFile = ca.sAuthorityFile;
 
     Certificates() {
-        const std::string sEmpty = TestPath("trust_nothing");
-        mkdir(sEmpty.c_str(), 0700);
-        setenv("SSL_CERT_DIR", sEmpty.c_str(), 1);
-        setenv("SSL_CERT_FILE", (sEmpty + "/none.pem").c_str(), 1);
+        setenv("SSL_CERT_DIR", ca.sEmptyFolder.c_str(), 1);
+        setenv("SSL_CERT_FILE", (ca.sEmptyFolder + "/none.pem").c_str(), 1);
     }
 };
 
 const Certificates& Made() {
     static const Certificates certificates;
     return certificates;
-}
-
-// Reads a request, answers it, and waits for the client to go.
-void Answers(SSL* ssl, int) {
-    TlsReadAtLeast(ssl, 1);
-    TlsWriteAll(ssl, "reply\r\n");
-    TlsReadAtLeast(ssl, std::string::npos);
 }
 
 // Reads a line, as a service with STARTTLS reads its commands.
@@ -188,7 +178,7 @@ TEST_F(WindowTlsTest, TheSwitchesShowInTheMarkAndTheHostBoxsDescription) {
 
     TrustFile(made.sAuthorityFile);
     EXPECT_EQ(window.Tls->Options().sTrustFile, made.sAuthorityFile);
-    EXPECT_EQ(HostDescription(), "TLS on, certificate not checked, trusting ca.pem");
+    EXPECT_EQ(HostDescription(), "TLS on, certificate not checked, trusting tls_ca.pem");
     // The dialog, accepted or left with Escape, gives the focus back to the host box.
     const auto hostBoxFocused = [&] {
         return QApplication::focusWidget() == window.RemoteHostIPTextBox;
@@ -207,8 +197,8 @@ TEST_F(WindowTlsTest, TheSwitchesShowInTheMarkAndTheHostBoxsDescription) {
     EXPECT_FALSE(window.TlsMarkLabel->isVisible());
     EXPECT_EQ(HostDescription(), "");
     RunUntil([&] { return WasSaid("TLS off"); });
-    for (const char* said :
-         {"TLS on", "Certificate check skipped", "Trusting the certificates in ca.pem", "TLS off"})
+    for (const char* said : {"TLS on", "Certificate check skipped",
+                             "Trusting the certificates in tls_ca.pem", "TLS off"})
         EXPECT_TRUE(WasSaid(said)) << said;
 
     // While connected (plainly, as the switch was off), a change waits for the next Connect.
@@ -216,7 +206,7 @@ TEST_F(WindowTlsTest, TheSwitchesShowInTheMarkAndTheHostBoxsDescription) {
     ConnectTo(server);
     ChooseInHostMenu(Qt::Key_L);
     EXPECT_EQ(HostDescription(),
-              "TLS on, certificate not checked, trusting ca.pem. Read-only "
+              "TLS on, certificate not checked, trusting tls_ca.pem. Read-only "
               "while connected to " +
                   QString::fromStdString(Where(server.Port())));
     EXPECT_TRUE(RunUntil([&] { return WasSaid("TLS on, from the next Connect"); }));
@@ -226,7 +216,7 @@ TEST_F(WindowTlsTest, TheSwitchesShowInTheMarkAndTheHostBoxsDescription) {
 // A connection with TLS says its version and whether the certificate was checked; the transcript
 // has all that was agreed, which screen readers are spared.
 TEST_F(WindowTlsTest, SaysHowEachTlsConnectionWent) {
-    const TlsServer service({.identity = &made.local}, Answers);
+    const TlsServer service({.identity = &made.local}, AnswersOnce);
     const std::string sWhere = Where(service.Port());
     window.Tls->UseTlsAction->setChecked(true);
 
@@ -289,7 +279,7 @@ TEST_F(WindowTlsTest, SaysHowEachTlsConnectionWent) {
 TEST_F(WindowTlsTest, ACertificatesWordsAreShownEscaped) {
     const Identity spoofing =
         Issue({.sCommonName = "x", .sAlternativeNames = "DNS:\x1b[2K\rConnected"}, nullptr);
-    const TlsServer service({.identity = &spoofing}, Answers);
+    const TlsServer service({.identity = &spoofing}, AnswersOnce);
     window.Tls->UseTlsAction->setChecked(true);
     ConnectWithKeys(service.Port());
     ASSERT_TRUE(RunUntil([&] { return Result().startsWith("TLS with"); }))
@@ -341,7 +331,7 @@ std::function<bool(int)> GoAhead(AfterGoAhead after) {
 // connect does.
 TEST_F(WindowTlsTest, StartTlsNowSecuresTheOpenConnection) {
     const TlsServer service({.identity = &made.local, .plainFirst = GoAhead(AfterGoAhead::kTls)},
-                            Answers);
+                            AnswersOnce);
     const std::string sWhere = Where(service.Port());
     window.Tls->StartTlsNowAction->setEnabled(true);
     ChooseInHostMenu(Qt::Key_N);  // not connected: not there to take
@@ -382,7 +372,7 @@ TEST_F(WindowTlsTest, AGoAheadThatComesLateIsShownAsReceived) {
                                      goAheadSent.set_value();
                                      return true;
                                  }},
-                            Answers);
+                            AnswersOnce);
     SendStartTlsPlainly(service.Port());
     ASSERT_TRUE(RunUntil([&] { return window.conversation().CanStartTls(); }));
     goAhead.wait();  // there, and not yet read
@@ -428,7 +418,8 @@ TEST_F(WindowTlsTest, AServiceThatFailsStartTlsIsSaidTo) {
              std::pair{AfterGoAhead::kPlainText, "the service did not answer in TLS"},
              std::pair{AfterGoAhead::kGone, "the service closed the connection in the handshake"},
          }) {
-        const TlsServer service({.identity = &made.local, .plainFirst = GoAhead(after)}, Answers);
+        const TlsServer service({.identity = &made.local, .plainFirst = GoAhead(after)},
+                                AnswersOnce);
         ConnectWithKeys(service.Port());
         ASSERT_TRUE(RunUntil([&] { return Connected() && Result().startsWith("Connected"); }));
         window.SendCrLFCheckBox->setChecked(true);

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "net/event_loop.h"
-#include "tests/time_limits.h"
+#include "tests/support/time_limits.h"
 
 // Runs the loop until done() holds or exactly the time given passes. Returns done().
 inline bool RunUntilOrFor(EventLoop& loop, const std::function<bool()>& done,

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "net/host_text.h"
-#include "tests/time_limits.h"
+#include "tests/support/time_limits.h"
 
 // A TCP server on 127.0.0.1 (or ::1) that a test starts: it accepts connections one after
 // another on a thread of its own and hands each to the test's handler, written as plain blocking

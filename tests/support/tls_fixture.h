@@ -20,8 +20,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "tests/local_server.h"
-#include "tests/test_path.h"
+#include "tests/support/local_server.h"
+#include "tests/support/test_path.h"
 
 struct KeyFree {
     void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
@@ -223,4 +223,31 @@ inline std::string HashedFolder(X509* certificate, const std::string& sName) {
     std::snprintf(sHash, sizeof sHash, "%08lx.0", X509_subject_name_hash(certificate));
     WritePem(certificate, sName + "/" + sHash);
     return sFolder;
+}
+
+// The tests' own CA, its certificate in a PEM file, and a trust folder with nothing in it, to stand
+// for the machine's own store: no case is decided by what this machine happens to trust. Made
+// once a process.
+struct TestAuthority {
+    Identity authority = Issue({.sCommonName = "Kelvaro Test CA", .bAuthority = true}, nullptr);
+    std::string sAuthorityFile = WritePem(authority.certificate.get(), "tls_ca.pem");
+    std::string sEmptyFolder = [] {
+        const std::string sFolder = TestPath("trust_nothing");
+        mkdir(sFolder.c_str(), 0700);
+        return sFolder;
+    }();
+
+    Identity Leaf(CertificateRequest request) const { return Issue(request, &authority); }
+};
+
+inline const TestAuthority& TheTestAuthority() {
+    static const TestAuthority made;
+    return made;
+}
+
+// A service's handler that reads a request, answers it, and waits for the client to go.
+inline void AnswersOnce(SSL* ssl, int) {
+    TlsReadAtLeast(ssl, 1);
+    TlsWriteAll(ssl, "reply\r\n");
+    TlsReadAtLeast(ssl, std::string::npos);
 }
