@@ -179,9 +179,11 @@ TEST_F(WindowTlsTest, TheSwitchesShowInTheMarkAndTheHostBoxsDescription) {
     TrustFile(made.sAuthorityFile);
     EXPECT_EQ(window.Tls->Options().sTrustFile, made.sAuthorityFile);
     EXPECT_EQ(HostDescription(), "TLS on, certificate not checked, trusting tls_ca.pem");
-    // The dialog, accepted or left with Escape, gives the focus back to the host box.
+    // The dialog, accepted or left with Escape, leaves the window active and gives the focus back
+    // to the host box.
     const auto hostBoxFocused = [&] {
-        return QApplication::focusWidget() == window.RemoteHostIPTextBox;
+        return QApplication::activeWindow() == &window &&
+               QApplication::focusWidget() == window.RemoteHostIPTextBox;
     };
     EXPECT_TRUE(RunUntil(hostBoxFocused));
     const auto bLeft =

@@ -1,8 +1,10 @@
 #include "ui/tls_switches.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QTimer>
 
 #include "ui/notices.h"
 #include "ui/window_switch.h"
@@ -74,14 +76,23 @@ void TlsSwitches::ChooseTrustFile() {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     const int iResult = dialog.exec();
-    // The window and the box the menu was opened from get the focus back whichever way the
-    // dialog ended: a window manager may otherwise leave the window inactive after Return, with
-    // no control focused, and a screen reader with nowhere to be.
-    window_.activateWindow();
-    hostBox_.setFocus(Qt::OtherFocusReason);
+    GiveTheFocusBack();
     if (iResult != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     sTrustFile_ = QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
     SwitchChanged(NoticeKind::kTrusting, QFileInfo(sTrustFile_).fileName());
+}
+
+// The window and the box the menu was opened from get the focus back whichever way the dialog
+// ended, once it has gone. The window manager gives the window the keyboard back, but with a
+// screen reader running Qt may never hear of it (the keys come late, through the screen reader):
+// the window was left inactive, with no control focused, a screen reader with nowhere to be, and
+// no key of the window's own working. Qt is told the window is active when it does not know.
+void TlsSwitches::GiveTheFocusBack() {
+    QTimer::singleShot(0, this, [this] {
+        window_.activateWindow();
+        if (QApplication::activeWindow() == nullptr) QApplication::setActiveWindow(&window_);
+        hostBox_.setFocus(Qt::OtherFocusReason);
+    });
 }
 
 // A change while connected applies from the next Connect, and is said to.

@@ -35,6 +35,7 @@ class TlsSwitches final : public QObject {
   private:
     void ShowMenu(const QPoint& position);
     void ChooseTrustFile();
+    void GiveTheFocusBack();
     void SwitchChanged(NoticeKind kind, const QString& sFile = {});
 
     QWidget& window_;
