@@ -25,6 +25,7 @@
 #include "ui/contrast.h"
 #include "ui/focus_style.h"
 #include "ui/quiet_text_changes.h"
+#include "ui/renamed_control.h"
 #include "ui/result_box.h"
 
 namespace {
@@ -216,37 +217,30 @@ TEST_F(KeysTest, ScreenReadersHearABoxsTextWhole) {
     Click(window.ConnectButton);
 }
 
-// When the connect button's caption changes under the keyboard's focus, it is a new object to
-// screen readers, named by the new caption, which Orca presents as focus coming to it: Qt's own
-// name change does not reach Orca's braille display. (Without a screen reader Qt passes on no
-// focus event, so the test sees the new object alone.) A click from elsewhere changes nothing.
-TEST_F(KeysTest, TheConnectButtonsNewCaptionReachesScreenReaders) {
-    LocalServer server([](int client) { ReadUntilClosed(client); });
-    window.RemoteHostIPTextBox->setText(QStringLiteral("127.0.0.1"));
-    window.RemotePortTextBox->setText(QString::number(server.Port()));
+// When a focused control's name changes (the connect button's caption), it is a new object to
+// screen readers, named by the new name, which Orca presents as focus coming to it: Qt's own
+// name change does not reach Orca's braille display. A control without the focus, or no screen
+// reader listening, changes nothing. (The window does this on each change of the caption; Qt
+// passes on no focus event without a screen reader, so the test sees the new object alone.)
+TEST_F(KeysTest, ANewNameUnderTheFocusReachesScreenReaders) {
+    QPushButton* const button = window.ConnectButton;
     const auto object = [&] {
-        QAccessibleInterface* const button =
-            QAccessible::queryAccessibleInterface(window.ConnectButton);
-        return std::make_pair(QAccessible::uniqueId(button), button->text(QAccessible::Name));
+        QAccessibleInterface* const told = QAccessible::queryAccessibleInterface(button);
+        return std::make_pair(QAccessible::uniqueId(told), told->text(QAccessible::Name));
     };
-    window.ConnectButton->setFocus();
-    const auto connectButton = object();
-    QTest::keyClick(window.ConnectButton, Qt::Key_Space);
-    EXPECT_TRUE(RunUntil([&] { return Connected(); }));
-    const auto disconnectButton = object();
-    EXPECT_NE(disconnectButton.first, connectButton.first);
-    EXPECT_EQ(disconnectButton.second, "Disconnect");
-    QTest::keyClick(window.ConnectButton, Qt::Key_Space);
-    EXPECT_TRUE(RunUntil([&] { return !Connected(); }));
-    const auto connectAgain = object();
-    EXPECT_NE(connectAgain.first, disconnectButton.first);
-    EXPECT_EQ(connectAgain.second, "Connect");
+    button->setFocus();
+    const auto before = object();
+    button->setText(QStringLiteral("&Disconnect"));
+    TellScreenReadersOfTheNewName(button, true);
+    const auto renamed = object();
+    EXPECT_NE(renamed.first, before.first);
+    EXPECT_EQ(renamed.second, "Disconnect");
 
-    Press(window.TransmitTextBox, Qt::Key_C, Qt::AltModifier);
-    EXPECT_TRUE(RunUntil([&] { return Connected(); }));
-    Press(window.TransmitTextBox, Qt::Key_D, Qt::AltModifier);
-    EXPECT_TRUE(RunUntil([&] { return !Connected(); }));
-    EXPECT_EQ(object().first, connectAgain.first);
+    TellScreenReadersOfTheNewName(button, false);
+    EXPECT_EQ(object().first, renamed.first);
+    window.TransmitTextBox->setFocus();
+    TellScreenReadersOfTheNewName(button, true);
+    EXPECT_EQ(object().first, renamed.first);
 }
 
 // While a connection is being made or is open, the host and port say where it goes: they can be

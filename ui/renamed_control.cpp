@@ -2,8 +2,8 @@
 
 #include <QAccessible>
 
-void TellScreenReadersOfTheNewName(QWidget* control) {
-    if (!control->hasFocus()) return;
+void TellScreenReadersOfTheNewName(QWidget* control, bool bListening) {
+    if (!bListening || !control->hasFocus()) return;
     if (QAccessibleInterface* const old = QAccessible::queryAccessibleInterface(control)) {
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(old));
     }
