@@ -22,6 +22,10 @@ done
 [ -S "$work/$socket" ] || { echo "weston did not start:" >&2; cat "$work/weston.log" >&2; exit 1; }
 export WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland
 unset DISPLAY
+# Under the sanitizers each allocation's stack is taken whole, so that what a system library
+# keeps (Mesa's EGL, where a GL driver is installed) is known by it and suppressed
+# (tests/lsan.supp); the quick unwinder stops at a driver that has been unloaded.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
 
 status=0
 timeout 30 "$exposed_check" || status=$?
