@@ -10,8 +10,8 @@
 #include <string>
 
 #include "app/batch_view.h"
+#include "app/input_pump.h"
 #include "app/reply_output.h"
-#include "app/standard_input.h"
 #include "codec/utf8.h"
 #include "net/connection.h"
 #include "net/connection_words.h"
@@ -23,7 +23,7 @@ namespace {
 
 // The text is held at most twice at once, as text and as bytes, however long it is. CR LF is
 // added to the text, where the command line left room for it, rather than to the bytes, which
-// would be copied to make room. Bytes known already (-e, -i) were given that room when read.
+// would be copied to make room. Bytes known already (-e) were given that room when read.
 std::string BytesToSend(BatchRequest& request) {
     if (request.bytes) {
         std::string sBytes = std::move(*request.bytes);
@@ -44,10 +44,11 @@ bool TlsFailed(const BatchView& view) {
 
 // How the text's going out ended.
 enum class Sending {
-    kDone,      // everything has been handed to the system
-    kAnswered,  // the first block came first, and ends the run
-    kStalled,   // the service took nothing for the reply wait
-    kStopped,   // the connection ended, or standard output failed
+    kDone,         // everything has been handed to the system
+    kAnswered,     // the first block came first, and ends the run
+    kStalled,      // the service took nothing for the reply wait
+    kStopped,      // the connection ended, or standard output failed
+    kInputFailed,  // standard input could not be read
 };
 
 // The waits after the text has been handed to the socket. Each ends early when standard output
@@ -66,26 +67,44 @@ struct BatchWaits {
         TimeOutTimer.SetEnabled(true);
     }
 
-    // The reply wait starts once the text has all gone out: until then the run waits for as long
-    // as the service keeps taking it (and, with -a, keeps sending), and the first block ends it
-    // unless -a reads on.
-    Sending UntilSent() {
+    // The reply wait starts once the text, or standard input to its end, has all gone out: until
+    // then the run waits for as long as the service keeps taking it (and, with -a, keeps
+    // sending), and the first block ends it unless -a reads on. While the service holds nothing
+    // back and standard input is still open, the wait is the input's, and no time runs out.
+    Sending UntilSent(InputPump* input) {
         const RunState& state = connection.runState;
         std::size_t iSeenSent = connection.BytesSent();
         std::size_t iSeenBlocks = view.Blocks();
+        std::size_t iSeenRead = input != nullptr ? input->BytesRead() : 0;
         RestartTheTimer();
         for (;;) {
             if (view.SentEverything()) return Sending::kDone;
             if (!state.bConnected || output.Failed()) return Sending::kStopped;
-            if (!bReadAll && state.bReplyReceived) return Sending::kAnswered;
+            if (input != nullptr && input->Error() != 0) return Sending::kInputFailed;
+            // A block ends the sending once all that is to be sent is known: what comes before
+            // a slow input's end (a greeting) is no answer to it.
+            const bool bAllAtHand = input == nullptr || input->AllAtHand();
+            if (!bReadAll && state.bReplyReceived && bAllAtHand) return Sending::kAnswered;
             if (state.bTimedOut) return Sending::kStalled;
             loop.RunOnce();
-            const bool bMoved =
-                connection.BytesSent() != iSeenSent || (bReadAll && view.Blocks() != iSeenBlocks);
+            if (input != nullptr) input->Pump();
+            const std::size_t iRead = input != nullptr ? input->BytesRead() : 0;
+            const bool bMoved = connection.BytesSent() != iSeenSent || iRead != iSeenRead ||
+                                (bReadAll && view.Blocks() != iSeenBlocks);
             iSeenSent = connection.BytesSent();
             iSeenBlocks = view.Blocks();
-            if (bMoved) RestartTheTimer();
+            iSeenRead = iRead;
+            if (input != nullptr && !input->Ended() && connection.BytesWaiting() == 0) {
+                StopTheTimer();
+            } else if (bMoved || !TimeOutTimer.Enabled()) {
+                RestartTheTimer();
+            }
         }
+    }
+
+    void StopTheTimer() {
+        connection.runState.bTimedOut = false;
+        TimeOutTimer.SetEnabled(false);
     }
 
     // A remote close before the reply does not end this wait: only a block, the time-out, or
@@ -110,28 +129,32 @@ struct BatchWaits {
     }
 };
 
+// "5 of 7 bytes", or "5 bytes of standard input" while its end has not been read.
+std::string HowMuch(std::size_t iSent, std::optional<std::size_t> iTotal) {
+    if (!iTotal) return std::to_string(iSent) + " bytes of standard input";
+    return std::to_string(iSent) + " of " + std::to_string(*iTotal) + " bytes";
+}
+
 // What became of a text that did not all go out, in one line on standard error: the exit status
 // says what the reply did, and this what the sending did.
 void SayWhatWasNotSent(Sending sending, const BatchView& view, std::size_t iSent,
-                       std::size_t iTotal, std::chrono::milliseconds replyWait) {
-    if (iSent == iTotal) return;
+                       std::optional<std::size_t> iTotal, std::chrono::milliseconds replyWait) {
+    if (iTotal && iSent == *iTotal) return;
     switch (sending) {
         case Sending::kDone:
+        case Sending::kInputFailed:
             return;
         case Sending::kAnswered:
-            std::fprintf(stderr, "kelvaro: %zu of %zu bytes sent when the reply ended the run\n",
-                         iSent, iTotal);
+            WriteLine(HowMuch(iSent, iTotal) + " sent when the reply ended the run");
             return;
         case Sending::kStalled:
-            std::fprintf(stderr,
-                         "kelvaro: the service took %zu of %zu bytes, then nothing for %s\n", iSent,
-                         iTotal, words::Duration(replyWait.count()).c_str());
+            WriteLine("the service took " + HowMuch(iSent, iTotal) + ", then nothing for " +
+                      words::Duration(replyWait.count()));
             return;
         case Sending::kStopped:
             // Memory that ran out has been said, in the one line such a run ends with.
             if (!view.Failure() || view.MemoryRanOut()) return;
-            WriteLine(std::to_string(iSent) + " of " + std::to_string(iTotal) +
-                      " bytes sent when the connection was lost: " +
+            WriteLine(HowMuch(iSent, iTotal) + " sent when the connection was lost: " +
                       words::FailureReason(*view.Failure(), {}, 0));
             return;
     }
@@ -157,12 +180,9 @@ ExitStatus RunBatch(BatchRequest request, HostResolver::LookupFunction lookup) {
         }
         return kExitBadAddress;
     }
-    if (request.bStandardInput) {
-        request.bytes = ReadToTheEnd(STDIN_FILENO);
-        if (!request.bytes) {
-            std::fprintf(stderr, "kelvaro: cannot read standard input: %s\n", std::strerror(errno));
-            return kExitInputFailed;
-        }
+    if (const int iError = request.bStandardInput ? InputPump::CannotBeRead(STDIN_FILENO) : 0) {
+        std::fprintf(stderr, "kelvaro: cannot read standard input: %s\n", std::strerror(iError));
+        return kExitInputFailed;
     }
     // A reader that goes away is a failed write, said by its status, never a signal that ends
     // the program before it can say anything.
@@ -191,12 +211,26 @@ ExitStatus RunBatch(BatchRequest request, HostResolver::LookupFunction lookup) {
         loop.RunOnce();
     }
 
-    std::string bytes = BytesToSend(request);
-    const std::size_t iTotal = bytes.size();
-    view.Sending(iTotal);
     BatchWaits waits{loop, connection, view, output, TimeOutTimer, request.bReadAll};
+    std::optional<std::size_t> iTotal;
     Sending sending = Sending::kStopped;
-    if (connection.Send(std::move(bytes))) sending = waits.UntilSent();
+    if (request.bStandardInput) {
+        InputPump input(loop, connection, STDIN_FILENO, request.bAppendCrLf ? "\r\n" : "",
+                        [&view](std::size_t iAll) { view.Sending(iAll); });
+        input.Pump();
+        sending = waits.UntilSent(&input);
+        iTotal = input.Total();
+        if (sending == Sending::kInputFailed) {
+            std::fprintf(stderr, "kelvaro: cannot read standard input: %s\n",
+                         std::strerror(input.Error()));
+            return kExitInputFailed;
+        }
+    } else {
+        std::string bytes = BytesToSend(request);
+        iTotal = bytes.size();
+        view.Sending(*iTotal);
+        if (connection.Send(std::move(bytes))) sending = waits.UntilSent(nullptr);
+    }
     const std::size_t iSent = connection.BytesSent();
     if (sending == Sending::kDone && request.bEndSending) connection.EndSendingOnceSent();
     if (sending != Sending::kAnswered && sending != Sending::kStalled && !output.Failed()) {

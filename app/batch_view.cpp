@@ -79,6 +79,7 @@ void BatchView::ConnectionClosedByHost(bool bWithoutCloseNotify) {
 }
 
 void BatchView::SendComplete() {
+    if (!iSending_) return;
     bSentEverything_ = true;
-    Say(words::Sent(iSending_, sWhere_));
+    Say(words::Sent(*iSending_, sWhere_));
 }

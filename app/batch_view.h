@@ -27,7 +27,8 @@ class BatchView final : public ConnectionView {
     const std::optional<SocketFailure>& Failure() const { return failure_; }
     bool MemoryRanOut() const;
 
-    // The text, of so many bytes, is being handed to the connection.
+    // The text, of so many bytes, is being handed to the connection; or the last of standard
+    // input, which makes so many in all. Until then the connection running dry is no news.
     void Sending(std::size_t iBytes) { iSending_ = iBytes; }
     // Says in one line, with -v, what is not a report of the connection (no reply in time).
     void Say(const std::string& sLine) const;
@@ -50,7 +51,7 @@ class BatchView final : public ConnectionView {
     bool bPortGiven_;
     std::string sWhere_;
     std::size_t iBlocks_ = 0;
-    std::size_t iSending_ = 0;
+    std::optional<std::size_t> iSending_;
     bool bSentEverything_ = false;
     std::optional<SocketFailure> failure_;
 };

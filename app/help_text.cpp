@@ -13,7 +13,7 @@ const char* const kHelpText =
     "  -c Y|N      N (or n): send no CR LF after the text\n"
     "  -s TEXT     the text to send, with the words after it up to the next option (or -S)\n"
     "  -e          read the -s text through its escapes: \\\\ \\r \\n \\t \\0 \\xHH\n"
-    "  -i          send standard input as it is instead of a text\n"
+    "  -i          send standard input as it is read, instead of a text\n"
     "  -o          write every byte received to standard output, as it came\n"
     "  -a          read on until the service closes or the reply wait passes with nothing new\n"
     "  -w TIME     the reply wait from the moment the text has gone out: 200ms, 2.5 (seconds),\n"

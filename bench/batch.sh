@@ -5,7 +5,7 @@
 #     with the C++ runtime linked shared rather than static, and against a bare C client, nc -N
 #     and socat: median wall time over hyperfine runs in one run, started through sh -c alike;
 #   - peak RSS of a batch run (GNU time), with a short text, with a mebibyte of text, and with
-#     64 MiB of standard input (-i);
+#     64 MiB of standard input (-i), from a file and through a pipe;
 #   - CPU time of a run that ends by the 5000 ms reply time-out, and the wall time of one that
 #     ends by a reply wait of 200 ms (-w 200ms);
 #   - a TLS round trip (-t, the certificate checked by address and by name) against openssl
@@ -121,14 +121,19 @@ awk -v small="$small" -v large="$large" 'BEGIN {
     printf "Peak RSS of a batch run: %.2f MiB; with a 1 MiB text %.2f MiB (%.1f MiB more)\n",
         small / 1024, large / 1024, (large - small) / 1024 }'
 
-# 64 MiB of standard input (-i), read to its end before connecting: held once.
+# 64 MiB of standard input (-i), sent as it is read, from a file and through a pipe, to a service
+# that reads it all (-N -a: the echo comes back as the input goes out): held a bounded part at a
+# time.
 head -c $((64 * 1024 * 1024)) /dev/urandom >"$work/input"
-/usr/bin/time -v "$KELVARO" -h 127.0.0.1 -p "$port" -i -c n <"$work/input" 2>"$work/time.txt" \
-    >/dev/null
-input_kib=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
-awk -v small="$small" -v input="$input_kib" 'BEGIN {
-    printf "Peak RSS with 64 MiB of standard input (-i): %.2f MiB (%.1f MiB beyond the input)\n",
-        input / 1024, (input - 65536) / 1024 }'
+input_peak() {
+    /usr/bin/time -v sh -c "$1" 2>"$work/time.txt" >/dev/null
+    awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt"
+}
+from_file=$(input_peak "$KELVARO -h 127.0.0.1 -p $port -i -c n -N -a <$work/input")
+from_pipe=$(input_peak "cat $work/input | $KELVARO -h 127.0.0.1 -p $port -i -c n -N -a")
+awk -v file="$from_file" -v pipe="$from_pipe" 'BEGIN {
+    printf "Peak RSS with 64 MiB of standard input (-i): %.2f MiB from a file, %.2f MiB through a pipe\n",
+        file / 1024, pipe / 1024 }'
 
 # A service that never answers: the run ends by its time-out.
 "$BUILD/bench/echo_server" >"$work/silent_port" &

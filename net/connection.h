@@ -30,6 +30,8 @@ class Connection final : private SocketEvents {
     bool Send(std::string bytes) { return sock.SendData(std::move(bytes)); }
     // The service's end of input, once everything sent has gone out.
     void EndSendingOnceSent() { sock.EndSendingOnceSent(); }
+    // More is to be sent than has been: see TcpSocket::MoreToSend.
+    void MoreToSend(bool bMore) { sock.MoreToSend(bMore); }
     // TLS on the open plain connection, against the host it was made to; the view is told
     // ConnectionMade again once it is done. False, and nothing changed, when it cannot start now.
     bool CanStartTls() const { return sock.CanStartTls(); }
@@ -38,6 +40,8 @@ class Connection final : private SocketEvents {
     bool WasMade() const { return bMade_; }
     // Bytes handed to the system since the connection was asked for.
     std::size_t BytesSent() const { return sock.BytesSent(); }
+    // Bytes handed over that the system has not taken yet.
+    std::size_t BytesWaiting() const { return sock.BytesWaiting(); }
     // Where the connection last asked for goes: the host as the socket was given it (an IPv6
     // address in brackets), the port, and the two as "127.0.0.1:8008".
     const std::string& Host() const { return sock.RemoteHost.sHost; }

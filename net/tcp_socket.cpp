@@ -494,7 +494,10 @@ void TcpSocket::EndOfInput() {
 }
 
 void TcpSocket::ReportCloseOnceDrained() {
-    if (!bInputEnded_ || state_ != kStateConnected || !output_.empty() || bCompletionDue_) return;
+    if (!bInputEnded_ || state_ != kStateConnected || !output_.empty() || bCompletionDue_ ||
+        bMoreToSend_) {
+        return;
+    }
     state_ = kStateClosing;
     loop_.Unwatch(fd_.Get());
     events_.sock_Close();
@@ -537,6 +540,7 @@ void TcpSocket::Close() {
     pendingError_ = 0;
     bInputEnded_ = false;
     bEndOutput_ = false;
+    bMoreToSend_ = false;
     bReadWantsWrite_ = false;
     bWriteWantsRead_ = false;
     bCloseNotifyWaits_ = false;

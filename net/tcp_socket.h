@@ -91,6 +91,10 @@ class TcpSocket {
     // Ends the sending side (a TCP FIN, the service's end of input) once everything handed to
     // SendData has gone out; reading goes on.
     void EndSendingOnceSent();
+    // More is to be handed to SendData than has been (standard input still being read): a service
+    // that has closed its sending side is reported closed once the last of it, handed over after
+    // this is set back to false, has gone out, rather than each time the output runs dry.
+    void MoreToSend(bool bMore) { bMoreToSend_ = bMore; }
     // Whether StartTls can begin now: a plain connection is open, still both ways, and everything
     // handed to SendData has gone out.
     bool CanStartTls() const;
@@ -103,6 +107,8 @@ class TcpSocket {
 
     // Bytes handed to the system since the last Connect, whatever became of the connection since.
     std::size_t BytesSent() const { return iBytesSent_; }
+    // Bytes handed to SendData that the system has not taken yet.
+    std::size_t BytesWaiting() const { return output_.size() - outputSent_; }
     // The TLS session of a connection made with TLS; null otherwise.
     const TlsStream* Secured() const { return tlsStream_.get(); }
     // The service ended the connection with TLS without saying it was done (no close_notify):
@@ -167,6 +173,7 @@ class TcpSocket {
     bool bInputEnded_ = false;
     // EndSendingOnceSent was asked for: done once the output has run dry.
     bool bEndOutput_ = false;
+    bool bMoreToSend_ = false;
     std::unique_ptr<TlsStream> tlsStream_;
     // What TLS waits for, beyond the socket's own reading and writing.
     bool bReadWantsWrite_ = false;

@@ -20,6 +20,7 @@
 #include "tests/support/local_server.h"
 #include "tests/support/run_program.h"
 #include "tests/support/test_path.h"
+#include "tests/support/time_limits.h"
 
 namespace {
 
@@ -399,6 +400,95 @@ TEST(BatchRun, SendsEscapedBytesAndStandardInput) {
     EXPECT_EQ(unreadable.status, kExitInputFailed);
     EXPECT_EQ(unreadable.err, "kelvaro: cannot read standard input: Is a directory\n");
     EXPECT_EQ(peer.connections, 0);
+}
+
+// Standard input from a pipe that another program writes as it goes: the run connects first and
+// sends what it has read before the input ends; what is said with -v tells the send once, whole.
+TEST(BatchRun, SendsStandardInputAsItIsRead) {
+    std::promise<void> firstCame;
+    const std::shared_future<void> bFirstCame = firstCame.get_future().share();
+    std::string received;
+    LocalServer server([&](int client) {
+        received = ReadAtLeast(client, 5);
+        firstCame.set_value();
+        received += ReadAtLeast(client, 13 - received.size());
+        WriteAll(client, "done\r\n");
+        ReadUntilClosed(client);
+    });
+    int input[2];
+    ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+    // The rest is written only once the first part has reached the service, however long that
+    // takes: a run that read its input to the end first would never send it.
+    bool bStreamed = false;
+    std::thread writer([&] {
+        (void)!write(input[1], "first", 5);
+        bStreamed = bFirstCame.wait_for(Ample(30s)) == std::future_status::ready;
+        (void)!write(input[1], "second", 6);
+        close(input[1]);
+    });
+    const ProgramRun run = RunProgram(
+        KELVARO_BINARY, {"-h", "127.0.0.1", "-p", std::to_string(server.Port()), "-i", "-v"}, {},
+        {.input = input[0]});
+    writer.join();
+    close(input[0]);
+    server.Stop();
+    EXPECT_TRUE(bStreamed);
+    EXPECT_EQ(run.status, kExitReply);
+    EXPECT_EQ(received, "firstsecond\r\n");
+    const std::string sWhere = "127.0.0.1:" + std::to_string(server.Port());
+    EXPECT_NE(run.err.find("kelvaro: Sent 13 bytes to " + sWhere + "\n"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("kelvaro: Sent"), run.err.rfind("kelvaro: Sent")) << run.err;
+}
+
+// A service that takes nothing holds the reading of standard input back: of 64 MiB written into
+// the pipe, the writer can hand over only what the run's bounded buffer, the socket's and the
+// pipe's hold until the service reads. Then every byte arrives.
+TEST(BatchRun, AServiceThatReadsNothingHoldsTheInputBack) {
+    constexpr std::size_t kInput = 64 * 1024 * 1024;
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::size_t iReceived = 0;
+    LocalServer server([&](int client) {
+        released.wait();
+        iReceived = ReadUntilClosed(client).size();
+    });
+    int input[2];
+    ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+    std::atomic<std::size_t> iWritten = 0;
+    std::thread writer([&] {
+        const std::string chunk(64 * 1024, 'x');
+        while (iWritten < kInput) {
+            const ssize_t put = write(input[1], chunk.data(), chunk.size());
+            if (put <= 0) break;
+            iWritten += static_cast<std::size_t>(put);
+        }
+        close(input[1]);
+    });
+    std::promise<ProgramRun> ran;
+    std::thread program([&] {
+        ran.set_value(RunProgram(KELVARO_BINARY,
+                                 {"-h", "127.0.0.1", "-p", std::to_string(server.Port()), "-i",
+                                  "-c", "n", "-N", "-a", "-w", "60"},
+                                 {}, {.input = input[0]}));
+    });
+    // Wait until the writer is held: the amount written stays the same while the loop turns.
+    std::size_t iHeld = 0;
+    for (const auto giveUp = std::chrono::steady_clock::now() + Ample(30s);
+         std::chrono::steady_clock::now() < giveUp;) {
+        iHeld = iWritten;
+        std::this_thread::sleep_for(200ms);
+        if (iWritten == iHeld && iHeld > 0) break;
+    }
+    EXPECT_LT(iHeld, 24u * 1024 * 1024);
+    release.set_value();
+    writer.join();
+    program.join();
+    close(input[0]);
+    const ProgramRun run = ran.get_future().get();
+    server.Stop();
+    EXPECT_EQ(run.status, kExitNoReply) << run.err;
+    EXPECT_EQ(iReceived, kInput);
 }
 
 // A service that rejects a request that is too long: it reads a little, answers and resets while
