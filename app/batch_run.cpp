@@ -12,6 +12,7 @@
 #include "app/batch_view.h"
 #include "app/input_pump.h"
 #include "app/reply_output.h"
+#include "app/starttls_run.h"
 #include "codec/utf8.h"
 #include "net/connection.h"
 #include "net/connection_words.h"
@@ -199,7 +200,9 @@ ExitStatus RunBatch(BatchRequest request, HostResolver::LookupFunction lookup) {
     RunState& state = connection.runState;
     IntervalTimer TimeOutTimer(loop, request.replyWait, [&state] { state.bTimedOut = true; });
 
-    connection.Open(request.host, request.iPort, request.tls);
+    // With --starttls the connection begins in plain text, and TLS starts once the service says.
+    connection.Open(request.host, request.iPort,
+                    request.startTls != nullptr ? TlsOptions{} : request.tls);
     // The socket gives up on its own after its connect time-out, so this wait always ends. A
     // connection that was made and lost at once goes on as one the service closed: the send
     // finds it gone and the reply wait ends by the time-out.
@@ -209,6 +212,10 @@ ExitStatus RunBatch(BatchRequest request, HostResolver::LookupFunction lookup) {
             return TlsFailed(view) ? kExitTlsFailed : kExitNoConnection;
         }
         loop.RunOnce();
+    }
+
+    if (request.startTls != nullptr) {
+        if (const auto status = OpenTheWayToTls(loop, connection, view, request)) return *status;
     }
 
     BatchWaits waits{loop, connection, view, output, TimeOutTimer, request.bReadAll};

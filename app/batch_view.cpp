@@ -35,6 +35,10 @@ void BatchView::ConnectionMade(const TlsStream* secured) {
 }
 
 void BatchView::BlockReceived(std::string_view bytes, std::u16string_view) {
+    if (plainTaker_) {
+        plainTaker_(bytes);
+        return;
+    }
     ++iBlocks_;
     Say(words::Received(bytes.size()));
     if (output_ != nullptr) output_->Write(bytes);

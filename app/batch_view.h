@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,11 @@ class BatchView final : public ConnectionView {
     void Sending(std::size_t iBytes) { iSending_ = iBytes; }
     // Says in one line, with -v, what is not a report of the connection (no reply in time).
     void Say(const std::string& sLine) const;
+    // While take is set, each block received goes to it rather than being counted and written
+    // out: what a plain opening before TLS reads is no part of the reply.
+    void TakePlainBlocks(std::function<void(std::string_view)> take) {
+        plainTaker_ = std::move(take);
+    }
 
     void ConnectionOpened() override;
     void ConnectionMade(const TlsStream* secured) override;
@@ -54,4 +60,5 @@ class BatchView final : public ConnectionView {
     std::optional<std::size_t> iSending_;
     bool bSentEverything_ = false;
     std::optional<SocketFailure> failure_;
+    std::function<void(std::string_view)> plainTaker_;
 };

@@ -29,6 +29,7 @@ constexpr ValueOption kValueOptions[] = {
     {"-w", "a time such as 200ms or 2.5 (seconds)"},
     {"-n", "the server's name"},
     {"-f", "a file of trusted certificates"},
+    {"--starttls", "a protocol: smtp, lmtp, imap, pop3, ftp, nntp, sieve or postgres"},
 };
 
 // The words are compared as UTF-8: an option is ASCII, and a word that is not well-formed UTF-8
@@ -114,6 +115,10 @@ std::optional<UsageError> ApplyTextFlags(const Flags& flags, BatchRequest& reque
     if (flags.bTlsDetail && !request.tls.bUse) {
         return UsageError{"kelvaro: -n, -k and -f say how TLS is used: give -t too"};
     }
+    if (request.startTls != nullptr && !request.tls.bUse) {
+        return UsageError{"kelvaro: --starttls " + std::string(request.startTls->sName) +
+                          " opens the way to TLS: give -t too"};
+    }
     if (request.bStandardInput && flags.bText) {
         return UsageError{"kelvaro: -i and -s: give the bytes to send by one of them, not both"};
     }
@@ -181,6 +186,9 @@ std::optional<UsageError> ApplyOption(std::string_view sOption, std::string_view
         request.bAnyHost = flags.bHost;
         request.host =
             ReadHostText(sValue, request.bAnyHost ? HostTextMode::kWindow : HostTextMode::kBatch);
+    } else if (sOption == "--starttls") {
+        request.startTls = FindStartTlsProtocol(sValue);
+        if (request.startTls == nullptr) return NotAValue(sOption, sValue);
     } else if (sOption == "-n" || sOption == "-f") {
         // SNI carries a name, never an address, and a text that is no name would be sent as one.
         if (sOption == "-n" &&

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "net/host_text.h"
+#include "net/starttls_steps.h"
 #include "net/tls_stream.h"
 
 // What a batch run is asked to do.
@@ -32,6 +33,8 @@ struct BatchRequest {
     bool bEndSending = false;     // -N: shut down the sending side once the text has gone out
     bool bVerbose = false;        // -v: a line on standard error for each thing that happens
     TlsOptions tls;               // -t, with -n, -k and -f
+    // --starttls: the protocol whose plain opening comes before TLS; null for TLS from the start.
+    const StartTlsProtocol* startTls = nullptr;
     std::chrono::milliseconds replyWait{5000};  // -w: from the send, and again from each block
 };
 

@@ -24,6 +24,10 @@ const char* const kHelpText =
     "  -n NAME     with -t: the name to check the certificate against and to send\n"
     "  -k          with -t: do not check the certificate (said every time)\n"
     "  -f FILE     with -t: trust the certificates in this PEM file too\n"
+    "  --starttls PROTOCOL\n"
+    "              with -t: connect in plain text, speak the protocol's opening up to its\n"
+    "              go-ahead, then TLS: smtp, lmtp, imap, pop3, ftp, nntp, sieve or postgres\n"
+    "              (-n is the name given to EHLO and LHLO; localhost if not given)\n"
     "  --help      this text\n"
     "  --version   the version\n"
     "\n"
@@ -38,6 +42,7 @@ const char* const kHelpText =
     "  6  memory ran out\n"
     "  7  standard output could not take the reply, or was closed (-o)\n"
     "  8  standard input could not be read, or was closed (-i)\n"
-    "  9  TLS failed: the handshake, the certificate's check, or the service refused it\n";
+    "  9  TLS failed: the handshake, the certificate's check, or the service refused it;\n"
+    "     or --starttls's opening: refused, an answer not expected, bytes before TLS\n";
 
 const char* const kVersionText = "kelvaro " KELVARO_VERSION "\n";

@@ -34,7 +34,9 @@ std::string Describe(const CommandLine& result) {
            UTF8_Encode(r.sText) + "'" + (r.bPrintReply ? " print" : "") +
            (r.bReadAll ? " all" : "") + " wait " + std::to_string(r.replyWait.count()) +
            (r.bytes ? " bytes " + Hex(*r.bytes) : "") + (r.bStandardInput ? " stdin" : "") +
-           (r.bEndSending ? " end" : "") + (r.bVerbose ? " verbose" : "");
+           (r.bEndSending ? " end" : "") + (r.bVerbose ? " verbose" : "") +
+           (r.tls.bUse ? " tls" : "") +
+           (r.startTls != nullptr ? " starttls " + std::string(r.startTls->sName) : "");
 }
 
 BatchRequest Options(std::u16string text, bool print, bool all, int waitMs) {
@@ -182,6 +184,27 @@ TEST(CommandLine, ReadsHostNamesEndOfInputVerboseAndHelp) {
          UsageError{"kelvaro: -c -o: -c takes Y or N, and -o is an option"}},
         {{"-s", "x", "-c", "-N"},
          UsageError{"kelvaro: -c -N: -c takes Y or N, and -N is an option"}},
+    });
+}
+
+// --starttls names the protocol whose plain opening comes before TLS, with -t only.
+TEST(CommandLine, ReadsStartTls) {
+    const auto startTls = [](const char* sProtocol) {
+        BatchRequest request = Request(u"", 0, true, u"x");
+        request.tls.bUse = true;
+        request.startTls = FindStartTlsProtocol(sProtocol);
+        return request;
+    };
+    const std::string sProtocols = "smtp, lmtp, imap, pop3, ftp, nntp, sieve or postgres";
+    ExpectParsed({
+        {{"-t", "--starttls", "smtp", "-s", "x"}, startTls("smtp")},
+        {{"--starttls", "postgres", "-t", "-s", "x"}, startTls("postgres")},
+        {{"--starttls", "imap", "-s", "x"},
+         Usage("--starttls imap opens the way to TLS: give -t too")},
+        {{"-t", "--starttls", "SMTP", "-s", "x"},
+         Usage("--starttls SMTP: give a protocol: " + sProtocols)},
+        {{"-t", "-s", "x", "--starttls"},
+         Usage("--starttls is the last word: give a protocol: " + sProtocols + " after it")},
     });
 }
 

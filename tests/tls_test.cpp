@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <regex>
 #include <string>
 #include <vector>
@@ -681,6 +682,80 @@ TEST(Tls, CloseNotifyWaitsForTheSocket) {
         EXPECT_EQ(run.status, kExitReply) << run.err;
         EXPECT_EQ(run.out, "hello\n");
         EXPECT_TRUE(bCloseNotify) << (bEndInput ? "with -N" : "at the end of the run");
+    }
+}
+
+// A service in the manner of SMTP for --starttls: it greets, answers EHLO over two lines and
+// STARTTLS with goAhead, keeping the commands it read, then speaks TLS when goAhead says 220.
+TlsServer::Options StartTlsService(std::string sGreeting, std::string sGoAhead,
+                                   std::vector<std::string>& commands, std::mutex& mutex) {
+    return {.identity = &LocalIdentity(),
+            .plainFirst = [sGreeting, sGoAhead, &commands, &mutex](int client) {
+                WriteAll(client, sGreeting);
+                for (const std::string& answer :
+                     {std::string("250-mail.test\r\n250 STARTTLS\r\n"), sGoAhead}) {
+                    const std::string sCommand = ReadLine(client);
+                    {
+                        const std::lock_guard lock(mutex);
+                        commands.push_back(sCommand);
+                    }
+                    WriteAll(client, answer);
+                }
+                return sGoAhead.starts_with("220 ");
+            }};
+}
+
+// --starttls speaks the protocol's plain opening (-v says each step), then TLS on the same
+// connection, checked as -t checks it; what came before TLS is never part of the reply.
+TEST(Tls, StartTlsSpeaksThePlainOpeningFirst) {
+    std::vector<std::string> commands;
+    std::mutex mutex;
+    TlsServer server(
+        StartTlsService("220 mail.test ESMTP\r\n", "220 go ahead\r\n", commands, mutex),
+        AnswersOnce);
+    const ProgramRun run =
+        Kelvaro(Join(To(server.Port()), {"-t", "--starttls", "smtp", "-f", Made().sAuthorityFile,
+                                         "-n", "localhost", "-o", "-v", "-s", "hi"}));
+    server.Stop();
+    EXPECT_EQ(run.status, kExitReply) << run.err;
+    EXPECT_EQ(run.out, "reply\r\n");
+    EXPECT_EQ(commands, (std::vector<std::string>{"EHLO localhost\r\n", "STARTTLS\r\n"}));
+    for (const char* said :
+         {"kelvaro: smtp: 220 mail.test ESMTP\n", "kelvaro: smtp: sent EHLO localhost\n",
+          "kelvaro: smtp: 250-mail.test\nkelvaro: smtp: 250 STARTTLS\n",
+          "kelvaro: smtp: 220 go ahead\n", "certificate checked\n",
+          "kelvaro: Received 7 bytes\n"}) {
+        EXPECT_NE(run.err.find(said), std::string::npos) << said << " in " << run.err;
+    }
+}
+
+// A refusal, an answer not expected, or bytes sent with the go-ahead (which anyone on the path
+// could have put there before TLS) end the run with status 9 and the service's words, escaped.
+TEST(Tls, StartTlsEndsOnARefusalOrBytesBeforeTls) {
+    struct Case {
+        const char* name;
+        std::string greeting, goAhead, said;
+    };
+    const std::vector<Case> cases = {
+        {"refused", "220 hi\r\n", "454 4.7.0 not now\r\n",
+         "the service answered STARTTLS with \"454 4.7.0 not now\", not 220"},
+        {"injected", "220 hi\r\n", "220 go ahead\r\n250 injected\r\n",
+         "the service sent 14 bytes with its go-ahead, before TLS: refused, as anyone on the path "
+         "could have put them there"},
+        {"not smtp", "\x1b[2K+OK\r\n", "", "the service greeted with \"\\x1B[2K+OK\", not 220"},
+    };
+    for (const Case& test : cases) {
+        std::vector<std::string> commands;
+        std::mutex mutex;
+        TlsServer server(StartTlsService(test.greeting, test.goAhead, commands, mutex),
+                         AnswersOnce);
+        const ProgramRun run = Kelvaro(Join(To(server.Port()), {"-t", "--starttls", "smtp", "-f",
+                                                                Made().sAuthorityFile, "-s", "x"}));
+        server.Stop();
+        EXPECT_EQ(run.status, kExitTlsFailed) << test.name;
+        EXPECT_EQ(run.err, Placed("kelvaro: STARTTLS (smtp) with %W failed: " + test.said + "\n",
+                                  server.Port()))
+            << test.name;
     }
 }
 

@@ -46,15 +46,6 @@ const Certificates& Made() {
     return certificates;
 }
 
-// Reads a line, as a service with STARTTLS reads its commands.
-std::string ReadLine(int client) {
-    std::string line;
-    char c;
-    while (line.find('\n') == std::string::npos && read(client, &c, 1) == 1)
-        line += c;
-    return line;
-}
-
 // Acts on a widget once it shows: a menu or dialog runs a loop of its own until it is done. The
 // flag returned says whether it has.
 std::shared_ptr<bool> OnceShown(std::function<QWidget*()> find, std::function<void(QWidget*)> act) {

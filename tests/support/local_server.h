@@ -119,6 +119,16 @@ inline std::string ReadAtLeast(int fd, std::size_t count) {
     return bytes;
 }
 
+// A line, its end included, as a service with STARTTLS reads its commands: a byte at a time, so
+// that nothing after it is taken.
+inline std::string ReadLine(int fd) {
+    std::string line;
+    char c;
+    while (line.find('\n') == std::string::npos && read(fd, &c, 1) == 1)
+        line += c;
+    return line;
+}
+
 inline std::string ReadUntilClosed(int fd) {
     return ReadAtLeast(fd, std::string::npos);
 }

@@ -1,0 +1,182 @@
+#include "net/starttls_steps.h"
+
+#include <algorithm>
+#include <ranges>
+
+#include "net/connection_words.h"
+
+namespace {
+
+using Step = StartTlsStep;
+
+constexpr Step kSmtp[] = {
+    {"", Step::kCodedLines, "220"},
+    {"EHLO %n\r\n", Step::kCodedLines, "250"},
+    {"STARTTLS\r\n", Step::kCodedLines, "220"},
+};
+constexpr Step kLmtp[] = {
+    {"", Step::kCodedLines, "220"},
+    {"LHLO %n\r\n", Step::kCodedLines, "250"},
+    {"STARTTLS\r\n", Step::kCodedLines, "220"},
+};
+// A tagged answer (". NO", ". BAD") or BYE ends IMAP's; untagged lines may come before it.
+constexpr Step kImap[] = {
+    {"", Step::kLine, "* OK"},
+    {". STARTTLS\r\n", Step::kLinesUntil, ". OK", ". |* BYE"},
+};
+constexpr Step kPop3[] = {
+    {"", Step::kLine, "+OK"},
+    {"STLS\r\n", Step::kLine, "+OK"},
+};
+constexpr Step kFtp[] = {
+    {"", Step::kCodedLines, "220"},
+    {"AUTH TLS\r\n", Step::kCodedLines, "234"},
+};
+// 200 or 201: posting allowed or not.
+constexpr Step kNntp[] = {
+    {"", Step::kLine, "20"},
+    {"STARTTLS\r\n", Step::kLine, "382"},
+};
+// ManageSieve greets with its capabilities, a line each, then OK.
+constexpr Step kSieve[] = {
+    {"", Step::kLinesUntil, "OK", "NO|BYE"},
+    {"STARTTLS\r\n", Step::kLinesUntil, "OK", "NO|BYE"},
+};
+// PostgreSQL's SSLRequest: its length (8) and the code 80877103; S says go ahead, N no.
+constexpr Step kPostgres[] = {
+    {std::string_view("\0\0\0\x08\x04\xd2\x16\x2f", 8), Step::kByte, "S", {}, "the SSLRequest"},
+};
+
+constexpr StartTlsProtocol kProtocols[] = {
+    {"smtp", kSmtp}, {"lmtp", kLmtp}, {"imap", kImap},   {"pop3", kPop3},
+    {"ftp", kFtp},   {"nntp", kNntp}, {"sieve", kSieve}, {"postgres", kPostgres},
+};
+
+bool BeginsWithOneOf(std::string_view sLine, std::string_view sPrefixes) {
+    for (const auto prefix : std::views::split(sPrefixes, '|')) {
+        const std::string_view sPrefix(prefix.begin(), prefix.end());
+        if (!sPrefix.empty() && sLine.starts_with(sPrefix)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+const StartTlsProtocol* FindStartTlsProtocol(std::string_view sName) {
+    const auto* found = std::ranges::find(kProtocols, sName, &StartTlsProtocol::sName);
+    return found == std::ranges::end(kProtocols) ? nullptr : found;
+}
+
+std::string StartTlsProtocolNames() {
+    std::string sNames;
+    for (std::size_t i = 0; i < std::size(kProtocols); ++i) {
+        if (i > 0) sNames += i + 1 == std::size(kProtocols) ? " or " : ", ";
+        sNames += kProtocols[i].sName;
+    }
+    return sNames;
+}
+
+StartTlsDialogue::StartTlsDialogue(const StartTlsProtocol& protocol, std::string sClientName)
+    : protocol_(protocol), sClientName_(std::move(sClientName)) {}
+
+std::string StartTlsDialogue::Command() const {
+    std::string sCommand(Step().sSend);
+    if (const std::size_t at = sCommand.find("%n"); at != std::string::npos)
+        sCommand.replace(at, 2, sClientName_);
+    return sCommand;
+}
+
+StartTlsDialogue::Turn StartTlsDialogue::Begin() {
+    Turn turn;
+    if (!Step().sSend.empty()) {
+        turn.what = Turn::kSend;
+        turn.sBytes = Command();
+    }
+    return turn;
+}
+
+StartTlsDialogue::Turn StartTlsDialogue::Received(std::string_view bytes) {
+    Turn turn;
+    if (bGoneAhead_) {
+        return Refused(std::move(turn),
+                       "the service sent " + words::ByteCount(bytes.size()) +
+                           " after its go-ahead and before TLS: refused, as anyone on the "
+                           "path could have put them there");
+    }
+    pending_.append(bytes);
+    std::string sLast;
+    if (!TakeAnswer(turn, sLast)) {
+        if (pending_.size() <= kLongestLine) return turn;
+        return Refused(std::move(turn), "the service sent a line of over " +
+                                            std::to_string(kLongestLine / 1024) + " KiB");
+    }
+    if (!sLast.starts_with(Step().sGoOn)) {
+        const std::string sAnswered =
+            Step().sSend.empty()
+                ? "the service greeted with"
+                : "the service answered " +
+                      (Step().sCalled.empty()
+                           ? Command().substr(0, Command().find_last_not_of("\r\n") + 1)
+                           : std::string(Step().sCalled)) +
+                      " with";
+        return Refused(std::move(turn),
+                       sAnswered + " \"" + sLast + "\", not " + std::string(Step().sGoOn));
+    }
+    return NextStep(std::move(turn));
+}
+
+StartTlsDialogue::Turn StartTlsDialogue::NextStep(Turn turn) {
+    if (++iStep_ < protocol_.steps.size()) {
+        turn.what = Turn::kSend;
+        turn.sBytes = Command();
+        return turn;
+    }
+    bGoneAhead_ = true;
+    if (!pending_.empty()) {
+        const std::size_t iAfter = pending_.size();
+        pending_.clear();
+        return Refused(std::move(turn), "the service sent " + words::ByteCount(iAfter) +
+                                            " with its go-ahead, before TLS: refused, as "
+                                            "anyone on the path could have put them there");
+    }
+    turn.what = Turn::kGoAhead;
+    return turn;
+}
+
+bool StartTlsDialogue::TakeLine(std::string& sLine) {
+    const std::size_t iEnd = pending_.find('\n');
+    if (iEnd == std::string::npos) return false;
+    sLine = pending_.substr(0, iEnd);
+    if (!sLine.empty() && sLine.back() == '\r') sLine.pop_back();
+    pending_.erase(0, iEnd + 1);
+    return true;
+}
+
+bool StartTlsDialogue::TakeAnswer(Turn& turn, std::string& sLast) {
+    if (Step().answer == Step::kByte) {
+        if (pending_.empty()) return false;
+        sLast = pending_.substr(0, 1);
+        pending_.erase(0, 1);
+        turn.heard.push_back(sLast);
+        return true;
+    }
+    for (std::string sLine; TakeLine(sLine);) {
+        turn.heard.push_back(sLine);
+        const bool bLast =
+            Step().answer == Step::kLine ||
+            (Step().answer == Step::kCodedLines && !(sLine.size() >= 4 && sLine[3] == '-')) ||
+            (Step().answer == Step::kLinesUntil &&
+             (sLine.starts_with(Step().sGoOn) || BeginsWithOneOf(sLine, Step().sStop)));
+        if (bLast) {
+            sLast = std::move(sLine);
+            return true;
+        }
+    }
+    return false;
+}
+
+StartTlsDialogue::Turn StartTlsDialogue::Refused(Turn turn, const std::string& sWhy) const {
+    turn.what = Turn::kRefused;
+    turn.sWhy = sWhy;
+    return turn;
+}
