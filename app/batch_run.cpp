@@ -193,6 +193,7 @@ ExitStatus RunBatch(BatchRequest request, HostResolver::LookupFunction lookup) {
     ReplyOutput output(STDOUT_FILENO);
     BatchView view(request.bPrintReply ? &output : nullptr, request.bVerbose, request.host.sHost,
                    request.iPort, request.bPortGiven);
+    view.ShowChain(request.bShowChain);
     Connection connection(loop, &view, std::move(lookup));
     if (request.tls.bUse && !request.tls.bCheck) {
         WriteLine(words::NotChecked(words::Where(request.host.sHost, request.iPort)) + " (-k)");

@@ -1,5 +1,6 @@
 #include "app/batch_view.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <utility>
@@ -31,7 +32,15 @@ void BatchView::ConnectionOpened() {
 
 void BatchView::ConnectionMade(const TlsStream* secured) {
     Say(words::Connected(sWhere_));
-    if (secured != nullptr) Say(words::OneList(secured->Agreed()));
+    if (secured == nullptr) return;
+    Say(words::OneList(secured->Agreed()));
+    if (!bShowChain_) return;
+    const std::string sChain = secured->Chain();
+    for (std::size_t at = 0; at < sChain.size();) {
+        const std::size_t end = std::min(sChain.find('\n', at), sChain.size());
+        Say(sChain.substr(at, end - at));
+        at = end + 1;
+    }
 }
 
 void BatchView::BlockReceived(std::string_view bytes, std::u16string_view) {

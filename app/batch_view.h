@@ -31,6 +31,8 @@ class BatchView final : public ConnectionView {
     // The text, of so many bytes, is being handed to the connection; or the last of standard
     // input, which makes so many in all. Until then the connection running dry is no news.
     void Sending(std::size_t iBytes) { iSending_ = iBytes; }
+    // With -v -v, the certificates a TLS service sent are said too, a line at a time.
+    void ShowChain(bool bShow) { bShowChain_ = bShow; }
     // Says in one line, with -v, what is not a report of the connection (no reply in time).
     void Say(const std::string& sLine) const;
     // While take is set, each block received goes to it rather than being counted and written
@@ -52,6 +54,7 @@ class BatchView final : public ConnectionView {
   private:
     ReplyOutput* output_;
     bool bVerbose_;
+    bool bShowChain_ = false;
     std::string sHost_;
     int iPort_;
     bool bPortGiven_;

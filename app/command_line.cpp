@@ -85,7 +85,10 @@ void ApplyFlag(std::string_view sFlag, BatchRequest& request, Flags& flags) {
     if (sFlag == "-e") flags.bEscapes = true;
     if (sFlag == "-i") request.bStandardInput = true;
     if (sFlag == "-N") request.bEndSending = true;
-    if (sFlag == "-v") request.bVerbose = true;
+    if (sFlag == "-v") {
+        request.bShowChain = request.bVerbose;
+        request.bVerbose = true;
+    }
     if (sFlag == "-t") request.tls.bUse = true;
     if (sFlag == "-k") {
         request.tls.bCheck = false;

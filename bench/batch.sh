@@ -9,7 +9,9 @@
 #   - CPU time of a run that ends by the 5000 ms reply time-out, and the wall time of one that
 #     ends by a reply wait of 200 ms (-w 200ms);
 #   - a TLS round trip (-t, the certificate checked by address and by name) against openssl
-#     s_client, socat and ncat, each given the same CA file and checking the certificate too.
+#     s_client, socat and ncat, each given the same CA file and checking the certificate too;
+#   - a STARTTLS round trip (--starttls smtp) against openssl s_client -starttls smtp, on the
+#     SMTP-like service of tools/starttls_service.py.
 # With BASELINE naming another build's kelvaro (the previous main, say), the plain and the TLS
 # round trips of the two are measured in turns (bench/paired.py).
 # Needs a built tree (./dev run once, or cmake --build build) and hyperfine, nc, socat, ncat,
@@ -105,6 +107,21 @@ if [ -x "$BUILD/bench/tls_echo_server" ]; then
         bench/paired.py $((RUNS * 4)) kelvaro "$KELVARO -t -h 127.0.0.1 -p $tls_port -f $ca -s hi" \
             baseline "$BASELINE -t -h 127.0.0.1 -p $tls_port -f $ca -s hi"
     fi
+    # STARTTLS: the SMTP-like service of tools/, with the same certificate; each client speaks
+    # the opening, then TLS, sends QUIT and has 221 back.
+    smtp_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    python3 tools/starttls_service.py "$smtp_port" "$work/cert.pem" "$work/key.pem" &
+    servers+=($!) && disown
+    until python3 -c "import socket; socket.create_connection(('127.0.0.1', $smtp_port)).close()" \
+        2>/dev/null; do sleep 0.05; done
+    hyperfine --warmup 5 --runs "$RUNS" --export-json "$work/starttls.json" \
+        -n "kelvaro --starttls smtp" \
+        "$KELVARO -t --starttls smtp -h 127.0.0.1 -p $smtp_port -f $ca -s QUIT" \
+        -n "openssl s_client -starttls" "printf 'QUIT\r\n' | openssl s_client -starttls smtp \
+            -quiet -CAfile $ca -verify_return_error -verify_ip 127.0.0.1 \
+            -connect 127.0.0.1:$smtp_port 2>/dev/null" >"$work/hyperfine_starttls.txt"
+    compare "$work/starttls.json" "STARTTLS smtp round trip (median wall time)" \
+        "kelvaro --starttls smtp"
 fi
 
 peak_kib() {

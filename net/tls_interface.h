@@ -57,6 +57,8 @@ struct KelvaroTlsApi {
     int (*SystemError)(KelvaroTls* session);
     // Whether the session failed because the service's certificate did not pass the check.
     int (*CertificateRefused)(KelvaroTls* session);
+    // The certificates the service sent, in lines, as Agreed writes them.
+    size_t (*Chain)(KelvaroTls* session, char* sOut, size_t iSize);
     void (*End)(KelvaroTls* session);
 };
 

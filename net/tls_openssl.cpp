@@ -281,6 +281,14 @@ size_t Agreed(KelvaroTls* session, char* sOut, size_t iSize) {
     }
 }
 
+size_t Chain(KelvaroTls* session, char* sOut, size_t iSize) {
+    try {
+        return Put(ChainOf(*session), sOut, iSize);
+    } catch (...) {
+        return Put({}, sOut, iSize);
+    }
+}
+
 size_t Version(KelvaroTls* session, char* sOut, size_t iSize) {
     try {
         return Put(VersionOf(session->ssl), sOut, iSize);
@@ -318,6 +326,7 @@ extern "C" __attribute__((visibility("default"))) const KelvaroTlsApi* kelvaro_t
                                       Version,
                                       SystemError,
                                       CertificateRefused,
+                                      Chain,
                                       End};
     return &api;
 }

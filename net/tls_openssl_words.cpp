@@ -187,6 +187,34 @@ std::string VersionOf(const SSL* ssl) {
     return sVersion;
 }
 
+std::string ChainOf(const KelvaroTls& session) {
+    const STACK_OF(X509)* const chain = SSL_get_peer_cert_chain(session.ssl);
+    const int iCount = chain != nullptr ? sk_X509_num(chain) : 0;
+    std::string sChain;
+    for (int i = 0; i < iCount; ++i) {
+        X509* const certificate = sk_X509_value(chain, i);
+        const std::string sNames = ForWhom(certificate);
+        if (i > 0) sChain += '\n';
+        sChain.append("certificate ")
+            .append(std::to_string(i + 1))
+            .append(" of ")
+            .append(std::to_string(iCount))
+            .append(": subject ")
+            .append(NameOf(X509_get_subject_name(certificate)))
+            .append("\n  issuer ")
+            .append(NameOf(X509_get_issuer_name(certificate)))
+            .append("\n  valid from ")
+            .append(Date(X509_get0_notBefore(certificate)))
+            .append(" to ")
+            .append(Date(X509_get0_notAfter(certificate)))
+            .append("\n  names ")
+            .append(sNames.empty() ? "none" : sNames)
+            .append("\n  SHA-256 ")
+            .append(Fingerprint(certificate));
+    }
+    return sChain;
+}
+
 std::string AgreedOf(const KelvaroTls& session) {
     std::string sAgreed = VersionOf(session.ssl) + ", " + SSL_get_cipher_name(session.ssl);
     if (X509* const certificate = SSL_get1_peer_certificate(session.ssl)) {

@@ -13,3 +13,7 @@ std::string VersionOf(const SSL* ssl);
 // "TLS 1.3, TLS_AES_256_GCM_SHA384", then a line each for the subject, the issuer, the end of
 // validity, the SHA-256 fingerprint and whether the certificate was checked
 std::string AgreedOf(const KelvaroTls& session);
+// Each certificate the service sent, its own first: "certificate 1 of 2: subject …", then a line
+// each, set in, for the issuer, "valid from … to …" (UTC), the names it is for and its SHA-256
+// fingerprint.
+std::string ChainOf(const KelvaroTls& session);

@@ -25,10 +25,11 @@ TlsStream::Result ResultOf(int status) {
 }
 
 // Words from the module, which writes them into a buffer of ours.
-template <typename Call>
+template <std::size_t kRoom = 1024, typename Call>
 std::string Words(Call call) {
-    char sWords[1024];
-    call(sWords, sizeof sWords);
+    std::string sWords(kRoom, '\0');
+    call(sWords.data(), sWords.size());
+    sWords.resize(sWords.find('\0'));
     return sWords;
 }
 
@@ -126,6 +127,12 @@ int TlsStream::SystemError() const {
 
 std::string TlsStream::Agreed() const {
     return Words([this](char* sOut, std::size_t iSize) { api_.Agreed(session_, sOut, iSize); });
+}
+
+// A chain of several certificates, each with its names, is longer than any other words.
+std::string TlsStream::Chain() const {
+    return Words<64 * 1024>(
+        [this](char* sOut, std::size_t iSize) { api_.Chain(session_, sOut, iSize); });
 }
 
 std::string TlsStream::Version() const {

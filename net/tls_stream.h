@@ -63,6 +63,9 @@ class TlsStream {
     // "TLS 1.3, TLS_AES_256_GCM_SHA384", then a line each for "subject …", "issuer …", "valid
     // until …", "SHA-256 …" and "certificate checked" (or not checked); and "TLS 1.3".
     std::string Agreed() const;
+    // "certificate 1 of 2: subject …", then set in: "issuer …", "valid from … to …", "names …",
+    // "SHA-256 …"; and so for each certificate the service sent.
+    std::string Chain() const;
     std::string Version() const;
     bool Checked() const { return bCheck_; }
 

@@ -459,6 +459,37 @@ TEST(Tls, SaysWhatWasAgreedWithV) {
     }
 }
 
+// -v -v also says each certificate the service sent, its own first, a line each for its
+// subject, issuer, dates (UTC), names and fingerprint, its words escaped as every peer's are; -v
+// alone does not.
+TEST(Tls, ShowsTheChainWithVTwice) {
+    const Identity intermediate =
+        Made().Leaf({.sCommonName = "Kelvaro Intermediate", .bAuthority = true});
+    const Identity leaf = Issue(
+        {.sCommonName = "leaf", .sAlternativeNames = "DNS:localhost,DNS:evil\x1b[2K,IP:127.0.0.1"},
+        &intermediate);
+    TlsServer server({.identity = &leaf, .chain = &intermediate}, AnswersOnce);
+    const std::vector<std::string> arguments =
+        Join(To(server.Port()), {"-t", "-f", Made().sAuthorityFile, "-o", "-s", "hi"});
+    const ProgramRun twice = Kelvaro(Join(arguments, {"-v", "-v"}));
+    EXPECT_EQ(twice.status, kExitReply) << twice.err;
+    const std::string sDate = "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d UTC";
+    const std::string sFingerprint = "SHA-256 ([0-9A-F]{2}:){31}[0-9A-F]{2}\n";
+    const std::regex chain(
+        "kelvaro: certificate 1 of 2: subject CN=leaf\nkelvaro:   issuer CN=Kelvaro Intermediate\n"
+        "kelvaro:   valid from " +
+        sDate + " to " + sDate +
+        "\n"
+        "kelvaro:   names localhost, evil\\\\x1B\\[2K, 127\\.0\\.0\\.1\nkelvaro:   " +
+        sFingerprint +
+        "kelvaro: certificate 2 of 2: subject CN=Kelvaro Intermediate\n"
+        "kelvaro:   issuer CN=Kelvaro Test CA\nkelvaro:   valid from " +
+        sDate + " to " + sDate + "\nkelvaro:   names none\nkelvaro:   " + sFingerprint);
+    EXPECT_TRUE(std::regex_search(twice.err, chain)) << twice.err;
+    const ProgramRun once = Kelvaro(Join(arguments, {"-v"}));
+    EXPECT_EQ(once.err.find("certificate 1 of"), std::string::npos) << once.err;
+}
+
 // Status 9 and one line, for whatever stops TLS before the session is had; 4 stays the TCP
 // connect's.
 TEST(Tls, AServiceWithoutTlsFailsWithItsOwnStatus) {

@@ -264,7 +264,16 @@ TEST_F(WindowTlsTest, SaysHowEachTlsConnectionWent) {
                                "  SHA-256 ([0-9A-F]{2}:){31}[0-9A-F]{2}\n  certificate checked$"),
         lines)))
         << sTranscript.toStdString();
+    // And the certificates the service sent, each item set in under its certificate.
+    EXPECT_TRUE(sTranscript.contains(QRegularExpression(
+        sTime + QStringLiteral("certificate 1 of 1: subject CN=kelvaro test service\n"
+                               "    issuer CN=Kelvaro Test CA\n    valid from [^\n]+ UTC to [^\n]+ "
+                               "UTC\n    names localhost, 127\\.0\\.0\\.1\n"
+                               "    SHA-256 ([0-9A-F]{2}:){31}[0-9A-F]{2}$"),
+        lines)))
+        << sTranscript.toStdString();
     EXPECT_FALSE(WasSaid("SHA-256"));
+    EXPECT_FALSE(WasSaid("certificate 1 of"));
 }
 
 // What a certificate says reaches the box, the record and screen readers with its control

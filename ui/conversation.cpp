@@ -161,7 +161,8 @@ void Conversation::ConnectionOpened() {
     Tell(NoticeKind::kConnecting, {.sWhere = Where()});
 }
 
-// With TLS, the record has all that was agreed; what is said and shown is how safe it is.
+// With TLS, the record has all that was agreed and the certificates the service sent; what is
+// said and shown is how safe it is.
 void Conversation::ConnectionMade(const TlsStream* secured) {
     SetPhase(Phase::kConnected);
     if (secured == nullptr) {
@@ -172,6 +173,7 @@ void Conversation::ConnectionMade(const TlsStream* secured) {
                                          .sText = QString::fromStdString(secured->Version()),
                                          .bChecked = secured->Checked()});
     Tell(NoticeKind::kTlsAgreed, {.sText = QString::fromStdString(secured->Agreed())});
+    Tell(NoticeKind::kTlsChain, {.sText = QString::fromStdString(secured->Chain())});
 }
 
 void Conversation::BlockReceived(std::string_view bytes, std::u16string_view sText) {

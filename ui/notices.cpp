@@ -61,6 +61,8 @@ const Row kNotices[] = {
     // In full for the record; a fingerprint read aloud helps nobody.
     {NoticeKind::kTlsAgreed, [](const NoticeFacts& f) { return f.sText; }, Showing::kNot,
      Recorded::kAsLines, Spoken::kNot},
+    {NoticeKind::kTlsChain, [](const NoticeFacts& f) { return f.sText; }, Showing::kNot,
+     Recorded::kAsLines, Spoken::kNot},
     {NoticeKind::kStartingTls, [](const NoticeFacts&) { return Words(words::StartingTls()); },
      Showing::kWithTheConnection, Recorded::kAsNotice, Spoken::kAtOnce},
     {NoticeKind::kCouldNotConnect,

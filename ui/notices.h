@@ -11,6 +11,7 @@ enum class NoticeKind {
     kConnected,
     kConnectedWithTls,
     kTlsAgreed,
+    kTlsChain,  // the certificates the service sent
     kStartingTls,
     kCouldNotConnect,
     kLost,
