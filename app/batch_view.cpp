@@ -95,4 +95,5 @@ void BatchView::SendComplete() {
     if (!iSending_) return;
     bSentEverything_ = true;
     Say(words::Sent(*iSending_, sWhere_));
+    iSending_.reset();
 }

@@ -45,8 +45,8 @@ bool IsValueOption(std::string_view sWord) {
 
 // Options that stand alone, without a value word.
 bool IsFlag(std::string_view sWord) {
-    return sWord == "-o" || sWord == "-a" || sWord == "-e" || sWord == "-i" || sWord == "-N" ||
-           sWord == "-v" || sWord == "-t" || sWord == "-k";
+    return sWord == "-o" || sWord == "-a" || sWord == "-e" || sWord == "-i" || sWord == "-I" ||
+           sWord == "-N" || sWord == "-v" || sWord == "-t" || sWord == "-k";
 }
 
 bool IsOption(std::string_view sWord) {
@@ -84,6 +84,10 @@ void ApplyFlag(std::string_view sFlag, BatchRequest& request, Flags& flags) {
     if (sFlag == "-a") request.bReadAll = true;
     if (sFlag == "-e") flags.bEscapes = true;
     if (sFlag == "-i") request.bStandardInput = true;
+    if (sFlag == "-I") {
+        request.bSession = true;
+        request.bPrintReply = true;
+    }
     if (sFlag == "-N") request.bEndSending = true;
     if (sFlag == "-v") {
         request.bShowChain = request.bVerbose;
@@ -121,6 +125,20 @@ std::optional<UsageError> ApplyTextFlags(const Flags& flags, BatchRequest& reque
     if (request.startTls != nullptr && !request.tls.bUse) {
         return UsageError{"kelvaro: --starttls " + std::string(request.startTls->sName) +
                           " opens the way to TLS: give -t too"};
+    }
+    if (request.bSession && flags.bText) {
+        return UsageError{
+            "kelvaro: -I and -s: the session sends what is typed, a line at a time; "
+            "-s sends a text"};
+    }
+    if (request.bSession && request.bStandardInput) {
+        return UsageError{
+            "kelvaro: -I and -i: give one of them: -I sends a line at a time, -i "
+            "sends standard input as it is"};
+    }
+    if (request.bSession) {
+        request.bEscapesPerLine = flags.bEscapes;
+        return std::nullopt;
     }
     if (request.bStandardInput && flags.bText) {
         return UsageError{"kelvaro: -i and -s: give the bytes to send by one of them, not both"};

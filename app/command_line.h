@@ -28,12 +28,15 @@ struct BatchRequest {
     // otherwise.
     std::optional<std::string> bytes;
     bool bStandardInput = false;  // -i: send the bytes of standard input instead of a text
-    bool bPrintReply = false;     // -o: every byte received goes to standard output as it came
-    bool bReadAll = false;        // -a: read until the service closes or the reply wait passes
-    bool bEndSending = false;     // -N: shut down the sending side once the text has gone out
-    bool bVerbose = false;        // -v: a line on standard error for each thing that happens
-    bool bShowChain = false;      // -v -v: and the certificates a TLS service sent
-    TlsOptions tls;               // -t, with -n, -k and -f
+    // -I: a session from standard input, a line at a time, everything received written out (-o)
+    bool bSession = false;
+    bool bEscapesPerLine = false;  // -I with -e: each line read through its escapes
+    bool bPrintReply = false;      // -o: every byte received goes to standard output as it came
+    bool bReadAll = false;         // -a: read until the service closes or the reply wait passes
+    bool bEndSending = false;      // -N: shut down the sending side once the text has gone out
+    bool bVerbose = false;         // -v: a line on standard error for each thing that happens
+    bool bShowChain = false;       // -v -v: and the certificates a TLS service sent
+    TlsOptions tls;                // -t, with -n, -k and -f
     // --starttls: the protocol whose plain opening comes before TLS; null for TLS from the start.
     const StartTlsProtocol* startTls = nullptr;
     std::chrono::milliseconds replyWait{5000};  // -w: from the send, and again from each block

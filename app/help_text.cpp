@@ -14,6 +14,9 @@ const char* const kHelpText =
     "  -s TEXT     the text to send, with the words after it up to the next option (or -S)\n"
     "  -e          read the -s text through its escapes: \\\\ \\r \\n \\t \\0 \\xHH\n"
     "  -i          send standard input as it is read, instead of a text\n"
+    "  -I          a session from the terminal: each line typed goes out as Enter ends it, what\n"
+    "              comes back is written out as it comes; ends when the service closes, or at\n"
+    "              Ctrl+D and the reply wait (status 0 if anything came back, else 1)\n"
     "  -o          write every byte received to standard output, as it came\n"
     "  -a          read on until the service closes or the reply wait passes with nothing new\n"
     "  -w TIME     the reply wait from the moment the text has gone out: 200ms, 2.5 (seconds),\n"
@@ -43,7 +46,7 @@ const char* const kHelpText =
     "  5  the window could not be opened\n"
     "  6  memory ran out\n"
     "  7  standard output could not take the reply, or was closed (-o)\n"
-    "  8  standard input could not be read, or was closed (-i)\n"
+    "  8  standard input could not be read, or was closed (-i, -I)\n"
     "  9  TLS failed: the handshake, the certificate's check, or the service refused it;\n"
     "     or --starttls's opening: refused, an answer not expected, bytes before TLS\n";
 

@@ -33,15 +33,16 @@ bool NothingYet(int error) {
 }  // namespace
 
 InputPump::InputPump(EventLoop& loop, Connection& connection, int fd, std::string sEnd,
-                     std::function<void(std::size_t)> ending)
+                     std::function<void(std::size_t)> ending, Shape shape, OnClose onClose)
     : loop_(loop),
       connection_(connection),
       fd_(fd),
       bRegularFile_(IsRegularFile(fd)),
       iFileSize_(bRegularFile_ ? SizeLeft(fd) : 0),
       sEnd_(std::move(sEnd)),
-      ending_(std::move(ending)) {
-    connection_.MoreToSend(true);
+      ending_(std::move(ending)),
+      shape_(std::move(shape)) {
+    connection_.MoreToSend(onClose == OnClose::kSendTheRest);
 }
 
 InputPump::~InputPump() {
@@ -59,7 +60,7 @@ int InputPump::CannotBeRead(int fd) {
 }
 
 std::optional<std::size_t> InputPump::Total() const {
-    if (bEnded_) return iRead_ + sEnd_.size();
+    if (bEnded_) return iHandedOver_;
     if (bRegularFile_) return std::max(iRead_, iFileSize_) + sEnd_.size();
     return std::nullopt;
 }
@@ -96,22 +97,21 @@ void InputPump::ReadChunk() {
     }
     chunk.resize(iHeld);
     iRead_ += iHeld;
-    if (bAtTheEnd) {
-        chunk += sEnd_;
-        HandOver(std::move(chunk), true);
-    } else if (iHeld > 0) {
-        HandOver(std::move(chunk), false);
-    }
+    if (bAtTheEnd || iHeld > 0) HandOver(std::move(chunk), bAtTheEnd);
 }
 
+// The last hand-over is always made, if only of nothing, so that its going out is reported.
 void InputPump::HandOver(std::string chunk, bool bLast) {
+    std::string bytes = shape_ ? shape_(std::move(chunk), bLast) : std::move(chunk);
+    if (bLast) bytes += sEnd_;
+    iHandedOver_ += bytes.size();
     if (bLast) {
         bEnded_ = true;
         Watch(false);
         connection_.MoreToSend(false);
-        ending_(iRead_ + sEnd_.size());
+        ending_(iHandedOver_);
     }
-    connection_.Send(std::move(chunk));
+    if (!bytes.empty() || bLast) connection_.Send(std::move(bytes));
 }
 
 void InputPump::Watch(bool bWanted) {

@@ -23,10 +23,18 @@ class InputPump {
     // folder (EISDIR), a descriptor open for writing only or not open (EBADF). 0 when it may be.
     static int CannotBeRead(int fd);
 
+    // What is made of each chunk read before it is handed over (-I's lines); bLast with the last.
+    using Shape = std::function<std::string(std::string chunk, bool bLast)>;
+
+    // Whether a service that closes its sending side still gets the rest of the input (-i, which
+    // is the whole of a request), or ends the sending there (-I, a conversation it has left).
+    enum class OnClose { kSendTheRest, kStop };
+
     // ending is told the whole number of bytes handed over, the end included, just before the
-    // last of them is.
+    // last of them is. shape, when given, makes what is sent of what is read.
     InputPump(EventLoop& loop, Connection& connection, int fd, std::string sEnd,
-              std::function<void(std::size_t iTotal)> ending);
+              std::function<void(std::size_t iTotal)> ending, Shape shape = {},
+              OnClose onClose = OnClose::kSendTheRest);
     ~InputPump();
     InputPump(const InputPump&) = delete;
     InputPump& operator=(const InputPump&) = delete;
@@ -59,7 +67,9 @@ class InputPump {
     const std::size_t iFileSize_;  // what a regular file holds from where its reading starts
     const std::string sEnd_;
     std::function<void(std::size_t)> ending_;
+    Shape shape_;
     std::size_t iRead_ = 0;
+    std::size_t iHandedOver_ = 0;
     bool bEnded_ = false;
     int iError_ = 0;
     bool bWatching_ = false;

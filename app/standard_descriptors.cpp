@@ -31,8 +31,10 @@ std::optional<ExitStatus> RefuseWithoutNeededDescriptors(const BatchRequest& req
                    stderr);
         return kExitOutputFailed;
     }
-    if (request.bStandardInput && closed.bInput) {
-        std::fputs("kelvaro: standard input is closed, so there is nothing to send (-i)\n", stderr);
+    if ((request.bStandardInput || request.bSession) && closed.bInput) {
+        std::fprintf(stderr,
+                     "kelvaro: standard input is closed, so there is nothing to send (%s)\n",
+                     request.bSession ? "-I" : "-i");
         return kExitInputFailed;
     }
     return std::nullopt;

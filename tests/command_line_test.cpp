@@ -36,7 +36,8 @@ std::string Describe(const CommandLine& result) {
            (r.bytes ? " bytes " + Hex(*r.bytes) : "") + (r.bStandardInput ? " stdin" : "") +
            (r.bEndSending ? " end" : "") + (r.bVerbose ? " verbose" : "") +
            (r.tls.bUse ? " tls" : "") +
-           (r.startTls != nullptr ? " starttls " + std::string(r.startTls->sName) : "");
+           (r.startTls != nullptr ? " starttls " + std::string(r.startTls->sName) : "") +
+           (r.bSession ? " session" : "") + (r.bEscapesPerLine ? " escapes per line" : "");
 }
 
 BatchRequest Options(std::u16string text, bool print, bool all, int waitMs) {
@@ -184,6 +185,27 @@ TEST(CommandLine, ReadsHostNamesEndOfInputVerboseAndHelp) {
          UsageError{"kelvaro: -c -o: -c takes Y or N, and -o is an option"}},
         {{"-s", "x", "-c", "-N"},
          UsageError{"kelvaro: -c -N: -c takes Y or N, and -N is an option"}},
+    });
+}
+
+// -I is a session from standard input, everything received written out; with -e each line is
+// read through its escapes as it goes. A text or -i is then a usage error.
+TEST(CommandLine, ReadsASession) {
+    const auto session = [](bool bEscapes) {
+        BatchRequest request = Request(u"10.0.0.1", 7, true, u"");
+        request.bSession = true;
+        request.bPrintReply = true;
+        request.bEscapesPerLine = bEscapes;
+        return request;
+    };
+    ExpectParsed({
+        {{"-h", "10.0.0.1", "-p", "7", "-I"}, session(false)},
+        {{"-I", "-e", "-h", "10.0.0.1", "-p", "7"}, session(true)},
+        {{"-I", "-s", "x"},
+         Usage("-I and -s: the session sends what is typed, a line at a time; -s sends a text")},
+        {{"-I", "-i"},
+         Usage("-I and -i: give one of them: -I sends a line at a time, -i sends "
+               "standard input as it is")},
     });
 }
 

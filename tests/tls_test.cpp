@@ -13,14 +13,17 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/exit_status.h"
 #include "tests/hex.h"
 #include "tests/support/local_server.h"
+#include "tests/support/pseudo_terminal.h"
 #include "tests/support/run_program.h"
 #include "tests/support/test_path.h"
 #include "tests/support/tls_fixture.h"
@@ -758,6 +761,44 @@ TEST(Tls, StartTlsSpeaksThePlainOpeningFirst) {
           "kelvaro: Received 7 bytes\n"}) {
         EXPECT_NE(run.err.find(said), std::string::npos) << said << " in " << run.err;
     }
+}
+
+// -I with --starttls: the session starts once TLS is up, and goes on as any session does.
+TEST(Tls, ASessionStartsOnceStartTlsHasDoneItsWork) {
+    std::vector<std::string> commands;
+    std::mutex mutex;
+    TlsServer server(StartTlsService("220 hi\r\n", "220 go ahead\r\n", commands, mutex),
+                     [](SSL* ssl, int) {
+                         std::string sCome;
+                         for (;;) {
+                             const std::size_t iEnd = sCome.find('\n');
+                             if (iEnd == std::string::npos) {
+                                 const std::string more = TlsReadAtLeast(ssl, 1);
+                                 if (more.empty()) return;
+                                 sCome += more;
+                                 continue;
+                             }
+                             const std::string sLine = sCome.substr(0, iEnd + 1);
+                             sCome.erase(0, iEnd + 1);
+                             if (sLine == "QUIT\r\n") break;
+                             TlsWriteAll(ssl, "250 " + sLine);
+                         }
+                         TlsWriteAll(ssl, "221 bye\r\n");
+                     });
+    Terminal terminal;
+    std::promise<ProgramRun> ran;
+    std::thread program([&] {
+        ran.set_value(Kelvaro(Join(To(server.Port()),
+                                   {"-t", "--starttls", "smtp", "-f", Made().sAuthorityFile, "-I"}),
+                              {}, {.input = terminal.slave}));
+    });
+    terminal.Type("NOOP\n");
+    terminal.Type("QUIT\n");
+    program.join();
+    const ProgramRun run = ran.get_future().get();
+    server.Stop();
+    EXPECT_EQ(run.status, kExitReply) << run.err;
+    EXPECT_EQ(run.out, "250 NOOP\r\n221 bye\r\n");
 }
 
 // A refusal, an answer not expected, or bytes sent with the go-ahead (which anyone on the path
