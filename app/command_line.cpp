@@ -30,6 +30,8 @@ constexpr ValueOption kValueOptions[] = {
     {"-n", "the server's name"},
     {"-f", "a file of trusted certificates"},
     {"--starttls", "a protocol: smtp, lmtp, imap, pop3, ftp, nntp, sieve or postgres"},
+    {"--cert", "a PEM file with the client certificate, its chain and its key"},
+    {"--key", "a PEM file with the client certificate's key"},
 };
 
 // The words are compared as UTF-8: an option is ASCII, and a word that is not well-formed UTF-8
@@ -76,7 +78,7 @@ struct Flags {
     bool bText = false;
     bool bAddress = false;    // -h
     bool bHost = false;       // -H
-    bool bTlsDetail = false;  // -n, -k or -f
+    bool bTlsDetail = false;  // -n, -k, -f, --cert or --key
 };
 
 void ApplyFlag(std::string_view sFlag, BatchRequest& request, Flags& flags) {
@@ -120,7 +122,10 @@ std::optional<UsageError> ApplyTextFlags(const Flags& flags, BatchRequest& reque
     }
     if (auto error = CheckServerName(request)) return error;
     if (flags.bTlsDetail && !request.tls.bUse) {
-        return UsageError{"kelvaro: -n, -k and -f say how TLS is used: give -t too"};
+        return UsageError{"kelvaro: -n, -k, -f, --cert and --key say how TLS is used: give -t too"};
+    }
+    if (!request.tls.sKeyFile.empty() && request.tls.sCertificateFile.empty()) {
+        return UsageError{"kelvaro: --key is the key of --cert's certificate: give --cert too"};
     }
     if (request.startTls != nullptr && !request.tls.bUse) {
         return UsageError{"kelvaro: --starttls " + std::string(request.startTls->sName) +
@@ -207,6 +212,10 @@ std::optional<UsageError> ApplyOption(std::string_view sOption, std::string_view
         request.bAnyHost = flags.bHost;
         request.host =
             ReadHostText(sValue, request.bAnyHost ? HostTextMode::kWindow : HostTextMode::kBatch);
+    } else if (sOption == "--cert" || sOption == "--key") {
+        (sOption == "--cert" ? request.tls.sCertificateFile : request.tls.sKeyFile) =
+            std::string(sValue);
+        flags.bTlsDetail = true;
     } else if (sOption == "--starttls") {
         request.startTls = FindStartTlsProtocol(sValue);
         if (request.startTls == nullptr) return NotAValue(sOption, sValue);

@@ -22,9 +22,13 @@ std::string Connected(std::string_view sWhere) {
     return "Connected to " + std::string(sWhere);
 }
 
-std::string ConnectedWithTls(std::string_view sWhere, std::string_view sVersion, bool bChecked) {
-    return Connected(sWhere) + " with " + std::string(sVersion) +
-           (bChecked ? ", certificate checked" : ", certificate not checked");
+std::string ConnectedWithTls(std::string_view sWhere, std::string_view sVersion, bool bChecked,
+                             std::string_view sClientCertificate) {
+    std::string sWords = Connected(sWhere) + " with " + std::string(sVersion) +
+                         (bChecked ? ", certificate checked" : ", certificate not checked");
+    if (!sClientCertificate.empty())
+        sWords += ", client certificate " + std::string(sClientCertificate) + " sent";
+    return sWords;
 }
 
 std::string StartingTls() {

@@ -19,7 +19,9 @@ std::string ByteCount(std::size_t iBytes);
 std::string Connecting(std::string_view sWhere);
 std::string Connected(std::string_view sWhere);
 // "Connected to example.test:443 with TLS 1.3, certificate checked".
-std::string ConnectedWithTls(std::string_view sWhere, std::string_view sVersion, bool bChecked);
+// sClientCertificate: the subject of the client certificate sent, if one was.
+std::string ConnectedWithTls(std::string_view sWhere, std::string_view sVersion, bool bChecked,
+                             std::string_view sClientCertificate = {});
 // TLS asked for on a connection that is open.
 std::string StartingTls();
 std::string CouldNotConnect(std::string_view sWhere);

@@ -28,6 +28,10 @@ struct KelvaroTlsSettings {
     const char* sAddress;     // checked against the certificate's IP entries when no name is
     int bCheck;               // check the certificate at all
     const char* sTrustFile;   // PEM certificates trusted besides the system's; null for none
+    // The client certificate, its chain after it and its key, as PEM; the key may be in a file
+    // of its own. Null for none.
+    const char* sCertificateFile;
+    const char* sKeyFile;
 };
 
 struct KelvaroTlsApi {
@@ -59,6 +63,8 @@ struct KelvaroTlsApi {
     int (*CertificateRefused)(KelvaroTls* session);
     // The certificates the service sent, in lines, as Agreed writes them.
     size_t (*Chain)(KelvaroTls* session, char* sOut, size_t iSize);
+    // The subject of the client certificate the session sent; empty when it sent none.
+    size_t (*ClientCertificate)(KelvaroTls* session, char* sOut, size_t iSize);
     void (*End)(KelvaroTls* session);
 };
 

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "net/tls_interface.h"
+#include "net/tls_openssl_client_certificate.h"
 #include "net/tls_openssl_memory.h"
 #include "net/tls_openssl_session.h"
 #include "net/tls_openssl_socket.h"
@@ -98,7 +99,7 @@ int Guarded(KelvaroTls& session, Call call) {
     }
 }
 
-// Kelvaro gives no client certificate; that one was asked for explains a refusal.
+// Called only when no client certificate was given; that one was asked for explains a refusal.
 int CertificateAsked(SSL* ssl, X509**, EVP_PKEY**) {
     SessionOf(ssl).bCertificateAsked = true;
     return 0;
@@ -111,6 +112,13 @@ void SetUpContext(KelvaroTls& session, const KelvaroTlsSettings& settings, std::
     // A service that asks to renegotiate is refused rather than followed.
     SSL_CTX_set_options(session.context, SSL_OP_NO_RENEGOTIATION);
     SSL_CTX_set_client_cert_cb(session.context, CertificateAsked);
+    if (settings.sCertificateFile != nullptr) {
+        NoteTheCertificateSent(session.context);
+        if (!UseClientCertificate(session.context, settings.sCertificateFile, settings.sKeyFile,
+                                  sWhy)) {
+            return;
+        }
+    }
     if (session.bCheck) LoadTrust(session, settings, sWhy);
 }
 
@@ -289,6 +297,14 @@ size_t Chain(KelvaroTls* session, char* sOut, size_t iSize) {
     }
 }
 
+size_t ClientCertificate(KelvaroTls* session, char* sOut, size_t iSize) {
+    try {
+        return Put(ClientCertificateOf(*session), sOut, iSize);
+    } catch (...) {
+        return Put({}, sOut, iSize);
+    }
+}
+
 size_t Version(KelvaroTls* session, char* sOut, size_t iSize) {
     try {
         return Put(VersionOf(session->ssl), sOut, iSize);
@@ -327,6 +343,7 @@ extern "C" __attribute__((visibility("default"))) const KelvaroTlsApi* kelvaro_t
                                       SystemError,
                                       CertificateRefused,
                                       Chain,
+                                      ClientCertificate,
                                       End};
     return &api;
 }

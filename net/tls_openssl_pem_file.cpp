@@ -57,10 +57,14 @@ bool ReadWhole(int fd, std::string& bytes, std::string& sWhy) {
 
 }  // namespace
 
-bool LoadPemFile(X509_STORE* store, const std::string& sPath, std::string& sWhy) {
+bool ReadPemFile(const std::string& sPath, std::string& bytes, std::string& sWhy) {
     const UniqueFd fd = OpenRegularFile(sPath, sWhy);
+    return fd.Valid() && ReadWhole(fd.Get(), bytes, sWhy);
+}
+
+bool LoadPemFile(X509_STORE* store, const std::string& sPath, std::string& sWhy) {
     std::string bytes;
-    if (!fd.Valid() || !ReadWhole(fd.Get(), bytes, sWhy)) return false;
+    if (!ReadPemFile(sPath, bytes, sWhy)) return false;
     BIO* const file = BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size()));
     STACK_OF(X509_INFO)* const entries =
         file != nullptr ? PEM_X509_INFO_read_bio(file, nullptr, nullptr, nullptr) : nullptr;

@@ -11,6 +11,9 @@
 
 constexpr std::size_t kMostTrustFileBytes = 16 * 1024 * 1024;
 
+// The file's bytes, read whole; false, with why in sWhy, when it cannot be read or is refused.
+bool ReadPemFile(const std::string& sPath, std::string& bytes, std::string& sWhy);
+
 // Adds every certificate in the file to store; false, with why in sWhy, when the file is refused
 // or holds none.
 bool LoadPemFile(X509_STORE* store, const std::string& sPath, std::string& sWhy);

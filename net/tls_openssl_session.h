@@ -23,6 +23,7 @@ struct KelvaroTls {
     // without data (key updates) would otherwise keep OpenSSL reading for as long as it likes.
     std::size_t iInputBudget = 0;
     bool bCertificateAsked = false;  // the service asked for a client certificate
+    bool bCertificateSent = false;   // and the client certificate of --cert went
     // The first error the certificate check found, and on which certificate.
     int iVerifyError = X509_V_OK;
     int iVerifyDepth = 0;  // 0 the service's own certificate, then up the chain

@@ -215,6 +215,12 @@ std::string ChainOf(const KelvaroTls& session) {
     return sChain;
 }
 
+std::string ClientCertificateOf(const KelvaroTls& session) {
+    X509* const certificate = SSL_get_certificate(session.ssl);
+    if (!session.bCertificateSent || certificate == nullptr) return {};
+    return NameOf(X509_get_subject_name(certificate));
+}
+
 std::string AgreedOf(const KelvaroTls& session) {
     std::string sAgreed = VersionOf(session.ssl) + ", " + SSL_get_cipher_name(session.ssl);
     if (X509* const certificate = SSL_get1_peer_certificate(session.ssl)) {
@@ -223,5 +229,10 @@ std::string AgreedOf(const KelvaroTls& session) {
                    Date(X509_get0_notAfter(certificate)) + "\nSHA-256 " + Fingerprint(certificate);
         X509_free(certificate);
     }
-    return sAgreed + (session.bCheck ? "\ncertificate checked" : "\ncertificate not checked");
+    sAgreed += session.bCheck ? "\ncertificate checked" : "\ncertificate not checked";
+    if (X509* const mine = SSL_get_certificate(session.ssl)) {
+        sAgreed += "\nclient certificate " + NameOf(X509_get_subject_name(mine)) +
+                   (session.bCertificateSent ? " sent" : " not asked for");
+    }
+    return sAgreed;
 }

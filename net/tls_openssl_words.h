@@ -17,3 +17,5 @@ std::string AgreedOf(const KelvaroTls& session);
 // each, set in, for the issuer, "valid from … to …" (UTC), the names it is for and its SHA-256
 // fingerprint.
 std::string ChainOf(const KelvaroTls& session);
+// The subject of the client certificate the session sent; empty when it sent none.
+std::string ClientCertificateOf(const KelvaroTls& session);

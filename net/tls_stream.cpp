@@ -55,9 +55,15 @@ std::unique_ptr<TlsStream> TlsStream::Start(int fd, const TlsOptions& options, c
         sAddress =
             host.sHost.front() == '[' ? host.sHost.substr(1, host.sHost.size() - 2) : host.sHost;
     }
-    const KelvaroTlsSettings settings{
-        sName.empty() ? nullptr : sName.c_str(), sAddress.empty() ? nullptr : sAddress.c_str(),
-        options.bCheck ? 1 : 0, options.sTrustFile.empty() ? nullptr : options.sTrustFile.c_str()};
+    const auto given = [](const std::string& sText) {
+        return sText.empty() ? nullptr : sText.c_str();
+    };
+    const KelvaroTlsSettings settings{given(sName),
+                                      given(sAddress),
+                                      options.bCheck ? 1 : 0,
+                                      given(options.sTrustFile),
+                                      given(options.sCertificateFile),
+                                      given(options.sKeyFile)};
     char sError[512] = {};
     int status = KELVARO_TLS_FAILED;
     KelvaroTls* const session = api->Start(fd, &settings, sError, sizeof sError, &status);
@@ -133,6 +139,11 @@ std::string TlsStream::Agreed() const {
 std::string TlsStream::Chain() const {
     return Words<64 * 1024>(
         [this](char* sOut, std::size_t iSize) { api_.Chain(session_, sOut, iSize); });
+}
+
+std::string TlsStream::ClientCertificate() const {
+    return Words(
+        [this](char* sOut, std::size_t iSize) { api_.ClientCertificate(session_, sOut, iSize); });
 }
 
 std::string TlsStream::Version() const {

@@ -18,6 +18,10 @@ struct TlsOptions {
     std::string sName;
     bool bCheck = true;
     std::string sTrustFile;  // PEM certificates trusted besides the system's
+    // The client certificate (its chain after it, and its key unless sKeyFile has it), as PEM;
+    // empty for none.
+    std::string sCertificateFile;
+    std::string sKeyFile;
 };
 
 // A TLS client session on a connected socket, as the socket drives it through the module.
@@ -66,6 +70,8 @@ class TlsStream {
     // "certificate 1 of 2: subject …", then set in: "issuer …", "valid from … to …", "names …",
     // "SHA-256 …"; and so for each certificate the service sent.
     std::string Chain() const;
+    // The subject of the client certificate the session sent; empty when it sent none.
+    std::string ClientCertificate() const;
     std::string Version() const;
     bool Checked() const { return bCheck_; }
 

@@ -37,7 +37,9 @@ std::string Describe(const CommandLine& result) {
            (r.bEndSending ? " end" : "") + (r.bVerbose ? " verbose" : "") +
            (r.tls.bUse ? " tls" : "") +
            (r.startTls != nullptr ? " starttls " + std::string(r.startTls->sName) : "") +
-           (r.bSession ? " session" : "") + (r.bEscapesPerLine ? " escapes per line" : "");
+           (r.bSession ? " session" : "") + (r.bEscapesPerLine ? " escapes per line" : "") +
+           (r.tls.sCertificateFile.empty() ? "" : " cert " + r.tls.sCertificateFile) +
+           (r.tls.sKeyFile.empty() ? "" : " key " + r.tls.sKeyFile);
 }
 
 BatchRequest Options(std::u16string text, bool print, bool all, int waitMs) {
@@ -206,6 +208,26 @@ TEST(CommandLine, ReadsASession) {
         {{"-I", "-i"},
          Usage("-I and -i: give one of them: -I sends a line at a time, -i sends "
                "standard input as it is")},
+    });
+}
+
+// --cert and --key name the client certificate and its key, with -t only, --key with --cert.
+TEST(CommandLine, ReadsAClientCertificate) {
+    const auto withCertificate = [](std::string sCertificate, std::string sKey) {
+        BatchRequest request = Request(u"", 0, true, u"x");
+        request.tls.bUse = true;
+        request.tls.sCertificateFile = std::move(sCertificate);
+        request.tls.sKeyFile = std::move(sKey);
+        return request;
+    };
+    ExpectParsed({
+        {{"-t", "--cert", "me.pem", "-s", "x"}, withCertificate("me.pem", "")},
+        {{"-t", "--cert", "me.pem", "--key", "key.pem", "-s", "x"},
+         withCertificate("me.pem", "key.pem")},
+        {{"--cert", "me.pem", "-s", "x"},
+         Usage("-n, -k, -f, --cert and --key say how TLS is used: give -t too")},
+        {{"-t", "--key", "key.pem", "-s", "x"},
+         Usage("--key is the key of --cert's certificate: give --cert too")},
     });
 }
 

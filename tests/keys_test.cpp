@@ -378,6 +378,7 @@ TEST_F(KeysTest, TheMenusEntriesAreHeardEveryTimeWithTheirShortcuts) {
              {window.TransmitTextBox, window.InterpretEscapesAction, "Ctrl+Shift+E"},
              {window.RemoteHostIPTextBox, window.Tls->UseTlsAction, "Ctrl+Shift+L"},
              {window.RemoteHostIPTextBox, window.Tls->TrustCertificateFileAction, ""},
+             {window.RemoteHostIPTextBox, window.Tls->ClientCertificateAction, ""},
              {window.RemoteHostIPTextBox, window.Tls->StartTlsNowAction, ""}}) {
         for (int iOpening = 1; iOpening <= 3; ++iOpening) {
             const EntryHeard heard = HeardInMenu(box, action);

@@ -831,6 +831,65 @@ TEST(Tls, StartTlsEndsOnARefusalOrBytesBeforeTls) {
     }
 }
 
+// --cert sends a client certificate to a service that asks for one: its chain and key in the
+// same file, or the key in a file of its own (--key); -v says which went. An encrypted key (no
+// passphrase is ever asked for), a key that is not the certificate's and a file that cannot be
+// read are each said in one line, status 9, and so is a service that wants one and gets none.
+TEST(Tls, SendsAClientCertificateWhenAsked) {
+    const Identity client = Made().Leaf({.sCommonName = "kelvaro client"});
+    const Identity stranger = Made().Leaf({.sCommonName = "stranger"});
+    const std::string sBoth = WriteKeyPem(client, "client.pem", true);
+    const std::string sCertificate = WritePem(client.certificate.get(), "client_cert.pem");
+    const std::string sKey = WriteKeyPem(client, "client_key.pem", false);
+    const std::string sLocked = WriteKeyPem(client, "client_locked.pem", false, "secret");
+    const std::string sOtherKey = WriteKeyPem(stranger, "stranger_key.pem", false);
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        int status;
+        std::string said;  // found on standard error; for a failure, its one line
+    };
+    const std::vector<Case> cases = {
+        {"one file",
+         {"--cert", sBoth, "-v"},
+         kExitReply,
+         "client certificate CN=kelvaro client sent"},
+        {"the key apart", {"--cert", sCertificate, "--key", sKey}, kExitReply, ""},
+        {"an encrypted key",
+         {"--cert", sCertificate, "--key", sLocked},
+         kExitTlsFailed,
+         "the key in " + sLocked + " is encrypted, and kelvaro asks for no passphrase"},
+        {"another's key",
+         {"--cert", sCertificate, "--key", sOtherKey},
+         kExitTlsFailed,
+         "the key in " + sOtherKey + " is not the client certificate's"},
+        {"no file",
+         {"--cert", "/nonexistent/client.pem"},
+         kExitTlsFailed,
+         "/nonexistent/client.pem: No such file or directory"},
+        {"none sent", {}, kExitTlsFailed, "certificate"},
+    };
+    for (const Case& test : cases) {
+        TlsServer server({.identity = &LocalIdentity(),
+                          .bClientCertificate = true,
+                          .clientAuthority = &Made().authority},
+                         AnswersOnce);
+        const ProgramRun run = Kelvaro(
+            Join(To(server.Port()),
+                 Join({"-t", "-f", Made().sAuthorityFile, "-o", "-s", "hi"}, test.options)));
+        server.Stop();
+        EXPECT_EQ(run.status, test.status) << test.name << ": " << run.err;
+        EXPECT_NE(run.err.find(test.said), std::string::npos) << test.name << ": " << run.err;
+        if (test.status == kExitReply) {
+            EXPECT_EQ(run.out, "reply\r\n") << test.name;
+            EXPECT_EQ(server.saw.sClientSubject, "/CN=kelvaro client") << test.name;
+        } else {
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1)
+                << test.name << ": " << run.err;
+        }
+    }
+}
+
 // Memory that runs out at any allocation of a TLS run ends it with status 6 and one line, or not
 // at all where the allocation could be done without, or, while the module is being loaded, as a
 // module that could not be loaded; never with a signal or a certificate's failure in its stead.

@@ -102,7 +102,9 @@ struct WindowTlsTest : WindowFixture {
     }
 
     // Trust Certificate File, its name typed into the dialog and Enter.
-    void TrustFile(const std::string& sPath) {
+    void TrustFile(const std::string& sPath) { ChooseFile(Qt::Key_F, sPath); }
+    // The entry of that letter, a file name typed into its dialog and Enter.
+    void ChooseFile(Qt::Key letter, const std::string& sPath) {
         const auto bTyped =
             OnceShown([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); },
                       [sPath](QWidget*) {
@@ -110,7 +112,7 @@ struct WindowTlsTest : WindowFixture {
                           QTest::keyClicks(nameBox, QString::fromStdString(sPath));
                           QTest::keyClick(nameBox, Qt::Key_Return);
                       });
-        ChooseInHostMenu(Qt::Key_F);
+        ChooseInHostMenu(letter);
         EXPECT_TRUE(*bTyped) << "no file dialog opened";
     }
 
@@ -274,6 +276,33 @@ TEST_F(WindowTlsTest, SaysHowEachTlsConnectionWent) {
         << sTranscript.toStdString();
     EXPECT_FALSE(WasSaid("SHA-256"));
     EXPECT_FALSE(WasSaid("certificate 1 of"));
+}
+
+// Client Certificate in the host box's menu (I) takes a PEM file with the certificate and its key:
+// the host box says so, it is said, and a service that asks for one gets it, which the notice of
+// the connection says.
+TEST_F(WindowTlsTest, SendsTheClientCertificateChosen) {
+    const Identity client = made.ca.Leaf({.sCommonName = "kelvaro client"});
+    const std::string sClientFile = WriteKeyPem(client, "window_client.pem", true);
+    const TlsServer service({.identity = &made.local,
+                             .bClientCertificate = true,
+                             .clientAuthority = &made.ca.authority},
+                            AnswersOnce);
+    window.Tls->UseTlsAction->setChecked(true);
+    TrustFile(made.sAuthorityFile);
+    ChooseFile(Qt::Key_I, sClientFile);
+    EXPECT_EQ(window.Tls->Options().sCertificateFile, sClientFile);
+    EXPECT_EQ(HostDescription(),
+              "TLS on, trusting tls_ca.pem, client certificate window_client.pem");
+    EXPECT_TRUE(
+        RunUntil([&] { return WasSaid("Sending the client certificate in window_client.pem"); }));
+    ConnectWithKeys(service.Port());
+    const std::string sConnected = "Connected to " + Where(service.Port()) +
+                                   " with TLS 1.3, certificate checked, client certificate "
+                                   "CN=kelvaro client sent";
+    EXPECT_EQ(ResultOnceShown(QString::fromStdString(sConnected)).toStdString(), sConnected);
+    EXPECT_TRUE(RunUntil([&] { return WasSaid(sConnected); }));
+    window.ConnectButton->click();
 }
 
 // What a certificate says reaches the box, the record and screen readers with its control

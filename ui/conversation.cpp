@@ -169,9 +169,11 @@ void Conversation::ConnectionMade(const TlsStream* secured) {
         Tell(NoticeKind::kConnected, {.sWhere = Where()});
         return;
     }
-    Tell(NoticeKind::kConnectedWithTls, {.sWhere = Where(),
-                                         .sText = QString::fromStdString(secured->Version()),
-                                         .bChecked = secured->Checked()});
+    Tell(NoticeKind::kConnectedWithTls,
+         {.sWhere = Where(),
+          .sText = QString::fromStdString(secured->Version()),
+          .bChecked = secured->Checked(),
+          .sCertificate = QString::fromStdString(secured->ClientCertificate())});
     Tell(NoticeKind::kTlsAgreed, {.sText = QString::fromStdString(secured->Agreed())});
     Tell(NoticeKind::kTlsChain, {.sText = QString::fromStdString(secured->Chain())});
 }

@@ -55,7 +55,8 @@ const Row kNotices[] = {
      Showing::kInPlaceOfConnecting, Recorded::kAsNotice, Spoken::kAtOnce},
     {NoticeKind::kConnectedWithTls,
      [](const NoticeFacts& f) {
-         return Words(words::ConnectedWithTls(Where(f), f.sText.toStdString(), f.bChecked));
+         return Words(words::ConnectedWithTls(Where(f), f.sText.toStdString(), f.bChecked,
+                                              f.sCertificate.toStdString()));
      },
      Showing::kInPlaceOfConnecting, Recorded::kAsNotice, Spoken::kAtOnce},
     // In full for the record; a fingerprint read aloud helps nobody.
@@ -154,6 +155,11 @@ const Row kNotices[] = {
     {NoticeKind::kTrusting,
      [](const NoticeFacts& f) {
          return Switched(QStringLiteral("Trusting the certificates in %1").arg(f.sText), f);
+     },
+     Showing::kNot, Recorded::kNot, Spoken::kAtOnce},
+    {NoticeKind::kClientCertificate,
+     [](const NoticeFacts& f) {
+         return Switched(QStringLiteral("Sending the client certificate in %1").arg(f.sText), f);
      },
      Showing::kNot, Recorded::kNot, Spoken::kAtOnce},
 };

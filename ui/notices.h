@@ -40,6 +40,7 @@ enum class NoticeKind {
     kCheckSkipped,
     kCheckOn,
     kTrusting,
+    kClientCertificate,
 };
 
 // How a notice stands in the result box, under the latest block, if there is one.
@@ -61,12 +62,13 @@ enum class Recorded {
 
 // What a notice's words are made of; each kind uses what it needs.
 struct NoticeFacts {
-    QString sWhere = {};     // host:port
-    QString sText = {};      // what the person typed, an escape as written, or what TLS agreed
-    QString sReason = {};    // why a connection failed; the rule an escape broke
-    std::size_t iBytes = 0;  // sent, or the position of an escape
-    std::size_t iOf = 0;     // of a send that did not all go out; 0 when none
-    bool bChecked = false;   // of TLS: whether the certificate was checked
+    QString sWhere = {};        // host:port
+    QString sText = {};         // what the person typed, an escape as written, or what TLS agreed
+    QString sReason = {};       // why a connection failed; the rule an escape broke
+    std::size_t iBytes = 0;     // sent, or the position of an escape
+    std::size_t iOf = 0;        // of a send that did not all go out; 0 when none
+    bool bChecked = false;      // of TLS: whether the certificate was checked
+    QString sCertificate = {};  // of TLS: the subject of the client certificate sent, if one was
     bool bFromTheNextConnect = false;  // a TLS switch made while connected
 };
 

@@ -17,6 +17,7 @@ TlsSwitches::TlsSwitches(QWidget& window, QLineEdit& hostBox, QLabel& mark,
       SkipCertificateCheckAction(new QAction(QStringLiteral("S&kip Certificate Check"), this)),
       TrustCertificateFileAction(
           new QAction(QStringLiteral("Trust Certificate &File\u2026"), this)),
+      ClientCertificateAction(new QAction(QStringLiteral("Cl&ient Certificate\u2026"), this)),
       StartTlsNowAction(new QAction(QStringLiteral("Start TLS &Now"), this)),
       window_(window),
       hostBox_(hostBox),
@@ -31,7 +32,17 @@ TlsSwitches::TlsSwitches(QWidget& window, QLineEdit& hostBox, QLabel& mark,
     connect(SkipCertificateCheckAction, &QAction::toggled, this, [this](bool bSkip) {
         SwitchChanged(bSkip ? NoticeKind::kCheckSkipped : NoticeKind::kCheckOn);
     });
-    connect(TrustCertificateFileAction, &QAction::triggered, this, [this] { ChooseTrustFile(); });
+    connect(TrustCertificateFileAction, &QAction::triggered, this, [this] {
+        ChooseFile(QStringLiteral("Trust Certificate File"),
+                   QStringLiteral("Certificates (*.pem *.crt *.cer);;All files (*)"), sTrustFile_,
+                   NoticeKind::kTrusting);
+    });
+    // A PEM file with the certificate, its chain and its key, as curl's --cert takes one.
+    connect(ClientCertificateAction, &QAction::triggered, this, [this] {
+        ChooseFile(QStringLiteral("Client Certificate"),
+                   QStringLiteral("Certificate and key (*.pem);;All files (*)"), sCertificateFile_,
+                   NoticeKind::kClientCertificate);
+    });
     connect(StartTlsNowAction, &QAction::triggered, this,
             [this] { conversation_.StartTls(Options()); });
     hostBox.setContextMenuPolicy(Qt::CustomContextMenu);
@@ -44,7 +55,9 @@ TlsOptions TlsSwitches::Options() const {
     return {.bUse = UseTlsAction->isChecked(),
             .sName = {},
             .bCheck = !SkipCertificateCheckAction->isChecked(),
-            .sTrustFile = sTrustFile_.toStdString()};
+            .sTrustFile = sTrustFile_.toStdString(),
+            .sCertificateFile = sCertificateFile_.toStdString(),
+            .sKeyFile = {}};
 }
 
 QString TlsSwitches::Description() const {
@@ -54,6 +67,10 @@ QString TlsSwitches::Description() const {
                          : QStringLiteral("TLS on");
     if (!sTrustFile_.isEmpty())
         sWords += QStringLiteral(", trusting %1").arg(QFileInfo(sTrustFile_).fileName());
+    if (!sCertificateFile_.isEmpty()) {
+        sWords +=
+            QStringLiteral(", client certificate %1").arg(QFileInfo(sCertificateFile_).fileName());
+    }
     return sWords;
 }
 
@@ -62,24 +79,25 @@ void TlsSwitches::ShowMenu(const QPoint& position) {
     StartTlsNowAction->setEnabled(conversation_.CanStartTls());
     QMenu* const menu = hostBox_.createStandardContextMenu();
     menu->addSeparator();
-    menu->addActions(
-        {UseTlsAction, SkipCertificateCheckAction, TrustCertificateFileAction, StartTlsNowAction});
+    menu->addActions({UseTlsAction, SkipCertificateCheckAction, TrustCertificateFileAction,
+                      ClientCertificateAction, StartTlsNowAction});
     menu->exec(hostBox_.mapToGlobal(position));
     delete menu;
 }
 
-// Qt's own dialog, the same on every desktop, so that it is driven the same way by the keys.
-void TlsSwitches::ChooseTrustFile() {
-    QFileDialog dialog(&window_, QStringLiteral("Trust Certificate File"),
-                       sTrustFile_.isEmpty() ? QString() : QFileInfo(sTrustFile_).path(),
-                       QStringLiteral("Certificates (*.pem *.crt *.cer);;All files (*)"));
+// Qt's own dialog, the same on every desktop, so that it is driven the same way by the keys. The
+// file chosen is kept in sFile, and said; one left as it was when the dialog is left.
+void TlsSwitches::ChooseFile(const QString& sTitle, const QString& sFilter, QString& sFile,
+                             NoticeKind said) {
+    QFileDialog dialog(&window_, sTitle, sFile.isEmpty() ? QString() : QFileInfo(sFile).path(),
+                       sFilter);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     const int iResult = dialog.exec();
     GiveTheFocusBack();
     if (iResult != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    sTrustFile_ = QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
-    SwitchChanged(NoticeKind::kTrusting, QFileInfo(sTrustFile_).fileName());
+    sFile = QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
+    SwitchChanged(said, QFileInfo(sFile).fileName());
 }
 
 // The window and the box the menu was opened from get the focus back whichever way the dialog

@@ -12,7 +12,8 @@
 #include "ui/conversation.h"
 
 // The TLS entries of the host box's menu: Use TLS (and Ctrl+Shift+L from anywhere), Skip
-// Certificate Check and Trust Certificate File, which the next Connect takes; and Start TLS Now,
+// Certificate Check, Trust Certificate File and Client Certificate, which the next Connect takes;
+// and Start TLS Now,
 // for a protocol that turns a plain connection into a TLS one once the service says go ahead. The
 // mark beside the host box says whether the next connection uses TLS, outside the box, whose every
 // character a host may need.
@@ -25,6 +26,7 @@ class TlsSwitches final : public QObject {
     QAction* const UseTlsAction;
     QAction* const SkipCertificateCheckAction;
     QAction* const TrustCertificateFileAction;  // a file dialog; the file is kept until the end
+    QAction* const ClientCertificateAction;     // likewise, for the certificate the client sends
     QAction* const StartTlsNowAction;           // enabled only when the connection can start it
 
     // What the next Connect, or Start TLS Now, is to use.
@@ -34,7 +36,7 @@ class TlsSwitches final : public QObject {
 
   private:
     void ShowMenu(const QPoint& position);
-    void ChooseTrustFile();
+    void ChooseFile(const QString& sTitle, const QString& sFilter, QString& sFile, NoticeKind said);
     void GiveTheFocusBack();
     void SwitchChanged(NoticeKind kind, const QString& sFile = {});
 
@@ -45,4 +47,5 @@ class TlsSwitches final : public QObject {
     std::function<void(const QString&)> say_;
     std::function<void()> changed_;
     QString sTrustFile_;
+    QString sCertificateFile_;
 };

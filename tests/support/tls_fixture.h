@@ -94,6 +94,23 @@ inline Identity Issue(const CertificateRequest& request, const Identity* issuer)
     return made;
 }
 
+// A key as a PEM file of the test's, after the certificate when one is given, and encrypted with
+// a passphrase when sPassphrase is not empty.
+inline std::string WriteKeyPem(const Identity& identity, const std::string& sName,
+                               bool bWithCertificate, const std::string& sPassphrase = {}) {
+    const std::string sPath = TestPath(sName);
+    FILE* const file = std::fopen(sPath.c_str(), "w");
+    if (bWithCertificate) PEM_write_X509(file, identity.certificate.get());
+    if (sPassphrase.empty()) {
+        PEM_write_PrivateKey(file, identity.key.get(), nullptr, nullptr, 0, nullptr, nullptr);
+    } else {
+        PEM_write_PKCS8PrivateKey(file, identity.key.get(), EVP_aes_256_cbc(), nullptr, 0, nullptr,
+                                  const_cast<char*>(sPassphrase.c_str()));
+    }
+    std::fclose(file);
+    return sPath;
+}
+
 // A certificate as a PEM file of the test's.
 inline std::string WritePem(const X509* certificate, const std::string& sName) {
     const std::string sPath = TestPath(sName);
@@ -108,6 +125,7 @@ struct ServiceSaw {
     std::mutex mutex;
     std::string sServerName;  // the SNI the client sent; empty when none
     bool bHandshakeDone = false;
+    std::string sClientSubject;  // the client certificate's subject, as OpenSSL writes it
 };
 
 // A TLS service on 127.0.0.1: each connection's handshake, then the test's handler.
@@ -118,6 +136,7 @@ class TlsServer {
         const Identity* chain = nullptr;  // a certificate sent after the service's own
         int iMostVersion = 0;             // TLS1_2_VERSION for a service that speaks no TLS 1.3
         bool bClientCertificate = false;
+        const Identity* clientAuthority = nullptr;  // what a client certificate is checked by
         int iReceiveBuffer = 0;
         // The plain conversation before the handshake, as a service with STARTTLS has it: the
         // handshake follows when it returns true.
@@ -161,6 +180,10 @@ class TlsServer {
         if (options_.bClientCertificate) {
             SSL_CTX_set_verify(context, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
         }
+        if (options_.clientAuthority != nullptr) {
+            X509_STORE_add_cert(SSL_CTX_get_cert_store(context),
+                                options_.clientAuthority->certificate.get());
+        }
         // Records go out as they are flushed: held back behind the tickets sent after the
         // handshake, a reply would be lost to a reset that followed it.
         const int one = 1;
@@ -175,6 +198,12 @@ class TlsServer {
             {
                 const std::lock_guard lock(saw.mutex);
                 saw.bHandshakeDone = true;
+                if (X509* const theirs = SSL_get1_peer_certificate(ssl)) {
+                    char sSubject[256];
+                    X509_NAME_oneline(X509_get_subject_name(theirs), sSubject, sizeof sSubject);
+                    saw.sClientSubject = sSubject;
+                    X509_free(theirs);
+                }
             }
             handler_(ssl, client);
         }
