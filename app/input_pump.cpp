@@ -77,7 +77,10 @@ void InputPump::Pump() {
 // A file is read until the chunk is full or it ends, so that a short one goes out, its end
 // included, in one write; anything else is read once, as the loop said it was readable.
 void InputPump::ReadChunk() {
-    const std::size_t iSize = bRegularFile_ ? kFileChunk : kStreamChunk;
+    // A file's chunk is no larger than what is left of it, and one byte more to meet its end in
+    // the same read: the room is filled with zeros first, which is not free for a mebibyte.
+    const std::size_t iLeft = iFileSize_ > iRead_ ? iFileSize_ - iRead_ : 0;
+    const std::size_t iSize = bRegularFile_ ? std::min(kFileChunk, iLeft + 1) : kStreamChunk;
     std::string chunk(iSize, '\0');
     std::size_t iHeld = 0;
     bool bAtTheEnd = false;

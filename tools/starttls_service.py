@@ -28,6 +28,12 @@ def serve(connection, context):
             break
         else:
             stream.sendall(b"250 " + line.rstrip(b"\r\n") + b"\r\n")
+    # Over TLS the end is said (close_notify), so that a client can tell it from a cut.
+    if stream is not connection:
+        try:
+            stream.unwrap()
+        except (OSError, ssl.SSLError):
+            pass
     stream.close()
 
 
