@@ -921,8 +921,9 @@ TEST(BatchRun, HelpTellsEveryOptionAndStatus) {
     EXPECT_EQ(help.err, "");
     EXPECT_TRUE(help.out.starts_with(std::string(kUsageText) + "\n")) << help.out;
     for (const std::string option :
-         {"-h", "-H", "-p", "-c", "-s", "-e", "-i", "-I",         "-o",     "-a",
-          "-w", "-N", "-v", "-t", "-n", "-k", "-f", "--cert", "--key", "--starttls", "--help", "--version"}) {
+         {"-h", "-H",     "-p",    "-c",         "-s",     "-e",       "-i", "-I",
+          "-o", "-a",     "-w",    "-N",         "-v",     "-t",       "-n", "-k",
+          "-f", "--cert", "--key", "--starttls", "--help", "--version"}) {
         EXPECT_NE(help.out.find("\n  " + option + " "), std::string::npos) << option;
     }
     for (int status = 0; status <= 9; ++status) {
