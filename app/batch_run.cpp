@@ -62,8 +62,9 @@ void SayWhatWasNotSent(Sending sending, const BatchView& view, std::size_t iSent
                       words::Duration(replyWait.count()));
             return;
         case Sending::kStopped:
-            // Memory that ran out has been said, in the one line such a run ends with.
-            if (!view.Failure() || view.MemoryRanOut()) return;
+            // Memory that ran out, and TLS that failed, have been said, in the one line such a run
+            // ends with.
+            if (!view.Failure() || view.MemoryRanOut() || TlsFailed(view)) return;
             WriteLine(HowMuch(iSent, iTotal) + " sent when the connection was lost: " +
                       words::FailureReason(*view.Failure(), {}, 0));
             return;
