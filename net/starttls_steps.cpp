@@ -1,7 +1,6 @@
 #include "net/starttls_steps.h"
 
 #include <algorithm>
-#include <ranges>
 
 #include "net/connection_words.h"
 
@@ -53,9 +52,10 @@ constexpr StartTlsProtocol kProtocols[] = {
 };
 
 bool BeginsWithOneOf(std::string_view sLine, std::string_view sPrefixes) {
-    for (const auto prefix : std::views::split(sPrefixes, '|')) {
-        const std::string_view sPrefix(prefix.begin(), prefix.end());
-        if (!sPrefix.empty() && sLine.starts_with(sPrefix)) return true;
+    while (!sPrefixes.empty()) {
+        const std::size_t iBar = std::min(sPrefixes.find('|'), sPrefixes.size());
+        if (iBar > 0 && sLine.starts_with(sPrefixes.substr(0, iBar))) return true;
+        sPrefixes.remove_prefix(std::min(iBar + 1, sPrefixes.size()));
     }
     return false;
 }
