@@ -93,8 +93,7 @@ ExitStatus RunBatch(BatchRequest request, HostResolver::LookupFunction lookup) {
     }
     const bool bInput = request.bStandardInput || request.bSession;
     if (const int iError = bInput ? InputPump::CannotBeRead(STDIN_FILENO) : 0) {
-        std::fprintf(stderr, "kelvaro: cannot read standard input: %s\n", std::strerror(iError));
-        return kExitInputFailed;
+        return InputUnreadable(iError);
     }
     // A reader that goes away is a failed write, said by its status, never a signal that ends
     // the program before it can say anything.
@@ -140,11 +139,7 @@ ExitStatus RunBatch(BatchRequest request, HostResolver::LookupFunction lookup) {
         input.Pump();
         sending = waits.UntilSent(&input);
         iTotal = input.Total();
-        if (sending == Sending::kInputFailed) {
-            std::fprintf(stderr, "kelvaro: cannot read standard input: %s\n",
-                         std::strerror(input.Error()));
-            return kExitInputFailed;
-        }
+        if (sending == Sending::kInputFailed) return InputUnreadable(input.Error());
     } else {
         std::string bytes = BytesToSend(request);
         iTotal = bytes.size();
@@ -161,9 +156,7 @@ ExitStatus RunBatch(BatchRequest request, HostResolver::LookupFunction lookup) {
             waits.UntilTheFirstBlock();
         }
     }
-    connection.sock.Close();
-    while (connection.sock.ClosingInTheBackground())
-        loop.RunOnce();
+    waits.Close();
     if (!state.bReplyReceived && state.bTimedOut) {
         view.Say(words::NoReplyWithin(request.replyWait.count()));
     }

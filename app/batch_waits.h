@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "app/batch_view.h"
+#include "app/exit_status.h"
 #include "app/input_pump.h"
 #include "app/reply_output.h"
 #include "net/connection.h"
@@ -11,9 +12,10 @@
 
 // TLS refused after the connection was made (a service that wants a client certificate refuses
 // at the first read under TLS 1.3): nothing can come after it.
-inline bool TlsFailed(const BatchView& view) {
-    return view.Failure() && view.Failure()->kind == SocketFailure::kTlsFailed;
-}
+bool TlsFailed(const BatchView& view);
+
+// Says, in one line, why standard input could not be read, and gives the status that says so.
+ExitStatus InputUnreadable(int iError);
 
 // How the text's going out ended.
 enum class Sending {
@@ -34,70 +36,19 @@ struct BatchWaits {
     IntervalTimer& TimeOutTimer;
     bool bReadAll;
 
-    void RestartTheTimer() {
-        connection.runState.bTimedOut = false;
-        TimeOutTimer.SetEnabled(false);
-        TimeOutTimer.SetEnabled(true);
-    }
-
+    void RestartTheTimer();
+    void StopTheTimer();
     // The reply wait starts once the text, or standard input to its end, has all gone out: until
     // then the run waits for as long as the service keeps taking it (and, with -a, keeps
     // sending), and the first block ends it unless -a reads on. While the service holds nothing
     // back and standard input is still open, the wait is the input's, and no time runs out.
-    Sending UntilSent(InputPump* input) {
-        const RunState& state = connection.runState;
-        std::size_t iSeenSent = connection.BytesSent();
-        std::size_t iSeenBlocks = view.Blocks();
-        std::size_t iSeenRead = input != nullptr ? input->BytesRead() : 0;
-        RestartTheTimer();
-        for (;;) {
-            if (view.SentEverything()) return Sending::kDone;
-            if (!state.bConnected || output.Failed()) return Sending::kStopped;
-            if (input != nullptr && input->Error() != 0) return Sending::kInputFailed;
-            // A block ends the sending once all that is to be sent is known: what comes before
-            // a slow input's end (a greeting) is no answer to it.
-            const bool bAllAtHand = input == nullptr || input->AllAtHand();
-            if (!bReadAll && state.bReplyReceived && bAllAtHand) return Sending::kAnswered;
-            if (state.bTimedOut) return Sending::kStalled;
-            loop.RunOnce();
-            if (input != nullptr) input->Pump();
-            const std::size_t iRead = input != nullptr ? input->BytesRead() : 0;
-            const bool bMoved = connection.BytesSent() != iSeenSent || iRead != iSeenRead ||
-                                (bReadAll && view.Blocks() != iSeenBlocks);
-            iSeenSent = connection.BytesSent();
-            iSeenBlocks = view.Blocks();
-            iSeenRead = iRead;
-            if (input != nullptr && !input->Ended() && connection.BytesWaiting() == 0) {
-                StopTheTimer();
-            } else if (bMoved || !TimeOutTimer.Enabled()) {
-                RestartTheTimer();
-            }
-        }
-    }
-
-    void StopTheTimer() {
-        connection.runState.bTimedOut = false;
-        TimeOutTimer.SetEnabled(false);
-    }
-
+    Sending UntilSent(InputPump* input);
     // A remote close before the reply does not end this wait: only a block, the time-out, or
     // TLS refused do.
-    void UntilTheFirstBlock() {
-        const RunState& state = connection.runState;
-        while (!state.bReplyReceived && !state.bTimedOut && !output.Failed() && !TlsFailed(view))
-            loop.RunOnce();
-    }
-
+    void UntilTheFirstBlock();
     // Until the service closes or fails, or the wait passes with nothing new: each block starts
     // the wait afresh.
-    void UntilTheServiceIsDone() {
-        const RunState& state = connection.runState;
-        std::size_t iSeen = view.Blocks();
-        while (state.bConnected && !state.bTimedOut && !output.Failed()) {
-            loop.RunOnce();
-            if (view.Blocks() == iSeen) continue;
-            iSeen = view.Blocks();
-            RestartTheTimer();
-        }
-    }
+    void UntilTheServiceIsDone();
+    // Closes the connection, and waits for a close_notify the socket could not take at once.
+    void Close();
 };

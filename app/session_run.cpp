@@ -2,9 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstring>
-
 #include "app/input_pump.h"
 #include "app/session_lines.h"
 
@@ -27,19 +24,13 @@ ExitStatus RunSession(BatchWaits& waits, BatchView& view, const BatchRequest& re
         waits.loop.RunOnce();
         input.Pump();
     }
-    if (input.Error() != 0) {
-        std::fprintf(stderr, "kelvaro: cannot read standard input: %s\n",
-                     std::strerror(input.Error()));
-        return kExitInputFailed;
-    }
+    if (input.Error() != 0) return InputUnreadable(input.Error());
     if (connection.runState.bConnected && !waits.output.Failed()) {
         if (request.bEndSending) connection.EndSendingOnceSent();
         waits.RestartTheTimer();
         waits.UntilTheServiceIsDone();
     }
-    connection.sock.Close();
-    while (connection.sock.ClosingInTheBackground())
-        waits.loop.RunOnce();
+    waits.Close();
     if (waits.output.Failed()) return kExitOutputFailed;
     if (view.MemoryRanOut()) return kExitOutOfMemory;
     if (TlsFailed(view)) return kExitTlsFailed;
