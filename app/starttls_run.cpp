@@ -6,16 +6,6 @@
 #include "net/interval_timer.h"
 #include "net/starttls_steps.h"
 
-namespace {
-
-// A command as -v says it: its line end left out, and one that is not text by its name.
-std::string AsSaid(const std::string& sBytes, const StartTlsProtocol& protocol) {
-    if (protocol.sName == "postgres") return "the SSLRequest";
-    return sBytes.substr(0, sBytes.find_last_not_of("\r\n") + 1);
-}
-
-}  // namespace
-
 std::optional<ExitStatus> OpenTheWayToTls(PollLoop& loop, Connection& connection, BatchView& view,
                                           const BatchRequest& request) {
     const StartTlsProtocol& protocol = *request.startTls;
@@ -33,7 +23,7 @@ std::optional<ExitStatus> OpenTheWayToTls(PollLoop& loop, Connection& connection
             case StartTlsDialogue::Turn::kWait:
                 return;
             case StartTlsDialogue::Turn::kSend:
-                view.Say(sProtocol + ": sent " + AsSaid(turn.sBytes, protocol));
+                view.Say(sProtocol + ": sent " + turn.sCalled);
                 connection.Send(std::move(turn.sBytes));
                 break;
             case StartTlsDialogue::Turn::kGoAhead:

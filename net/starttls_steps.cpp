@@ -86,11 +86,19 @@ std::string StartTlsDialogue::Command() const {
     return sCommand;
 }
 
+// Its line end left out; one that is not text, by its name.
+std::string StartTlsDialogue::Called() const {
+    if (!Step().sCalled.empty()) return std::string(Step().sCalled);
+    const std::string sCommand = Command();
+    return sCommand.substr(0, sCommand.find_last_not_of("\r\n") + 1);
+}
+
 StartTlsDialogue::Turn StartTlsDialogue::Begin() {
     Turn turn;
     if (!Step().sSend.empty()) {
         turn.what = Turn::kSend;
         turn.sBytes = Command();
+        turn.sCalled = Called();
     }
     return turn;
 }
@@ -111,14 +119,9 @@ StartTlsDialogue::Turn StartTlsDialogue::Received(std::string_view bytes) {
                                             std::to_string(kLongestLine / 1024) + " KiB");
     }
     if (!sLast.starts_with(Step().sGoOn)) {
-        const std::string sAnswered =
-            Step().sSend.empty()
-                ? "the service greeted with"
-                : "the service answered " +
-                      (Step().sCalled.empty()
-                           ? Command().substr(0, Command().find_last_not_of("\r\n") + 1)
-                           : std::string(Step().sCalled)) +
-                      " with";
+        const std::string sAnswered = Step().sSend.empty()
+                                          ? "the service greeted with"
+                                          : "the service answered " + Called() + " with";
         return Refused(std::move(turn),
                        sAnswered + " \"" + sLast + "\", not " + std::string(Step().sGoOn));
     }
@@ -129,6 +132,7 @@ StartTlsDialogue::Turn StartTlsDialogue::NextStep(Turn turn) {
     if (++iStep_ < protocol_.steps.size()) {
         turn.what = Turn::kSend;
         turn.sBytes = Command();
+        turn.sCalled = Called();
         return turn;
     }
     bGoneAhead_ = true;

@@ -46,6 +46,7 @@ class StartTlsDialogue {
     struct Turn {
         enum What { kWait, kSend, kGoAhead, kRefused } what = kWait;
         std::string sBytes;              // to send, for kSend
+        std::string sCalled;             // and the command as words say it ("EHLO localhost")
         std::string sWhy;                // for kRefused: what the service said, and why not
         std::vector<std::string> heard;  // the lines read in this turn, as they came, for -v
     };
@@ -60,6 +61,7 @@ class StartTlsDialogue {
   private:
     const StartTlsStep& Step() const { return protocol_.steps[iStep_]; }
     std::string Command() const;
+    std::string Called() const;
     // Takes a whole answer from what has come: false while it is not yet whole.
     bool TakeAnswer(Turn& turn, std::string& sLast);
     bool TakeLine(std::string& sLine);
