@@ -39,38 +39,6 @@ std::string BytesToSend(BatchRequest& request) {
     return sBytes;
 }
 
-// "5 of 7 bytes", or "5 bytes of standard input" while its end has not been read.
-std::string HowMuch(std::size_t iSent, std::optional<std::size_t> iTotal) {
-    if (!iTotal) return std::to_string(iSent) + " bytes of standard input";
-    return std::to_string(iSent) + " of " + std::to_string(*iTotal) + " bytes";
-}
-
-// What became of a text that did not all go out, in one line on standard error: the exit status
-// says what the reply did, and this what the sending did.
-void SayWhatWasNotSent(Sending sending, const BatchView& view, std::size_t iSent,
-                       std::optional<std::size_t> iTotal, std::chrono::milliseconds replyWait) {
-    if (iTotal && iSent == *iTotal) return;
-    switch (sending) {
-        case Sending::kDone:
-        case Sending::kInputFailed:
-            return;
-        case Sending::kAnswered:
-            WriteLine(HowMuch(iSent, iTotal) + " sent when the reply ended the run");
-            return;
-        case Sending::kStalled:
-            WriteLine("the service took " + HowMuch(iSent, iTotal) + ", then nothing for " +
-                      words::Duration(replyWait.count()));
-            return;
-        case Sending::kStopped:
-            // Memory that ran out, and TLS that failed, have been said, in the one line such a run
-            // ends with.
-            if (!view.Failure() || view.MemoryRanOut() || TlsFailed(view)) return;
-            WriteLine(HowMuch(iSent, iTotal) + " sent when the connection was lost: " +
-                      words::FailureReason(*view.Failure(), {}, 0));
-            return;
-    }
-}
-
 // -h takes an address alone; -H any host text the window takes, a name included.
 bool HostTaken(const BatchRequest& request) {
     return request.host.kind == HostText::kAddress ||
@@ -146,24 +114,5 @@ ExitStatus RunBatch(BatchRequest request, HostResolver::LookupFunction lookup) {
         view.Sending(*iTotal);
         if (connection.Send(std::move(bytes))) sending = waits.UntilSent(nullptr);
     }
-    const std::size_t iSent = connection.BytesSent();
-    if (sending == Sending::kDone && request.bEndSending) connection.EndSendingOnceSent();
-    if (sending != Sending::kAnswered && sending != Sending::kStalled && !output.Failed()) {
-        waits.RestartTheTimer();
-        if (request.bReadAll) {
-            waits.UntilTheServiceIsDone();
-        } else {
-            waits.UntilTheFirstBlock();
-        }
-    }
-    waits.Close();
-    if (!state.bReplyReceived && state.bTimedOut) {
-        view.Say(words::NoReplyWithin(request.replyWait.count()));
-    }
-    SayWhatWasNotSent(sending, view, iSent, iTotal, request.replyWait);
-    if (output.Failed()) return kExitOutputFailed;
-    if (view.MemoryRanOut()) return kExitOutOfMemory;
-    // With -a the reply is all the service sends: TLS that fails on the way has cut it short.
-    if (state.bReplyReceived && !(request.bReadAll && TlsFailed(view))) return kExitReply;
-    return TlsFailed(view) ? kExitTlsFailed : kExitNoReply;
+    return waits.Finish(sending, iTotal, request.bEndSending, request.replyWait);
 }

@@ -31,7 +31,10 @@ class BatchView final : public ConnectionView {
     // The text, of so many bytes, is being handed to the connection; or the last of standard
     // input, which makes so many in all. Until then the connection running dry is no news.
     // Bytes handed over since the output last ran dry add up (-I's lines).
-    void Sending(std::size_t iBytes) { iSending_ = iSending_.value_or(0) + iBytes; }
+    void Sending(std::size_t iBytes) {
+        iSending_ = iSending_.value_or(0) + iBytes;
+        bSentEverything_ = false;
+    }
     // With -v -v, the certificates a TLS service sent are said too, a line at a time.
     void ShowChain(bool bShow) { bShowChain_ = bShow; }
     // Says in one line, with -v, what is not a report of the connection (no reply in time).

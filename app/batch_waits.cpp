@@ -2,6 +2,45 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "net/connection_words.h"
+
+namespace {
+
+// "5 of 7 bytes", or "5 bytes of standard input" while its end has not been read.
+std::string HowMuch(std::size_t iSent, std::optional<std::size_t> iTotal) {
+    if (!iTotal) return std::to_string(iSent) + " bytes of standard input";
+    return std::to_string(iSent) + " of " + std::to_string(*iTotal) + " bytes";
+}
+
+// What became of a text that did not all go out, in one line on standard error: the exit status
+// says what the reply did, and this what the sending did.
+void SayWhatWasNotSent(Sending sending, const BatchView& view, std::size_t iSent,
+                       std::optional<std::size_t> iTotal, std::chrono::milliseconds replyWait) {
+    if (iTotal && iSent == *iTotal) return;
+    switch (sending) {
+        case Sending::kDone:
+        case Sending::kInputFailed:
+            return;
+        case Sending::kAnswered:
+            WriteLine(HowMuch(iSent, iTotal) + " sent when the reply ended the run");
+            return;
+        case Sending::kStalled:
+            WriteLine("the service took " + HowMuch(iSent, iTotal) + ", then nothing for " +
+                      words::Duration(replyWait.count()));
+            return;
+        case Sending::kStopped:
+            // Memory that ran out, and TLS that failed, have been said, in the one line such a run
+            // ends with.
+            if (!view.Failure() || view.MemoryRanOut() || TlsFailed(view)) return;
+            WriteLine(HowMuch(iSent, iTotal) + " sent when the connection was lost: " +
+                      words::FailureReason(*view.Failure(), {}, 0));
+            return;
+    }
+}
+
+}  // namespace
 
 bool TlsFailed(const BatchView& view) {
     return view.Failure() && view.Failure()->kind == SocketFailure::kTlsFailed;
@@ -28,16 +67,27 @@ Sending BatchWaits::UntilSent(InputPump* input) {
     std::size_t iSeenSent = connection.BytesSent();
     std::size_t iSeenBlocks = view.Blocks();
     std::size_t iSeenRead = input != nullptr ? input->BytesRead() : 0;
-    RestartTheTimer();
+    // The system's buffer may be large enough to take nothing more for the whole wait while the
+    // service reads on: what it holds shrinking is the service taking the text too.
+    std::size_t iSeenInTheSystem = connection.BytesInTheSystem();
+    const auto restart = [&] {
+        iSeenInTheSystem = connection.BytesInTheSystem();
+        RestartTheTimer();
+    };
+    restart();
     for (;;) {
-        if (view.SentEverything()) return Sending::kDone;
+        // What -I has handed over may all have gone before the input has ended.
+        if (view.SentEverything() && (input == nullptr || input->Ended())) return Sending::kDone;
         if (!state.bConnected || output.Failed()) return Sending::kStopped;
         if (input != nullptr && input->Error() != 0) return Sending::kInputFailed;
         // A block ends the sending once all that is to be sent is known: what comes before
         // a slow input's end (a greeting) is no answer to it.
         const bool bAllAtHand = input == nullptr || input->AllAtHand();
         if (!bReadAll && state.bReplyReceived && bAllAtHand) return Sending::kAnswered;
-        if (state.bTimedOut) return Sending::kStalled;
+        if (state.bTimedOut) {
+            if (connection.BytesInTheSystem() >= iSeenInTheSystem) return Sending::kStalled;
+            restart();
+        }
         loop.RunOnce();
         if (input != nullptr) input->Pump();
         const std::size_t iRead = input != nullptr ? input->BytesRead() : 0;
@@ -49,7 +99,7 @@ Sending BatchWaits::UntilSent(InputPump* input) {
         if (input != nullptr && !input->Ended() && connection.BytesWaiting() == 0) {
             StopTheTimer();
         } else if (bMoved || !TimeOutTimer.Enabled()) {
-            RestartTheTimer();
+            restart();
         }
     }
 }
@@ -75,4 +125,27 @@ void BatchWaits::Close() {
     connection.sock.Close();
     while (connection.sock.ClosingInTheBackground())
         loop.RunOnce();
+}
+
+ExitStatus BatchWaits::Finish(Sending sending, std::optional<std::size_t> iTotal, bool bEndSending,
+                              std::chrono::milliseconds replyWait) {
+    const RunState& state = connection.runState;
+    const std::size_t iSent = connection.BytesSent();
+    if (sending == Sending::kDone && bEndSending) connection.EndSendingOnceSent();
+    if (sending != Sending::kAnswered && sending != Sending::kStalled && !output.Failed()) {
+        RestartTheTimer();
+        if (bReadAll) {
+            UntilTheServiceIsDone();
+        } else {
+            UntilTheFirstBlock();
+        }
+    }
+    Close();
+    if (!state.bReplyReceived && state.bTimedOut) view.Say(words::NoReplyWithin(replyWait.count()));
+    SayWhatWasNotSent(sending, view, iSent, iTotal, replyWait);
+    if (output.Failed()) return kExitOutputFailed;
+    if (view.MemoryRanOut()) return kExitOutOfMemory;
+    // With -a the reply is all the service sends: TLS that fails on the way has cut it short.
+    if (state.bReplyReceived && !(bReadAll && TlsFailed(view))) return kExitReply;
+    return TlsFailed(view) ? kExitTlsFailed : kExitNoReply;
 }

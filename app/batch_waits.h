@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 
 #include "app/batch_view.h"
 #include "app/exit_status.h"
@@ -51,4 +52,9 @@ struct BatchWaits {
     void UntilTheServiceIsDone();
     // Closes the connection, and waits for a close_notify the socket could not take at once.
     void Close();
+    // The rest of every run once its text, or standard input, has been handed over as far as
+    // sending went: the end of sending when -N asks, the reply wait, the close, one line for a
+    // text that did not all go out (iTotal bytes in all, when known), and the status.
+    ExitStatus Finish(Sending sending, std::optional<std::size_t> iTotal, bool bEndSending,
+                      std::chrono::milliseconds replyWait);
 };

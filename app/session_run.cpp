@@ -17,22 +17,18 @@ ExitStatus RunSession(BatchWaits& waits, BatchView& view, const BatchRequest& re
             return bytes;
         },
         InputPump::OnClose::kStop);
-    waits.StopTheTimer();
+    // A session reads whatever comes, as -a does: no block ends its sending.
+    waits.bReadAll = true;
     input.Pump();
-    while (connection.runState.bConnected && !input.Ended() && input.Error() == 0 &&
-           !waits.output.Failed()) {
-        waits.loop.RunOnce();
-        input.Pump();
+    const Sending sending = waits.UntilSent(&input);
+    if (sending == Sending::kInputFailed) return InputUnreadable(input.Error());
+    // The service's close ends the session, as after a QUIT; what was typed after it is said.
+    if (sending == Sending::kStopped && !view.Failure() && !waits.output.Failed() &&
+        input.MoreAtHand()) {
+        WriteLine(
+            "the service closed its sending side, which ended the session: standard input "
+            "after its first " +
+            std::to_string(input.BytesRead()) + " bytes was not sent");
     }
-    if (input.Error() != 0) return InputUnreadable(input.Error());
-    if (connection.runState.bConnected && !waits.output.Failed()) {
-        if (request.bEndSending) connection.EndSendingOnceSent();
-        waits.RestartTheTimer();
-        waits.UntilTheServiceIsDone();
-    }
-    waits.Close();
-    if (waits.output.Failed()) return kExitOutputFailed;
-    if (view.MemoryRanOut()) return kExitOutOfMemory;
-    if (TlsFailed(view)) return kExitTlsFailed;
-    return view.Blocks() > 0 ? kExitReply : kExitNoReply;
+    return waits.Finish(sending, input.Total(), request.bEndSending, request.replyWait);
 }

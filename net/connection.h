@@ -42,6 +42,8 @@ class Connection final : private SocketEvents {
     std::size_t BytesSent() const { return sock.BytesSent(); }
     // Bytes handed over that the system has not taken yet.
     std::size_t BytesWaiting() const { return sock.BytesWaiting(); }
+    // Bytes the system has taken that the service has not acknowledged.
+    std::size_t BytesInTheSystem() const { return sock.BytesInTheSystem(); }
     // Where the connection last asked for goes: the host as the socket was given it (an IPv6
     // address in brackets), the port, and the two as "127.0.0.1:8008".
     const std::string& Host() const { return sock.RemoteHost.sHost; }

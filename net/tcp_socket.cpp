@@ -1,5 +1,6 @@
 #include "net/tcp_socket.h"
 
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -512,6 +513,12 @@ void TcpSocket::UpdateInterest() {
     const unsigned interest =
         (bInputEnded_ ? 0u : EventLoop::kReadable) | (bWrite ? EventLoop::kWritable : 0u);
     loop_.Watch(fd_.Get(), interest, [this](unsigned ready) { OnReady(ready); });
+}
+
+std::size_t TcpSocket::BytesInTheSystem() const {
+    int iQueued = 0;
+    if (!fd_.Valid() || ioctl(fd_.Get(), SIOCOUTQ, &iQueued) != 0 || iQueued < 0) return 0;
+    return static_cast<std::size_t>(iQueued);
 }
 
 std::string TcpSocket::GetData() {

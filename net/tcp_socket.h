@@ -109,6 +109,9 @@ class TcpSocket {
     std::size_t BytesSent() const { return iBytesSent_; }
     // Bytes handed to SendData that the system has not taken yet.
     std::size_t BytesWaiting() const { return output_.size() - outputSent_; }
+    // Bytes the system has taken and the service has not yet acknowledged: a service that takes
+    // what is sent shows as this shrinking, while the system, its buffer full, takes nothing more.
+    std::size_t BytesInTheSystem() const;
     // The TLS session of a connection made with TLS; null otherwise.
     const TlsStream* Secured() const { return tlsStream_.get(); }
     // The service ended the connection with TLS without saying it was done (no close_notify):

@@ -20,7 +20,6 @@
 #include "app/exit_status.h"
 #include "tests/hex.h"
 #include "tests/support/local_server.h"
-#include "tests/support/pseudo_terminal.h"
 #include "tests/support/run_program.h"
 #include "tests/support/test_path.h"
 #include "tests/support/time_limits.h"
@@ -492,66 +491,6 @@ TEST(BatchRun, AServiceThatReadsNothingHoldsTheInputBack) {
     server.Stop();
     EXPECT_EQ(run.status, kExitNoReply) << run.err;
     EXPECT_EQ(iReceived, kInput);
-}
-
-// A service in the manner of redis, which answers each command line as it comes.
-struct Answering {
-    std::string received;
-    std::mutex mutex;
-    std::condition_variable came;
-    LocalServer server{[this](int client) {
-        for (std::string line; !(line = ReadLine(client)).empty();) {
-            {
-                const std::lock_guard lock(mutex);
-                received += line;
-            }
-            came.notify_all();
-            WriteAll(client, line.starts_with("PING") ? "+PONG\r\n" : "+OK\r\n");
-        }
-    }};
-    // Waits, however long the machine takes, until the service has read so much.
-    bool Received(std::size_t iBytes) {
-        std::unique_lock lock(mutex);
-        return came.wait_for(lock, Ample(30s), [&] { return received.size() >= iBytes; });
-    }
-};
-
-// -I talks with the service from a terminal: each line goes out as Enter ends it, its LF as CR
-// LF, and each answer is written out as it comes; Ctrl+D ends the input and, with -N, tells the
-// service, whose close ends the session with status 0.
-TEST(BatchRun, ASessionSendsEachLineAsItIsTyped) {
-    Answering redis;
-    Terminal terminal;
-    std::promise<ProgramRun> ran;
-    std::thread program([&] {
-        ran.set_value(
-            RunProgram(KELVARO_BINARY,
-                       {"-h", "127.0.0.1", "-p", std::to_string(redis.server.Port()), "-I", "-N"},
-                       {}, {.input = terminal.slave}));
-    });
-    terminal.Type("PING\n");
-    EXPECT_TRUE(redis.Received(6));
-    terminal.Type("SET a 1\n");
-    EXPECT_TRUE(redis.Received(15));
-    terminal.Type("\x04");
-    program.join();
-    const ProgramRun run = ran.get_future().get();
-    redis.server.Stop();
-    EXPECT_EQ(run.status, kExitReply) << run.err;
-    EXPECT_EQ(run.out, "+PONG\r\n+OK\r\n");
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(redis.received, "PING\r\nSET a 1\r\n");
-}
-
-// A service that closes ends the session at once, though the input is still open: status 1 when
-// nothing came back. No reply wait runs while the input is open.
-TEST(BatchRun, ASessionEndsWhenTheServiceCloses) {
-    Peer closing(Peer::kClosesAtOnce);
-    Terminal terminal;
-    const ProgramRun run = RunProgram(KELVARO_BINARY, Join(closing.Address(), {"-I", "-w", "3600"}),
-                                      {}, {.input = terminal.slave});
-    EXPECT_EQ(run.status, kExitNoReply) << run.err;
-    EXPECT_EQ(run.out, "");
 }
 
 // A service that rejects a request that is too long: it reads a little, answers and resets while

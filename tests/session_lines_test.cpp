@@ -1,6 +1,7 @@
 // What -I sends of what is typed, however the input cuts it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,62 @@ TEST(SessionLines, ALineWithARefusedEscapeIsNotSent) {
     ASSERT_EQ(shaped.refused.size(), 1u);
     EXPECT_TRUE(shaped.refused[0].starts_with("-e: \\q at 2: ")) << shaped.refused[0];
     EXPECT_TRUE(shaped.refused[0].ends_with("; the line was not sent")) << shaped.refused[0];
+}
+
+// A line longer than the bound goes out in pieces as it comes, held no longer than the bound and
+// one chunk, and the pieces make what the whole line would have made: no escape, character or
+// CR LF cut in two.
+TEST(SessionLines, ALongLineGoesOutInPiecesThatMakeTheWholeLine) {
+    constexpr std::size_t kChunk = 1000;
+    struct Case {
+        bool bAppendCrLf, bEscapes;
+        std::string sRepeated;  // the line, this over and over
+        std::string sMakes;     // what each repetition makes
+    };
+    const std::vector<Case> cases = {
+        {true, false, "abc\r", "abc\r"},
+        {true, true, R"(\x41\\\0é\r)", std::string("A\\\0é\r", 6)},
+        {false, true, R"(€\t\x7F)", "€\t\x7F"},
+    };
+    for (const Case& test : cases) {
+        SessionLines lines(test.bAppendCrLf, test.bEscapes, [](const std::string&) {});
+        std::string typed, sent, expected;
+        while (typed.size() < 5 * SessionLines::kLongestLine) {
+            typed += test.sRepeated;
+            expected += test.sMakes;
+        }
+        for (std::size_t at = 0; at < typed.size(); at += kChunk) {
+            sent += lines.Shape(typed.substr(at, kChunk), false);
+            const std::size_t iTyped = std::min(at + kChunk, typed.size()) / test.sRepeated.size();
+            const std::size_t iHeldAtMost =
+                (SessionLines::kLongestLine + kChunk) / test.sRepeated.size() + 1;
+            EXPECT_GE(sent.size() / test.sMakes.size() + iHeldAtMost, iTyped);
+        }
+        sent += lines.Shape("x\n", false);
+        sent += lines.Shape({}, true);
+        const std::string sWhole = expected + (test.bAppendCrLf ? "x\r\n" : "x\n");
+        const auto differ = std::ranges::mismatch(sent, sWhole);
+        EXPECT_TRUE(sent == sWhole)
+            << testing::PrintToString(test.sRepeated) << ": " << sent.size() << " bytes sent of "
+            << sWhole.size() << ", the first difference at " << (differ.in1 - sent.begin());
+    }
+}
+
+// An escape refused in a long line stops the rest of that line, which is said; the next line
+// goes out.
+TEST(SessionLines, ARefusedEscapeInALongLineStopsItsRest) {
+    std::vector<std::string> refused;
+    SessionLines lines(true, true, [&](const std::string& sWhy) { refused.push_back(sWhy); });
+    const std::string sStart(2 * SessionLines::kLongestLine, 'a');
+    std::string sent = lines.Shape(sStart, false);
+    EXPECT_EQ(sent, sStart);
+    sent = lines.Shape("b\\q" + sStart, false);
+    sent += lines.Shape(sStart + "\nnext\n", false);
+    EXPECT_EQ(sent, "next\r\n");
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0], "-e: \\q at " + std::to_string(sStart.size() + 2) +
+                              ": not an escape; the escapes are \\\\ \\r \\n \\t \\0 "
+                              "\\xHH; the rest of the line was not sent");
 }
 
 }  // namespace
