@@ -1,9 +1,11 @@
 #include "app/starttls_run.h"
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <utility>
 
 #include "net/connection_words.h"
-#include "net/interval_timer.h"
 #include "net/starttls_steps.h"
 
 std::optional<ExitStatus> OpenTheWayToTls(PollLoop& loop, Connection& connection, BatchView& view,
@@ -13,37 +15,62 @@ std::optional<ExitStatus> OpenTheWayToTls(PollLoop& loop, Connection& connection
     StartTlsDialogue dialogue(protocol,
                               request.tls.sName.empty() ? "localhost" : request.tls.sName);
     std::optional<std::string> sFailure;
-    bool bSaidNothing = false;
-    IntervalTimer silence(loop, TcpSocket::kConnectTimeout,
-                          [&bSaidNothing] { bSaidNothing = true; });
+    // One timer at a time, set for the dialogue's deadline after each turn: the dialogue says how
+    // long the service may take, from what it has heard.
+    EventLoop::TimerId deadline = 0;
+    const auto stopWaiting = [&] {
+        if (deadline != 0) loop.CancelTimer(deadline);
+        deadline = 0;
+    };
+    bool bDeadlineCame = false;
+    const auto waitUntilTheDeadline = [&] {
+        stopWaiting();
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            dialogue.Deadline() - StartTlsDialogue::Clock::now());
+        deadline = loop.AddTimer(std::max(left, std::chrono::milliseconds(0)), [&] {
+            deadline = 0;
+            bDeadlineCame = true;
+        });
+    };
     const auto act = [&](StartTlsDialogue::Turn turn) {
         for (const std::string& sLine : turn.heard)
             view.Say(sProtocol + ": " + sLine);
         switch (turn.what) {
             case StartTlsDialogue::Turn::kWait:
-                return;
+                break;
             case StartTlsDialogue::Turn::kSend:
                 view.Say(sProtocol + ": sent " + turn.sCalled);
                 connection.Send(std::move(turn.sBytes));
                 break;
             case StartTlsDialogue::Turn::kGoAhead:
+                // The handshake has the socket's own time limit.
+                stopWaiting();
                 connection.StartTls(request.tls);
-                break;
+                return;
             case StartTlsDialogue::Turn::kRefused:
+                stopWaiting();
                 sFailure = turn.sWhy;
                 return;
         }
-        silence.SetEnabled(false);
-        silence.SetEnabled(true);
+        waitUntilTheDeadline();
     };
-    view.TakePlainBlocks([&](std::string_view bytes) { act(dialogue.Received(bytes)); });
-    silence.SetEnabled(true);
-    act(dialogue.Begin());
+    view.TakePlainBlocks([&](std::string_view bytes) {
+        act(dialogue.Received(bytes, StartTlsDialogue::Clock::now()));
+    });
+    act(dialogue.Begin(StartTlsDialogue::Clock::now()));
     const auto secured = [&] {
         return connection.sock.Secured() != nullptr && connection.sock.State() == kStateConnected;
     };
-    while (!sFailure && !bSaidNothing && connection.runState.bConnected && !secured())
+    while (!sFailure && connection.runState.bConnected && !secured()) {
         loop.RunOnce();
+        if (!std::exchange(bDeadlineCame, false)) continue;
+        if (StartTlsDialogue::Clock::now() < dialogue.Deadline()) {
+            waitUntilTheDeadline();
+        } else {
+            sFailure = dialogue.TimeIsUp().sWhy;
+        }
+    }
+    stopWaiting();
     view.TakePlainBlocks({});
     if (secured() && !sFailure) {
         connection.runState.bReplyReceived = false;
@@ -52,11 +79,7 @@ std::optional<ExitStatus> OpenTheWayToTls(PollLoop& loop, Connection& connection
     // A handshake that failed has been said by the connection's own words.
     if (view.Failure() && view.Failure()->kind == SocketFailure::kTlsFailed) return kExitTlsFailed;
     if (view.MemoryRanOut()) return kExitOutOfMemory;
-    if (!sFailure) {
-        sFailure = bSaidNothing ? "the service said nothing for " +
-                                      words::Duration(TcpSocket::kConnectTimeout.count())
-                                : std::string("the connection ended");
-    }
+    if (!sFailure) sFailure = "the connection ended";
     connection.Close();
     WriteLine("STARTTLS (" + sProtocol + ") with " + connection.Where() + " failed: " + *sFailure);
     return kExitTlsFailed;

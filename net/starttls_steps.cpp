@@ -93,7 +93,8 @@ std::string StartTlsDialogue::Called() const {
     return sCommand.substr(0, sCommand.find_last_not_of("\r\n") + 1);
 }
 
-StartTlsDialogue::Turn StartTlsDialogue::Begin() {
+StartTlsDialogue::Turn StartTlsDialogue::Begin(Clock::time_point now) {
+    asked_ = now;
     Turn turn;
     if (!Step().sSend.empty()) {
         turn.what = Turn::kSend;
@@ -103,7 +104,7 @@ StartTlsDialogue::Turn StartTlsDialogue::Begin() {
     return turn;
 }
 
-StartTlsDialogue::Turn StartTlsDialogue::Received(std::string_view bytes) {
+StartTlsDialogue::Turn StartTlsDialogue::Received(std::string_view bytes, Clock::time_point now) {
     Turn turn;
     if (bGoneAhead_) {
         return Refused(std::move(turn),
@@ -111,9 +112,17 @@ StartTlsDialogue::Turn StartTlsDialogue::Received(std::string_view bytes) {
                            " after its go-ahead and before TLS: refused, as anyone on the "
                            "path could have put them there");
     }
+    bHeardAnything_ = bHeardAnything_ || !bytes.empty();
+    bAnswerBegun_ = bAnswerBegun_ || !bytes.empty();
+    lastHeard_ = now;
     pending_.append(bytes);
     std::string sLast;
     if (!TakeAnswer(turn, sLast)) {
+        if (iLines_ > kMostLines) {
+            return Refused(std::move(turn), "the service sent over " + std::to_string(kMostLines) +
+                                                " lines without ending its answer" +
+                                                AfterTheCommand());
+        }
         if (pending_.size() <= kLongestLine) return turn;
         return Refused(std::move(turn), "the service sent a line of over " +
                                             std::to_string(kLongestLine / 1024) + " KiB");
@@ -125,11 +134,23 @@ StartTlsDialogue::Turn StartTlsDialogue::Received(std::string_view bytes) {
         return Refused(std::move(turn),
                        sAnswered + " \"" + sLast + "\", not " + std::string(Step().sGoOn));
     }
-    return NextStep(std::move(turn));
+    return NextStep(std::move(turn), now);
 }
 
-StartTlsDialogue::Turn StartTlsDialogue::NextStep(Turn turn) {
+StartTlsDialogue::Turn StartTlsDialogue::NextStep(Turn turn, Clock::time_point now) {
+    asked_ = now;
+    bAnswerBegun_ = false;
+    iLines_ = 0;
+    sLastHeard_.clear();
     if (++iStep_ < protocol_.steps.size()) {
+        if (!pending_.empty()) {
+            return Refused(std::move(turn), "the service sent " +
+                                                words::ByteCount(pending_.size()) + " before " +
+                                                Called() +
+                                                " was sent: an answer before its question is "
+                                                "refused, as anyone on the path could have put "
+                                                "it there");
+        }
         turn.what = Turn::kSend;
         turn.sBytes = Command();
         turn.sCalled = Called();
@@ -145,6 +166,36 @@ StartTlsDialogue::Turn StartTlsDialogue::NextStep(Turn turn) {
     }
     turn.what = Turn::kGoAhead;
     return turn;
+}
+
+StartTlsDialogue::Clock::time_point StartTlsDialogue::Deadline() const {
+    const Clock::time_point quiet = bAnswerBegun_ ? lastHeard_ + kPauseInAnswer : asked_ + kSilence;
+    return std::min(quiet, asked_ + kLongestAnswer);
+}
+
+std::string StartTlsDialogue::AfterTheCommand() const {
+    return Step().sSend.empty() ? std::string() : " to " + Called();
+}
+
+StartTlsDialogue::Turn StartTlsDialogue::TimeIsUp() const {
+    if (!bHeardAnything_ && Step().sSend.empty()) {
+        return Refused({}, "the service said nothing for " + words::Duration(kSilence.count()) +
+                               "; a port that speaks TLS from its start wants -t without "
+                               "--starttls");
+    }
+    if (!bAnswerBegun_) {
+        return Refused({}, "the service said nothing for " + words::Duration(kSilence.count()) +
+                               (Step().sSend.empty() ? std::string() : " after " + Called()));
+    }
+    const std::string& sLast = sLastHeard_.empty() ? pending_ : sLastHeard_;
+    const std::string sHeard = sLast.empty() ? std::string() : ", after \"" + sLast + "\"";
+    if (lastHeard_ + kPauseInAnswer < asked_ + kLongestAnswer) {
+        return Refused({}, "the service's answer" + AfterTheCommand() + " stopped for " +
+                               words::Duration(kPauseInAnswer.count()) + " before its end" +
+                               sHeard);
+    }
+    return Refused({}, "no whole answer" + AfterTheCommand() + " within " +
+                           words::Duration(kLongestAnswer.count()) + sHeard);
 }
 
 bool StartTlsDialogue::TakeLine(std::string& sLine) {
@@ -165,6 +216,8 @@ bool StartTlsDialogue::TakeAnswer(Turn& turn, std::string& sLast) {
         return true;
     }
     for (std::string sLine; TakeLine(sLine);) {
+        if (++iLines_ > kMostLines) return false;
+        sLastHeard_ = sLine;
         turn.heard.push_back(sLine);
         const bool bLast =
             Step().answer == Step::kLine ||

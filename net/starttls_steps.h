@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -37,11 +38,23 @@ const StartTlsProtocol* FindStartTlsProtocol(std::string_view sName);
 std::string StartTlsProtocolNames();
 
 // One dialogue, fed what the service sends as it comes. No byte that comes after the go-ahead is
-// taken: until TLS has begun anyone on the path may have put it there, and a client that read it
-// as part of what came over TLS would be fooled (the STARTTLS command injection class of faults).
+// taken, nor an answer that comes before its command was sent: until TLS has begun anyone on the
+// path may have put it there, and a client that read it as part of what came over TLS would be
+// fooled (the STARTTLS command injection class of faults).
+//
+// How long the service is waited for is the dialogue's too, told the time of each turn: an answer
+// must begin within kSilence of its asking, may pause for up to kPauseInAnswer once it has begun
+// (a greeting that waits to see whether the client talks first, as Postfix's postscreen does), and
+// must be whole within kLongestAnswer and kMostLines, so that a service that talks on without
+// ever ending its answer is refused too.
 class StartTlsDialogue {
   public:
+    using Clock = std::chrono::steady_clock;
     static constexpr std::size_t kLongestLine = 4096;
+    static constexpr std::size_t kMostLines = 1000;
+    static constexpr std::chrono::milliseconds kSilence{5000};
+    static constexpr std::chrono::milliseconds kPauseInAnswer{10000};
+    static constexpr std::chrono::milliseconds kLongestAnswer{30000};
 
     struct Turn {
         enum What { kWait, kSend, kGoAhead, kRefused } what = kWait;
@@ -54,9 +67,13 @@ class StartTlsDialogue {
     StartTlsDialogue(const StartTlsProtocol& protocol, std::string sClientName);
 
     // The first turn: the first command to send, or a wait for the greeting.
-    Turn Begin();
+    Turn Begin(Clock::time_point now);
     // What came; every turn after the go-ahead refuses whatever comes.
-    Turn Received(std::string_view bytes);
+    Turn Received(std::string_view bytes, Clock::time_point now);
+    // Until when the service is waited for, before the go-ahead.
+    Clock::time_point Deadline() const;
+    // The refusal once the deadline has passed: what the service failed to say in time.
+    Turn TimeIsUp() const;
 
   private:
     const StartTlsStep& Step() const { return protocol_.steps[iStep_]; }
@@ -66,11 +83,21 @@ class StartTlsDialogue {
     bool TakeAnswer(Turn& turn, std::string& sLast);
     bool TakeLine(std::string& sLine);
     Turn Refused(Turn turn, const std::string& sWhy) const;
-    Turn NextStep(Turn turn);
+    Turn NextStep(Turn turn, Clock::time_point now);
+    // "after EHLO localhost", or nothing for the greeting.
+    std::string AfterTheCommand() const;
 
     const StartTlsProtocol& protocol_;
     const std::string sClientName_;
     std::size_t iStep_ = 0;
     std::string pending_;
     bool bGoneAhead_ = false;
+    bool bHeardAnything_ = false;
+    // The answer awaited: when it was asked for, when its last byte came, how many lines of it
+    // have come and the last of them.
+    Clock::time_point asked_;
+    Clock::time_point lastHeard_;
+    bool bAnswerBegun_ = false;
+    std::size_t iLines_ = 0;
+    std::string sLastHeard_;
 };

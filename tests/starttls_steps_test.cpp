@@ -10,6 +10,11 @@
 namespace {
 
 using Turn = StartTlsDialogue::Turn;
+using Clock = StartTlsDialogue::Clock;
+using namespace std::chrono_literals;
+
+// The dialogues' clock stands still unless a test moves it.
+const Clock::time_point kStart{};
 
 // Walks a dialogue with the service's answers, each fed a byte at a time, and returns the
 // commands sent and the last turn.
@@ -21,11 +26,11 @@ Walk WalkWith(const char* sProtocol, const std::vector<std::string>& answers,
               std::string sName = "localhost") {
     StartTlsDialogue dialogue(*FindStartTlsProtocol(sProtocol), std::move(sName));
     Walk walk;
-    walk.last = dialogue.Begin();
+    walk.last = dialogue.Begin(kStart);
     if (walk.last.what == Turn::kSend) walk.sent.push_back(walk.last.sBytes);
     for (const std::string& answer : answers) {
         for (const char c : answer) {
-            walk.last = dialogue.Received(std::string_view(&c, 1));
+            walk.last = dialogue.Received(std::string_view(&c, 1), kStart);
             if (walk.last.what == Turn::kSend) walk.sent.push_back(walk.last.sBytes);
             if (walk.last.what == Turn::kRefused) return walk;
         }
@@ -98,22 +103,106 @@ TEST(StartTlsSteps, ARefusalOrAnythingAfterTheGoAheadEndsIt) {
     }
     const auto dialogue = [] {
         auto pop3 = std::make_unique<StartTlsDialogue>(*FindStartTlsProtocol("pop3"), "localhost");
-        pop3->Begin();
-        pop3->Received("+OK hi\r\n");
+        pop3->Begin(kStart);
+        pop3->Received("+OK hi\r\n", kStart);
         return pop3;
     };
-    const Turn with = dialogue()->Received("+OK go\r\n250 injected\r\n");
+    const Turn with = dialogue()->Received("+OK go\r\n250 injected\r\n", kStart);
     EXPECT_EQ(with.what, Turn::kRefused);
     EXPECT_EQ(with.sWhy,
               "the service sent 14 bytes with its go-ahead, before TLS: refused, as anyone on the "
               "path could have put them there");
     const auto after = dialogue();
-    ASSERT_EQ(after->Received("+OK go\r\n").what, Turn::kGoAhead);
-    const Turn late = after->Received("x");
+    ASSERT_EQ(after->Received("+OK go\r\n", kStart).what, Turn::kGoAhead);
+    const Turn late = after->Received("x", kStart);
     EXPECT_EQ(late.what, Turn::kRefused);
     EXPECT_EQ(late.sWhy,
               "the service sent 1 byte after its go-ahead and before TLS: refused, as anyone on "
               "the path could have put them there");
+}
+
+// Answers that come before their command was sent are never taken for its answer: they are
+// refused as bytes after the go-ahead are.
+TEST(StartTlsSteps, AnAnswerBeforeItsQuestionEndsIt) {
+    StartTlsDialogue smtp(*FindStartTlsProtocol("smtp"), "localhost");
+    smtp.Begin(kStart);
+    const Turn turn = smtp.Received("220 hi\r\n250-x\r\n250 STARTTLS\r\n220 go\r\n", kStart);
+    EXPECT_EQ(turn.what, Turn::kRefused);
+    EXPECT_EQ(turn.sWhy,
+              "the service sent 29 bytes before EHLO localhost was sent: an answer before its "
+              "question is refused, as anyone on the path could have put it there");
+}
+
+// The service is waited for from what it has said: an answer that has begun may pause as a
+// greeting that waits for the client to talk first does, a service that talks on slowly is heard
+// until its answer ends, and each way of never ending an answer is said as what it is.
+TEST(StartTlsSteps, TheServiceIsWaitedForFromWhatItHasSaid) {
+    struct Heard {
+        std::chrono::milliseconds at;
+        std::string sBytes;
+    };
+    struct Case {
+        const char* protocol;
+        std::vector<Heard> heard;
+        Turn::What what;                     // of the last turn
+        std::chrono::milliseconds deadline;  // after it
+        std::string why;                     // once the deadline has passed
+    };
+    std::vector<Heard> dripped = {{0ms, "220 hi\r\n"}};
+    for (int i = 1; i <= 29; ++i)
+        dripped.push_back({i * 1000ms, "250-line " + std::to_string(i) + "\r\n"});
+    const std::vector<Case> cases = {
+        {"smtp",
+         {},
+         Turn::kWait,
+         5s,
+         "the service said nothing for 5 s; a port that speaks TLS from its start wants -t "
+         "without --starttls"},
+        {"smtp",
+         {{1s, "220-mx ESMTP\r\n"}},
+         Turn::kWait,
+         11s,
+         "the service's answer stopped for 10 s before its end, after \"220-mx ESMTP\""},
+        {"smtp",
+         {{1s, "220-mx ESMTP\r\n"}, {7s, "220 mx ESMTP\r\n"}},
+         Turn::kSend,
+         12s,
+         "the service said nothing for 5 s after EHLO localhost"},
+        {"smtp",
+         {{0s, "220 mx\r\n"}, {2s, "25"}},
+         Turn::kWait,
+         12s,
+         "the service's answer to EHLO localhost stopped for 10 s before its end, after \"25\""},
+        {"smtp", dripped, Turn::kWait, 30s,
+         "no whole answer to EHLO localhost within 30 s, after \"250-line 29\""},
+        {"sieve",
+         {{0s, "* OK [CAPABILITY IMAP4rev1] Dovecot ready.\r\n"}},
+         Turn::kWait,
+         10s,
+         "the service's answer stopped for 10 s before its end, after \"* OK [CAPABILITY "
+         "IMAP4rev1] Dovecot ready.\""},
+    };
+    for (const Case& test : cases) {
+        StartTlsDialogue dialogue(*FindStartTlsProtocol(test.protocol), "localhost");
+        Turn turn = dialogue.Begin(kStart);
+        for (const Heard& heard : test.heard)
+            turn = dialogue.Received(heard.sBytes, kStart + heard.at);
+        EXPECT_EQ(turn.what, test.what) << test.why;
+        EXPECT_EQ(dialogue.Deadline() - kStart, test.deadline) << test.why;
+        EXPECT_EQ(dialogue.TimeIsUp().sWhy, test.why);
+    }
+}
+
+// Continuation lines that never end are refused once there are more than an answer has.
+TEST(StartTlsSteps, AnAnswerThatNeverEndsIsRefused) {
+    StartTlsDialogue smtp(*FindStartTlsProtocol("smtp"), "localhost");
+    smtp.Begin(kStart);
+    std::string flood;
+    for (std::size_t i = 0; i <= StartTlsDialogue::kMostLines; ++i)
+        flood += "220-more\r\n";
+    const Turn turn = smtp.Received(flood, kStart);
+    EXPECT_EQ(turn.what, Turn::kRefused);
+    EXPECT_EQ(turn.sWhy, "the service sent over 1000 lines without ending its answer");
 }
 
 }  // namespace

@@ -801,6 +801,29 @@ TEST(Tls, ASessionStartsOnceStartTlsHasDoneItsWork) {
     EXPECT_EQ(run.out, "250 NOOP\r\n221 bye\r\n");
 }
 
+// A service that is talking is heard, however long its whole answer takes: here a greeting whose
+// lines come a second apart, longer in all than the silence an answer may begin after.
+TEST(Tls, StartTlsHearsAServiceThatTalksSlowly) {
+    std::vector<std::string> commands;
+    std::mutex mutex;
+    TlsServer::Options options = StartTlsService("", "220 go ahead\r\n", commands, mutex);
+    options.plainFirst = [talk = options.plainFirst](int client) {
+        for (int i = 0; i < 7; ++i) {
+            WriteAll(client, "220-mx.test ESMTP, line " + std::to_string(i) + "\r\n");
+            std::this_thread::sleep_for(1s);
+        }
+        WriteAll(client, "220 mx.test ESMTP\r\n");
+        return talk(client);
+    };
+    TlsServer server(std::move(options), AnswersOnce);
+    const ProgramRun run =
+        Kelvaro(Join(To(server.Port()),
+                     {"--starttls", "smtp", "-t", "-f", Made().sAuthorityFile, "-o", "-s", "hi"}));
+    server.Stop();
+    EXPECT_EQ(run.status, kExitReply) << run.err;
+    EXPECT_EQ(run.out, "reply\r\n");
+}
+
 // A refusal, an answer not expected, or bytes sent with the go-ahead (which anyone on the path
 // could have put there before TLS) end the run with status 9 and the service's words, escaped.
 TEST(Tls, StartTlsEndsOnARefusalOrBytesBeforeTls) {
@@ -815,6 +838,9 @@ TEST(Tls, StartTlsEndsOnARefusalOrBytesBeforeTls) {
          "the service sent 14 bytes with its go-ahead, before TLS: refused, as anyone on the path "
          "could have put them there"},
         {"not smtp", "\x1b[2K+OK\r\n", "", "the service greeted with \"\\x1B[2K+OK\", not 220"},
+        {"answered before asked", "220 hi\r\n250-x\r\n250 STARTTLS\r\n220 go\r\n", "",
+         "the service sent 29 bytes before EHLO localhost was sent: an answer before its question "
+         "is refused, as anyone on the path could have put it there"},
     };
     for (const Case& test : cases) {
         std::vector<std::string> commands;
