@@ -63,9 +63,9 @@ ExitStatus RunBatch(BatchRequest request, HostResolver::LookupFunction lookup) {
     if (const int iError = bInput ? InputPump::CannotBeRead(STDIN_FILENO) : 0) {
         return InputUnreadable(iError);
     }
-    // A reader that goes away is a failed write, said by its status, never a signal that ends
-    // the program before it can say anything.
-    if (request.bPrintReply) std::signal(SIGPIPE, SIG_IGN);
+    // A reader that goes away, of the reply or of what is said on standard error, is a failed
+    // write: said by the status, or of no matter to the run, never a signal that ends it.
+    std::signal(SIGPIPE, SIG_IGN);
 
     PollLoop loop;
     ReplyOutput output(STDOUT_FILENO);

@@ -352,6 +352,16 @@ TEST(BatchRun, AnOutputThatFailsEndsTheRun) {
     close(closedPipe[1]);
     EXPECT_EQ(toClosedPipe.status, kExitOutputFailed);
     EXPECT_EQ(toClosedPipe.err, "");
+
+    // Standard error that has gone away ends nothing: the run ends with its own status.
+    ASSERT_EQ(pipe2(closedPipe, O_CLOEXEC), 0);
+    close(closedPipe[0]);
+    const ProgramRun withoutItsError =
+        RunProgram(KELVARO_BINARY,
+                   {"-h", "127.0.0.1", "-p", std::to_string(server.Port()), "-a", "-v", "-s", "x"},
+                   {}, {.error = closedPipe[1]});
+    close(closedPipe[1]);
+    EXPECT_EQ(withoutItsError.status, kExitReply);
 }
 
 // -e sends any byte the escapes write; -i sends standard input byte for byte, an empty one as an

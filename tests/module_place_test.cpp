@@ -47,7 +47,7 @@ struct Layout {
     // Against a service that closes at once: the module is loaded once the connection is made,
     // and a real one then fails the handshake with status 9 and its own words.
     ProgramRun RunTls() const {
-        const LocalServer closing([](int) {});
+        const LocalServer closing(CloseWithoutReset);
         return RunProgram(
             program.string(),
             {"-t", "-h", "127.0.0.1", "-p", std::to_string(closing.Port()), "-s", "x"},

@@ -521,7 +521,11 @@ TEST(Tls, AServiceWithoutTlsFailsWithItsOwnStatus) {
              ResetOnClose(client);
          },
          "Connection reset by peer"},
-        {"a close in the handshake", [](int client) { ReadAtLeast(client, 1); },
+        {"a close in the handshake",
+         [](int client) {
+             ReadAtLeast(client, 1);
+             CloseWithoutReset(client);
+         },
          "the service closed the connection in the handshake"},
         {"silence", [](int client) { ReadUntilClosed(client); },
          "the service did not finish the TLS handshake within 5 s"},

@@ -350,11 +350,11 @@ TEST_F(TranscriptByKeys, RecordsASendWhenItGoesOut) {
         ReadUntilClosed(client);
     });
     auto answer = std::make_shared<std::promise<void>>();
-    answerNames = [gate = answer->get_future().share()](const std::string& sHost, int iPort) {
+    AnswerNames([gate = answer->get_future().share()](const std::string& sHost, int iPort) {
         if (sHost == "never.test") return HostResolver::Result{{}, EAI_AGAIN};
         gate.wait();
         return HostResolver::Result{{LocalAddress(iPort)}};
-    };
+    });
     Type(window.RemoteHostIPTextBox, QStringLiteral("slow.test"));
     Type(window.RemotePortTextBox, QString::number(server.Port()));
     Press(window.RemotePortTextBox, Qt::Key_Return);
@@ -381,10 +381,10 @@ TEST_F(TranscriptByKeys, RecordsASendWhenItGoesOut) {
 
     // A lookup that is held back until Disconnect.
     std::promise<void> disconnected;
-    answerNames = [held = disconnected.get_future().share()](const std::string&, int) {
+    AnswerNames([held = disconnected.get_future().share()](const std::string&, int) {
         held.wait();
         return HostResolver::Result{{}, EAI_AGAIN};
-    };
+    });
     Type(window.RemoteHostIPTextBox, QStringLiteral("held.test"));
     Type(window.RemotePortTextBox, QStringLiteral("80"));
     Press(window.RemotePortTextBox, Qt::Key_Return);

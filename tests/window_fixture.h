@@ -6,6 +6,8 @@
 #include <QTest>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -42,12 +44,28 @@ struct Heard : QObject {
 // box shows.
 struct WindowFixture : testing::Test {
     // Host names are answered by the test, never by a query that leaves the machine: unknown,
-    // unless a test answers otherwise. Called on a lookup thread; set it before connecting.
-    HostResolver::LookupFunction answerNames = [](const std::string&, int) {
-        return HostResolver::Result{{}, EAI_NONAME};
+    // unless a test answers otherwise. Called on a lookup thread, which may outlive the test: it
+    // holds the answers it was handed, never the fixture.
+    struct NameAnswers {
+        std::mutex mutex;
+        HostResolver::LookupFunction answer = [](const std::string&, int) {
+            return HostResolver::Result{{}, EAI_NONAME};
+        };
     };
-    MainWindow window{
-        [this](const std::string& sHost, int iPort) { return answerNames(sHost, iPort); }};
+    const std::shared_ptr<NameAnswers> nameAnswers = std::make_shared<NameAnswers>();
+    // Set before connecting.
+    void AnswerNames(HostResolver::LookupFunction answer) {
+        const std::lock_guard lock(nameAnswers->mutex);
+        nameAnswers->answer = std::move(answer);
+    }
+    MainWindow window{[answers = nameAnswers](const std::string& sHost, int iPort) {
+        HostResolver::LookupFunction answer;
+        {
+            const std::lock_guard lock(answers->mutex);
+            answer = answers->answer;
+        }
+        return answer(sHost, iPort);
+    }};
 
     bool RunUntil(const std::function<bool()>& done,
                   std::chrono::milliseconds limit = std::chrono::seconds(30)) {

@@ -350,7 +350,10 @@ std::function<bool(int)> GoAhead(AfterGoAhead after) {
         WriteAll(client, "220 Go ahead\r\n");
         if (after == AfterGoAhead::kTls) return true;
         ReadAtLeast(client, 1);
-        if (after == AfterGoAhead::kGone) return false;
+        if (after == AfterGoAhead::kGone) {
+            CloseWithoutReset(client);
+            return false;
+        }
         WriteAll(client, "500 What was that?\r\n");
         ReadUntilClosed(client);
         return false;

@@ -133,6 +133,14 @@ inline std::string ReadUntilClosed(int fd) {
     return ReadAtLeast(fd, std::string::npos);
 }
 
+// A service's close that reaches the client as a close, never as a reset: its sending side ends
+// at once, and whatever the client sends is read until it closes too, so that nothing unread is
+// left for the kernel to answer with a reset.
+inline void CloseWithoutReset(int fd) {
+    shutdown(fd, SHUT_WR);
+    ReadUntilClosed(fd);
+}
+
 inline bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t sent = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
