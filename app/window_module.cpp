@@ -10,6 +10,7 @@
 
 #include "app/command_line.h"
 #include "app/exit_status.h"
+#include "app/window_interface.h"
 #include "net/program_module.h"
 
 // The window's code and Qt are loaded with dlopen only when a window or the usage box is needed,
@@ -19,8 +20,8 @@
 
 namespace {
 
-using WindowMain = int (*)(int, char**, int iNoWindow);
-using UsageBox = void (*)(int, char**, const char*, int iUsage);
+using WindowMain = KelvaroWindowMain;
+using UsageBox = KelvaroUsageBox;
 
 bool HasDisplay() {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -30,9 +31,14 @@ bool HasDisplay() {
     return false;
 }
 
+// What this program's window module says of itself; what another build's says differs.
+constexpr KelvaroModuleStamp kWindowStamp = {KELVARO_WINDOW_INTERFACE,
+                                             sizeof(KelvaroWindowEntries)};
+
 template <typename Entry>
 Entry FindEntry(const char* name, std::string& error) {
-    void* module = OpenProgramModule(KELVARO_MODULE_NAME, error);
+    bool bNoMemory = false;
+    void* module = OpenProgramModule(KELVARO_MODULE_NAME, kWindowStamp, error, bNoMemory);
     if (module == nullptr) return nullptr;
     auto entry = reinterpret_cast<Entry>(dlsym(module, name));
     if (entry == nullptr) error = dlerror();

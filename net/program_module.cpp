@@ -26,21 +26,31 @@ bool IsInstalledBinaryFolder(const std::filesystem::path& folder) {
     return relative.is_relative() && !relative.empty() && folder.filename() == relative.filename();
 }
 
-std::optional<std::string> UnsafeEntry(const std::filesystem::path& path) {
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0) return path.string() + ": " + std::strerror(errno);
+// Why status, of what path names, makes it untrusted: owned by another user, or writable by
+// others where that lets them put something in its place.
+std::optional<std::string> Untrusted(const std::filesystem::path& path, const struct stat& status) {
     if (status.st_uid != 0 && status.st_uid != getuid()) {
         return path.string() + ": refused: it is owned by another user";
     }
-    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    const bool bSticky = S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX) != 0;
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !bSticky) {
         return path.string() + ": refused: it is writable by other users";
     }
     return std::nullopt;
 }
 
-bool IsWithin(const std::filesystem::path& folder, const std::filesystem::path& top) {
-    const auto [end, ignored] = std::mismatch(top.begin(), top.end(), folder.begin(), folder.end());
-    return end == top.end();
+// Every folder of a real path, from the root down to the file's own.
+std::optional<std::string> UntrustedFolder(const std::filesystem::path& file) {
+    std::filesystem::path folder;
+    for (const auto& part : file.parent_path()) {
+        folder /= part;
+        struct stat status {};
+        if (lstat(folder.c_str(), &status) != 0)
+            return folder.string() + ": " + std::strerror(errno);
+        if (!S_ISDIR(status.st_mode)) return folder.string() + ": refused: it is not a folder";
+        if (auto why = Untrusted(folder, status)) return why;
+    }
+    return std::nullopt;
 }
 
 template <typename Header>
@@ -85,34 +95,95 @@ std::vector<std::filesystem::path> ModuleCandidates(const std::filesystem::path&
     return candidates;
 }
 
-std::optional<std::string> UnsafeModulePath(const std::filesystem::path& file,
-                                            const std::filesystem::path& top) {
-    if (auto why = UnsafeEntry(file)) return why;
-    for (auto folder = file.parent_path();; folder = folder.parent_path()) {
-        if (auto why = UnsafeEntry(folder)) return why;
-        if (IsWithin(top, folder) || folder == folder.parent_path()) return std::nullopt;
+CheckedModule OpenCheckedModule(const std::filesystem::path& file) {
+    CheckedModule checked;
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(file, error);
+    if (error) {
+        checked.sWhy = file.string() + ": " + error.message();
+        return checked;
     }
-}
-
-std::optional<std::string> UnloadableModuleFile(const std::filesystem::path& file) {
-    const UniqueFd fd(open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (auto why = UntrustedFolder(real)) {
+        checked.sWhy = *why;
+        return checked;
+    }
+    UniqueFd fd(open(real.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     struct stat status {};
     if (!fd.Valid() || fstat(fd.Get(), &status) != 0) {
-        return file.string() + ": " + std::strerror(errno);
+        checked.sWhy = real.string() + ": " + std::strerror(errno);
+    } else if (!S_ISREG(status.st_mode)) {
+        checked.sWhy = real.string() + ": refused: it is not a regular file";
+    } else if (auto why = Untrusted(real, status)) {
+        checked.sWhy = *why;
+    } else if (!HoldsWhatItsHeadersSay(fd.Get(), status.st_size)) {
+        checked.sWhy = real.string() + ": refused: it is cut short, or no module for this machine";
+    } else {
+        checked.fd = std::move(fd);
     }
-    if (!S_ISREG(status.st_mode)) return file.string() + ": refused: it is not a regular file";
-    if (!HoldsWhatItsHeadersSay(fd.Get(), status.st_size)) {
-        return file.string() + ": refused: it is cut short, or no module for this machine";
-    }
-    return std::nullopt;
+    return checked;
 }
 
-bool LoadFailedForMemory(std::string_view sWhy) {
-    return sWhy.find("Cannot allocate memory") != std::string_view::npos ||
-           sWhy.find("cannot create shared object descriptor") != std::string_view::npos;
+bool LoadFailedForMemory(std::string_view sWhy, std::string_view sLoaded) {
+    const bool bOwnFileNotOpened =
+        !sLoaded.empty() && sWhy.starts_with(sLoaded) &&
+        sWhy.find("cannot open shared object file") != std::string_view::npos;
+    return bOwnFileNotOpened || sWhy.find("Cannot allocate memory") != std::string_view::npos ||
+           sWhy.find("cannot create shared object descriptor") != std::string_view::npos ||
+           sWhy.find("failed to map segment") != std::string_view::npos;
 }
 
-void* OpenProgramModule(std::string_view sModuleName, std::string& error) {
+namespace {
+
+// What the loader says of /proc/self/fd/N is said of the module's own path.
+std::string Named(std::string sWhy, const std::string& sLoaded, const std::string& sPath) {
+    for (std::size_t at; (at = sWhy.find(sLoaded)) != std::string::npos;)
+        sWhy.replace(at, sLoaded.size(), sPath);
+    return sWhy;
+}
+
+std::optional<std::string> OtherBuild(void* module, const std::filesystem::path& path,
+                                      const KelvaroModuleStamp& expected) {
+    const auto* stamp =
+        static_cast<const KelvaroModuleStamp*>(dlsym(module, KELVARO_MODULE_STAMP_NAME));
+    if (stamp != nullptr && stamp->sInterface != nullptr &&
+        std::strcmp(stamp->sInterface, expected.sInterface) == 0 &&
+        stamp->iSize == expected.iSize) {
+        return std::nullopt;
+    }
+    return path.string() + ": refused: it was built for another interface than this program's " +
+           "(" + expected.sInterface + "), as a module an upgrade left behind";
+}
+
+// Loads the checked module through the descriptor that was checked.
+void* LoadChecked(const std::filesystem::path& candidate, const KelvaroModuleStamp& expected,
+                  std::string& error, bool& bNoMemory) {
+    const CheckedModule checked = OpenCheckedModule(candidate);
+    if (!checked.fd.Valid()) {
+        error = checked.sWhy;
+        return nullptr;
+    }
+    const std::string sLoaded = "/proc/self/fd/" + std::to_string(checked.fd.Get());
+    void* const module = dlopen(sLoaded.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+        const char* const reason = dlerror();
+        const std::string sWhy = reason != nullptr ? reason : sLoaded + " cannot be loaded";
+        bNoMemory = LoadFailedForMemory(sWhy, sLoaded);
+        error = Named(sWhy, sLoaded, candidate.string());
+        return nullptr;
+    }
+    if (auto why = OtherBuild(module, candidate, expected)) {
+        dlclose(module);
+        error = *why;
+        return nullptr;
+    }
+    return module;
+}
+
+}  // namespace
+
+void* OpenProgramModule(std::string_view sModuleName, const KelvaroModuleStamp& expected,
+                        std::string& error, bool& bNoMemory) {
+    bNoMemory = false;
     std::error_code ignored;
     const auto executable = std::filesystem::read_symlink("/proc/self/exe", ignored);
     const auto candidates = ModuleCandidates(executable, sModuleName);
@@ -129,22 +200,7 @@ void* OpenProgramModule(std::string_view sModuleName, std::string& error) {
             error = candidate.string() + ": " + std::strerror(errno);
             return nullptr;
         }
-        // Beside the executable, its folder is what matters; in the installed folder, every folder
-        // up to the prefix the binary folder is in.
-        const auto folder = executable.parent_path();
-        const auto top = candidate.parent_path() == folder ? folder : folder.parent_path();
-        if (auto why = UnsafeModulePath(candidate, top)) {
-            error = *why;
-            return nullptr;
-        }
-        if (auto why = UnloadableModuleFile(candidate)) {
-            error = *why;
-            return nullptr;
-        }
-        if (void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) return module;
-        const char* reason = dlerror();
-        error = reason != nullptr ? reason : candidate.string() + " cannot be loaded";
-        return nullptr;
+        return LoadChecked(candidate, expected, error, bNoMemory);
     }
     error =
         std::string(sModuleName) + " was not found next to " + executable.parent_path().string();

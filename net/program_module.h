@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "net/module_stamp.h"
+#include "net/unique_fd.h"
+
 // The program's own modules (the window's, TLS), each loaded only when it is needed, and only from
 // where the running executable really is: beside it, as in the build tree, or, for an executable
 // in an installed program's binary folder, in the program's folder under the library folder.
@@ -18,20 +21,24 @@
 std::vector<std::filesystem::path> ModuleCandidates(const std::filesystem::path& executable,
                                                     std::string_view sModuleName);
 
-// Why a module file may not be loaded, or nothing when it may: it, and each folder from its own
-// up to top, must be owned by root or this user and writable by nobody else, as OpenSSH asks of
-// the files it trusts, so that no other user can have put it there.
-std::optional<std::string> UnsafeModulePath(const std::filesystem::path& file,
-                                            const std::filesystem::path& top);
+// The module file at path, opened without following a link and checked by what was opened, as
+// OpenSSH checks what it trusts: every folder of its real path, from the root down, and the file
+// must be owned by root or this user and writable by nobody else (a folder with the sticky bit,
+// as /tmp, may be writable by all, since nobody can then move what another put there); the file
+// must be a regular file (a FIFO would hold the program) and hold all that its ELF headers say
+// it does (a file cut short would end the program with SIGBUS once mapped). Then it is the checked
+// descriptor that is loaded, never the path again, so that nothing swapped in after the check is.
+struct CheckedModule {
+    UniqueFd fd;
+    std::string sWhy;  // when fd is not valid
+};
+CheckedModule OpenCheckedModule(const std::filesystem::path& file);
 
-// Why a module file's bytes cannot be loaded, or nothing when they can: it must be a regular
-// file (a FIFO would hold the program) and hold all that its ELF headers say it does (a file cut
-// short would end the program with SIGBUS once mapped).
-std::optional<std::string> UnloadableModuleFile(const std::filesystem::path& file);
+// Whether the reason a module could not be loaded, from sLoaded, is memory that ran out, as the
+// dynamic loader words it: it also says that a file it was handed open could not be opened.
+bool LoadFailedForMemory(std::string_view sWhy, std::string_view sLoaded = {});
 
-// Whether the reason a module could not be loaded is memory that ran out, as the dynamic loader
-// words it.
-bool LoadFailedForMemory(std::string_view sWhy);
-
-// Opens the module named and returns its handle; null, with why in error, when it cannot.
-void* OpenProgramModule(std::string_view sModuleName, std::string& error);
+// Opens the module named and returns its handle, once its stamp is the one expected; null, with
+// why in error, when it cannot. bNoMemory says whether memory that ran out is why.
+void* OpenProgramModule(std::string_view sModuleName, const KelvaroModuleStamp& expected,
+                        std::string& error, bool& bNoMemory);

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include "net/module_stamp.h"
 #include "net/program_module.h"
 
 namespace {
@@ -9,7 +10,11 @@ namespace {
 struct Loaded {
     const KelvaroTlsApi* api = nullptr;
     std::string sWhy;
+    bool bNoMemory = false;
 };
+
+// What this program's TLS module says of itself; what another build's says differs.
+constexpr KelvaroModuleStamp kTlsStamp = {KELVARO_TLS_INTERFACE, sizeof(KelvaroTlsApi)};
 
 Loaded Load() {
     Loaded loaded;
@@ -17,7 +22,8 @@ Loaded Load() {
         loaded.sWhy = "this build has none";
         return loaded;
     }
-    void* const module = OpenProgramModule(KELVARO_TLS_MODULE_NAME, loaded.sWhy);
+    void* const module =
+        OpenProgramModule(KELVARO_TLS_MODULE_NAME, kTlsStamp, loaded.sWhy, loaded.bNoMemory);
     if (module == nullptr) return loaded;
     using Entry = const KelvaroTlsApi* (*)();
     const auto entry = reinterpret_cast<Entry>(dlsym(module, "kelvaro_tls_api"));
@@ -43,7 +49,7 @@ const KelvaroTlsApi* TlsModule(std::string& sWhy, bool& bNoMemory) {
     api = loaded.api;
     if (api == nullptr) {
         sWhy = "TLS is not available: " + loaded.sWhy;
-        bNoMemory = LoadFailedForMemory(loaded.sWhy);
+        bNoMemory = loaded.bNoMemory;
     }
     return api;
 }

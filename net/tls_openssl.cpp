@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "net/module_stamp.h"
 #include "net/tls_interface.h"
 #include "net/tls_openssl_client_certificate.h"
 #include "net/tls_openssl_memory.h"
@@ -329,6 +330,9 @@ void End(KelvaroTls* session) {
 }
 
 }  // namespace
+
+extern "C" __attribute__((visibility("default")))
+const KelvaroModuleStamp kelvaro_module_stamp = {KELVARO_TLS_INTERFACE, sizeof(KelvaroTlsApi)};
 
 extern "C" __attribute__((visibility("default"))) const KelvaroTlsApi* kelvaro_tls_api(void) {
     static const KelvaroTlsApi api = {Start,

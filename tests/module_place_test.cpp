@@ -8,9 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/exit_status.h"
@@ -166,6 +168,84 @@ TEST(ModulePlace, AModuleThatCannotBeUsedSaysWhy) {
     EXPECT_TRUE(empty.err.ends_with(
         "TLS is not available: kelvaro-tls.so gave no functions (kelvaro_tls_api)\n"))
         << empty.err;
+}
+
+// A module of another build, with a stamp of its own or none, is refused before anything in it
+// is called.
+TEST(ModulePlace, AModuleOfAnotherBuildIsRefusedNotCalled) {
+    int iCase = 0;
+    for (const char* sModule : {MODULE_OF_ANOTHER_BUILD, MODULE_WITHOUT_STAMP}) {
+        const Layout build("module_other_build_" + std::to_string(iCase++), "build/kelvaro");
+        const fs::path module = build.program.parent_path() / "kelvaro-tls.so";
+        build.Put(sModule, module);
+        const ProgramRun run = build.RunTls();
+        EXPECT_EQ(run.status, kExitTlsFailed) << run.out << run.err;
+        EXPECT_TRUE(run.err.ends_with(" failed: TLS is not available: " + module.string() +
+                                      ": refused: it was built for another interface than this "
+                                      "program's (" KELVARO_TLS_INTERFACE
+                                      "), as a module an upgrade left behind\n"))
+            << run.err;
+    }
+}
+
+// A module beside the program that is a link is checked where the link leads: into a folder
+// anyone may write, it is refused, for TLS and the window alike.
+TEST(ModulePlace, AModuleThroughALinkIsCheckedWhereItLeads) {
+    const Layout build("module_linked", "build/kelvaro");
+    const fs::path open = build.root / "open";
+    build.Put(PLANTED_TLS_MODULE, open / "kelvaro-tls.so");
+    build.Put(PLANTED_WINDOW_MODULE, open / "kelvaro-window.so");
+    chmod(open.c_str(), 0777);
+    for (const char* sName : {"kelvaro-tls.so", "kelvaro-window.so"})
+        fs::create_symlink(open / sName, build.program.parent_path() / sName);
+    const ProgramRun tls = build.RunTls();
+    EXPECT_EQ(tls.status, kExitTlsFailed) << tls.out << tls.err;
+    EXPECT_TRUE(tls.err.ends_with(" failed: TLS is not available: " + open.string() +
+                                  ": refused: it is writable by other users\n"))
+        << tls.err;
+    const ProgramRun window = build.RunWindow();
+    EXPECT_EQ(window.status, kExitNoWindow) << window.out << window.err;
+    EXPECT_EQ(window.err, "kelvaro: cannot load the window: " + open.string() +
+                              ": refused: it is writable by other users\n");
+}
+
+// Another user who swaps a planted module in and out of the folder a link leads to, while run
+// after run checks it, never has it loaded: in a folder anyone may write, and in one with the
+// sticky bit (as /tmp), where the module is another user's.
+TEST(ModulePlace, AModuleSwappedInALoopIsNeverLoaded) {
+    constexpr int kRuns = 100;
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        bool bOtherOwner;  // the swapped module is another user's; only root can give it away
+    };
+    int iCase = 0;
+    for (const Case& test : {Case{"open", 0777, false}, Case{"sticky", 01777, true}}) {
+        if (test.bOtherOwner && getuid() != 0) continue;
+        const Layout build("module_swapped_" + std::to_string(iCase++), "build/kelvaro");
+        const fs::path folder = build.root / test.name;
+        const fs::path module = folder / "kelvaro-tls.so";
+        const fs::path aside = folder / "aside.so";
+        build.Put(PLANTED_TLS_MODULE, aside);
+        if (test.bOtherOwner) {
+            ASSERT_EQ(chown(aside.c_str(), 65534, 65534), 0);
+        }
+        chmod(folder.c_str(), test.folderMode);
+        fs::create_symlink(module, build.program.parent_path() / "kelvaro-tls.so");
+        std::atomic<bool> bDone = false;
+        std::thread swapper([&] {
+            while (!bDone) {
+                rename(aside.c_str(), module.c_str());
+                rename(module.c_str(), aside.c_str());
+            }
+        });
+        int iPlanted = 0;
+        for (int i = 0; i < kRuns; ++i)
+            iPlanted += build.RunTls().status == kPlantedStatus ? 1 : 0;
+        bDone = true;
+        swapper.join();
+        EXPECT_EQ(iPlanted, 0) << test.name;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,11 @@
-// A TLS module whose entry point gives nothing, as a module built for another version might:
-// the run must say so rather than fail without a reason.
-extern "C" __attribute__((visibility("default"))) const void* kelvaro_tls_api(void) {
+// A TLS module of this build whose entry point gives nothing: the run must say so rather than fail
+// without a reason.
+#include "net/module_stamp.h"
+#include "net/tls_interface.h"
+
+extern "C" __attribute__((visibility("default")))
+const KelvaroModuleStamp kelvaro_module_stamp = {KELVARO_TLS_INTERFACE, sizeof(KelvaroTlsApi)};
+
+extern "C" __attribute__((visibility("default"))) const KelvaroTlsApi* kelvaro_tls_api(void) {
     return nullptr;
 }

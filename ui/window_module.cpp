@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
+#include "app/window_interface.h"
+#include "net/module_stamp.h"
 #include "ui/app_icon.h"
 #include "ui/main_window.h"
 #include "ui/platform_start.h"
@@ -53,6 +55,9 @@ void ShowUsage(const char* text) {
 }
 
 }  // namespace
+
+extern "C" __attribute__((visibility("default"))) const KelvaroModuleStamp kelvaro_module_stamp = {
+    KELVARO_WINDOW_INTERFACE, sizeof(KelvaroWindowEntries)};
 
 // iNoWindow and iUsage are the statuses a start that fails ends with: the program's, not the
 // window's, to choose.
