@@ -106,7 +106,8 @@ Sending BatchWaits::UntilSent(InputPump* input) {
 
 void BatchWaits::UntilTheFirstBlock() {
     const RunState& state = connection.runState;
-    while (!state.bReplyReceived && !state.bTimedOut && !output.Failed() && !TlsFailed(view))
+    while (!state.bReplyReceived && !state.bTimedOut && !output.Failed() && !TlsFailed(view) &&
+           !view.MemoryRanOut())
         loop.RunOnce();
 }
 

@@ -44,8 +44,8 @@ struct BatchWaits {
     // sending), and the first block ends it unless -a reads on. While the service holds nothing
     // back and standard input is still open, the wait is the input's, and no time runs out.
     Sending UntilSent(InputPump* input);
-    // A remote close before the reply does not end this wait: only a block, the time-out, or
-    // TLS refused do.
+    // A remote close before the reply does not end this wait: only a block, the time-out, TLS
+    // refused, or memory that ran out do.
     void UntilTheFirstBlock();
     // Until the service closes or fails, or the wait passes with nothing new: each block starts
     // the wait afresh.

@@ -160,6 +160,7 @@ void* LoadChecked(const std::filesystem::path& candidate, const KelvaroModuleSta
     const CheckedModule checked = OpenCheckedModule(candidate);
     if (!checked.fd.Valid()) {
         error = checked.sWhy;
+        bNoMemory = LoadFailedForMemory(error);
         return nullptr;
     }
     const std::string sLoaded = "/proc/self/fd/" + std::to_string(checked.fd.Get());

@@ -88,16 +88,20 @@ int Fail(KelvaroTls& session, int iResult) {
 
 // Nothing thrown in here may cross the C interface: the program has a runtime of its own, and
 // an exception unwinding into it would end it. Memory is all the module's C++ can run out of.
+// An allocation that failed inside OpenSSL, even one the cushion made good, ends the session as
+// memory's: what OpenSSL did without it cannot be trusted.
 template <typename Call>
 int Guarded(KelvaroTls& session, Call call) {
     try {
-        return call();
+        const int status = call();
+        if (!AllocationFailed()) return status;
     } catch (...) {
-        session.iSystemError = ENOMEM;
-        session.bCloseNotifyDone = true;
-        ERR_clear_error();
-        return KELVARO_TLS_NO_MEMORY;
     }
+    session.iSystemError = ENOMEM;
+    session.sFailure = std::strerror(ENOMEM);
+    session.bCloseNotifyDone = true;
+    ERR_clear_error();
+    return KELVARO_TLS_NO_MEMORY;
 }
 
 // Called only when no client certificate was given; that one was asked for explains a refusal.
@@ -151,7 +155,19 @@ bool SetUpSession(KelvaroTls& session, int fd, const KelvaroTlsSettings& setting
     return SetCheck(session, settings);
 }
 
+// OpenSSL's own set-up, made before the first context where its failure can be seen: left to
+// happen inside SSL_CTX_new, an allocation that fails there leaves OpenSSL 3.0 with a lock it
+// never made, which the same call then takes (SIGSEGV). OpenSSL never runs it a second time, so a
+// failure stands for the rest of the run, and is memory's.
+bool OpenSslSetUp() {
+    static const bool bSetUp =
+        OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS,
+                         nullptr) == 1;
+    return bSetUp;
+}
+
 KelvaroTls* StartSession(int fd, const KelvaroTlsSettings& settings, std::string& sWhy) {
+    if (!OpenSslSetUp()) return nullptr;
     auto session = std::make_unique<KelvaroTls>();
     session->bCheck = settings.bCheck != 0;
     session->sName = settings.sServerName != nullptr ? settings.sServerName
@@ -161,7 +177,7 @@ KelvaroTls* StartSession(int fd, const KelvaroTlsSettings& settings, std::string
     if (session->context != nullptr) SetUpContext(*session, settings, sWhy);
     const bool bMade =
         session->context != nullptr && sWhy.empty() && SetUpSession(*session, fd, settings, sWhy);
-    if (bMade) return session.release();
+    if (bMade && !AllocationFailed()) return session.release();
     SSL_free(session->ssl);
     SSL_CTX_free(session->context);
     return nullptr;

@@ -9,15 +9,30 @@ namespace {
 // The module's calls come from the program's one thread.
 bool bFailed = false;
 
+// Memory set aside and given back the first time an allocation fails, so that the allocation can
+// be made after all and OpenSSL never meets one that failed: OpenSSL 3.0 goes on after some of
+// its own (with a lock it never made, then taken: SIGSEGV). The call in which it happened then
+// fails as memory's. Set aside again as each session starts.
+constexpr size_t kCushion = 256 * 1024;
+void* cushion = nullptr;
+
+bool GiveBackTheCushion() {
+    bFailed = true;
+    if (cushion == nullptr) return false;
+    std::free(cushion);
+    cushion = nullptr;
+    return true;
+}
+
 void* Allocate(size_t iSize, const char*, int) {
-    void* const bytes = std::malloc(iSize);
-    if (bytes == nullptr && iSize != 0) bFailed = true;
+    void* bytes = std::malloc(iSize);
+    if (bytes == nullptr && iSize != 0 && GiveBackTheCushion()) bytes = std::malloc(iSize);
     return bytes;
 }
 
 void* Reallocate(void* old, size_t iSize, const char*, int) {
-    void* const bytes = std::realloc(old, iSize);
-    if (bytes == nullptr && iSize != 0) bFailed = true;
+    void* bytes = std::realloc(old, iSize);
+    if (bytes == nullptr && iSize != 0 && GiveBackTheCushion()) bytes = std::realloc(old, iSize);
     return bytes;
 }
 
@@ -33,6 +48,7 @@ void Free(void* bytes, const char*, int) {
 
 void ForgetAllocationFailure() {
     bFailed = false;
+    if (cushion == nullptr) cushion = std::malloc(kCushion);
 }
 
 bool AllocationFailed() {

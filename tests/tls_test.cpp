@@ -929,24 +929,29 @@ TEST(Tls, MemoryThatRunsOutIsSaid) {
     GTEST_SKIP() << "the sanitizers' own allocator cannot be replaced";
 #endif
     TlsServer server({.identity = &LocalIdentity()}, AnswersOnce);
-    const std::vector<std::string> arguments =
-        Join(To(server.Port()), {"-t", "-f", Made().sAuthorityFile, "-o", "-s", "hi"});
+    const std::vector<std::string> arguments = Join(
+        To(server.Port()), {"-t", "-f", Made().sAuthorityFile, "-o", "-v", "-w", "2", "-s", "hi"});
     const std::string sPreload = "LD_PRELOAD=" FAIL_ONE_ALLOCATION;
     const ProgramRun counted = Kelvaro(arguments, {sPreload, "KELVARO_TEST_COUNT_ALLOCATIONS=1"});
     const std::size_t iAllocations =
         std::stoul(counted.err.substr(counted.err.rfind("allocations: ") + 13));
     ASSERT_GT(iAllocations, 1000u) << counted.err;
+    // Every one of the first (the modules' loading, OpenSSL's set-up) and the last (the reply's
+    // receiving), and a sample of the rest.
+    std::vector<std::size_t> failing;
+    for (std::size_t i = 1; i <= iAllocations; i += (i < 400 || i + 200 > iAllocations) ? 1 : 89)
+        failing.push_back(i);
     int iSaid = 0;
-    for (std::size_t i = 1; i <= iAllocations; i += 89) {
+    for (const std::size_t i : failing) {
         const ProgramRun run =
             Kelvaro(arguments, {sPreload, "KELVARO_TEST_FAIL_ALLOCATION=" + std::to_string(i)});
         const std::string context = "allocation " + std::to_string(i) + ": " + run.err;
         if (run.status == kExitOutOfMemory) {
-            EXPECT_EQ(run.err, "kelvaro: out of memory\n") << context;
+            // Said once, and at once: no reply wait is waited out after it.
+            EXPECT_TRUE(run.err.ends_with("kelvaro: out of memory\n")) << context;
+            EXPECT_EQ(run.err.find("No reply within"), std::string::npos) << context;
+            EXPECT_EQ(run.err.find("out of memory"), run.err.rfind("out of memory")) << context;
             ++iSaid;
-        } else if (run.status == kExitTlsFailed) {
-            // The dynamic loader does not always say that memory ran out ("No such file").
-            EXPECT_NE(run.err.find("failed: TLS is not available: "), std::string::npos) << context;
         } else {
             EXPECT_EQ(run.status, kExitReply) << context;
             EXPECT_EQ(run.out, "reply\r\n") << context;
