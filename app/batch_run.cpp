@@ -16,6 +16,7 @@
 #include "app/session_run.h"
 #include "app/starttls_run.h"
 #include "codec/utf8.h"
+#include "net/client_key_file.h"
 #include "net/connection.h"
 #include "net/connection_words.h"
 #include "net/host_text.h"
@@ -75,6 +76,11 @@ ExitStatus RunBatch(BatchRequest request, HostResolver::LookupFunction lookup) {
     Connection connection(loop, &view, std::move(lookup));
     if (request.tls.bUse && !request.tls.bCheck) {
         WriteLine(words::NotChecked(words::Where(request.host.sHost, request.iPort)) + " (-k)");
+    }
+    const std::string& sKeyFile =
+        request.tls.sKeyFile.empty() ? request.tls.sCertificateFile : request.tls.sKeyFile;
+    if (request.tls.bUse && !sKeyFile.empty() && KeyReadableByOthers(sKeyFile)) {
+        WriteLine(words::KeyReadableByOthers(sKeyFile));
     }
     RunState& state = connection.runState;
     IntervalTimer TimeOutTimer(loop, request.replyWait, [&state] { state.bTimedOut = true; });

@@ -55,6 +55,12 @@ std::string TlsFailed(std::string_view sWhere) {
     return "TLS with " + std::string(sWhere) + " failed";
 }
 
+std::string KeyReadableByOthers(std::string_view sFile) {
+    const std::string sName(sFile);
+    return "the key in " + sName + " can be read by other users: chmod 600 " + sName +
+           " keeps it yours";
+}
+
 std::string NotChecked(std::string_view sWhere) {
     return "The certificate of " + std::string(sWhere) + " is not checked";
 }

@@ -33,6 +33,8 @@ std::string ClosedWithoutCloseNotify(std::string_view sWhere);
 std::string TlsFailed(std::string_view sWhere);
 // That a certificate goes unchecked, said every time it does.
 std::string NotChecked(std::string_view sWhere);
+// A client's key in a file other users can read: "the key in me.pem can be read by …".
+std::string KeyReadableByOthers(std::string_view sFile);
 std::string Disconnected(std::string_view sWhere);
 std::string Sending(std::size_t iBytes);
 std::string Sent(std::size_t iBytes, std::string_view sWhere);

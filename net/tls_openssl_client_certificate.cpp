@@ -1,9 +1,11 @@
 #include "net/tls_openssl_client_certificate.h"
 
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 
 #include <memory>
+#include <string_view>
 
 #include "net/tls_openssl_pem_file.h"
 #include "net/tls_openssl_session.h"
@@ -52,10 +54,11 @@ bool UseCertificates(SSL_CTX* context, const std::string& bytes, const std::stri
 bool UseKey(SSL_CTX* context, const std::string& bytes, const std::string& sFile,
             std::string& sWhy) {
     if (IsEncrypted(bytes)) {
+        // The plain key is written readable by its owner alone.
         sWhy = "the key in " + sFile +
                " is encrypted, and kelvaro asks for no passphrase: give it without one "
-               "(openssl pkey -in " +
-               sFile + " -out key.pem)";
+               "((umask 077; openssl pkey -in " +
+               sFile + " -out key.pem))";
         return false;
     }
     const Bio file = Reading(bytes);
@@ -83,21 +86,33 @@ void OnMessage(int bWritten, int, int iContentType, const void* message, size_t 
 
 }  // namespace
 
+namespace {
+
+// A file's bytes that may hold a private key, wiped once OpenSSL has what it needs of them.
+struct KeyBytes {
+    std::string bytes;
+    ~KeyBytes() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
+};
+
+constexpr std::string_view kHeld = "certificate chain with its key";
+
+}  // namespace
+
 bool UseClientCertificate(SSL_CTX* context, const char* sCertificateFile, const char* sKeyFile,
                           std::string& sWhy) {
-    std::string certificates;
-    if (!ReadPemFile(sCertificateFile, certificates, sWhy)) {
+    KeyBytes certificates;
+    if (!ReadPemFile(sCertificateFile, certificates.bytes, sWhy, kHeld)) {
         sWhy = std::string(sCertificateFile) + ": " + sWhy;
         return false;
     }
-    if (!UseCertificates(context, certificates, sCertificateFile, sWhy)) return false;
-    if (sKeyFile == nullptr) return UseKey(context, certificates, sCertificateFile, sWhy);
-    std::string key;
-    if (!ReadPemFile(sKeyFile, key, sWhy)) {
+    if (!UseCertificates(context, certificates.bytes, sCertificateFile, sWhy)) return false;
+    if (sKeyFile == nullptr) return UseKey(context, certificates.bytes, sCertificateFile, sWhy);
+    KeyBytes key;
+    if (!ReadPemFile(sKeyFile, key.bytes, sWhy, kHeld)) {
         sWhy = std::string(sKeyFile) + ": " + sWhy;
         return false;
     }
-    return UseKey(context, key, sKeyFile, sWhy);
+    return UseKey(context, key.bytes, sKeyFile, sWhy);
 }
 
 void NoteTheCertificateSent(SSL_CTX* context) {

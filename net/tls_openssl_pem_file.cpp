@@ -15,7 +15,7 @@ namespace {
 
 // Opened without waiting for a writer, and looked at through the descriptor that is read, so
 // that what was checked is what is read.
-UniqueFd OpenRegularFile(const std::string& sPath, std::string& sWhy) {
+UniqueFd OpenRegularFile(const std::string& sPath, std::string& sWhy, std::string_view sHeld) {
     UniqueFd fd(open(sPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     struct stat status {};
     if (!fd.Valid() || fstat(fd.Get(), &status) != 0) {
@@ -28,7 +28,7 @@ UniqueFd OpenRegularFile(const std::string& sPath, std::string& sWhy) {
     }
     if (static_cast<std::size_t>(status.st_size) > kMostTrustFileBytes) {
         sWhy = "it is over " + std::to_string(kMostTrustFileBytes / (1024 * 1024)) +
-               " MiB, far more than any set of trusted certificates";
+               " MiB, far more than any " + std::string(sHeld);
         return UniqueFd();
     }
     return fd;
@@ -57,8 +57,9 @@ bool ReadWhole(int fd, std::string& bytes, std::string& sWhy) {
 
 }  // namespace
 
-bool ReadPemFile(const std::string& sPath, std::string& bytes, std::string& sWhy) {
-    const UniqueFd fd = OpenRegularFile(sPath, sWhy);
+bool ReadPemFile(const std::string& sPath, std::string& bytes, std::string& sWhy,
+                 std::string_view sHeld) {
+    const UniqueFd fd = OpenRegularFile(sPath, sWhy, sHeld);
     return fd.Valid() && ReadWhole(fd.Get(), bytes, sWhy);
 }
 

@@ -873,6 +873,11 @@ TEST(Tls, SendsAClientCertificateWhenAsked) {
     const std::string sKey = WriteKeyPem(client, "client_key.pem", false);
     const std::string sLocked = WriteKeyPem(client, "client_locked.pem", false, "secret");
     const std::string sOtherKey = WriteKeyPem(stranger, "stranger_key.pem", false);
+    const std::string sOpenKey = WriteKeyPem(client, "client_open_key.pem", false);
+    chmod(sOpenKey.c_str(), 0644);
+    const std::string sHuge = TestPath("huge.pem");
+    std::filesystem::resize_file(WritePem(client.certificate.get(), "huge.pem"), 17 * 1024 * 1024);
+    chmod(sHuge.c_str(), 0600);
     struct Case {
         const char* name;
         std::vector<std::string> options;
@@ -888,7 +893,19 @@ TEST(Tls, SendsAClientCertificateWhenAsked) {
         {"an encrypted key",
          {"--cert", sCertificate, "--key", sLocked},
          kExitTlsFailed,
-         "the key in " + sLocked + " is encrypted, and kelvaro asks for no passphrase"},
+         "the key in " + sLocked +
+             " is encrypted, and kelvaro asks for no passphrase: give it without one ((umask "
+             "077; openssl pkey -in " +
+             sLocked + " -out key.pem))"},
+        {"a key other users can read",
+         {"--cert", sCertificate, "--key", sOpenKey},
+         kExitReply,
+         "kelvaro: the key in " + sOpenKey + " can be read by other users: chmod 600 " + sOpenKey +
+             " keeps it yours\n"},
+        {"a file far too large",
+         {"--cert", sHuge},
+         kExitTlsFailed,
+         sHuge + ": it is over 16 MiB, far more than any certificate chain with its key"},
         {"another's key",
          {"--cert", sCertificate, "--key", sOtherKey},
          kExitTlsFailed,

@@ -108,6 +108,8 @@ inline std::string WriteKeyPem(const Identity& identity, const std::string& sNam
                                   const_cast<char*>(sPassphrase.c_str()));
     }
     std::fclose(file);
+    // A key is its owner's alone, as ssh-keygen and openssl genpkey under umask 077 leave it.
+    chmod(sPath.c_str(), 0600);
     return sPath;
 }
 
