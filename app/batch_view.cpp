@@ -18,7 +18,7 @@ BatchView::BatchView(ReplyOutput* output, bool bVerbose, std::string sHost, int 
       sWhere_(words::Where(sHost_, iPort_)) {}
 
 void WriteLine(std::string_view sLine) {
-    const std::string sSafe = WithControlCharactersEscaped(sLine);
+    const std::string sSafe = WithUnprintableEscaped(sLine);
     std::fprintf(stderr, "kelvaro: %s\n", sSafe.c_str());
 }
 

@@ -104,7 +104,7 @@ void ApplyFlag(std::string_view sFlag, BatchRequest& request, Flags& flags) {
 
 UsageError NotAServerName(std::string_view sOption, std::string_view sName) {
     return UsageError{"kelvaro: " + std::string(sOption) + " " +
-                      WithControlCharactersEscaped(sName) +
+                      WithUnprintableEscaped(sName) +
                       ": cannot be sent as the server's name (SNI); " + kServerNameRule};
 }
 
@@ -155,7 +155,7 @@ std::optional<UsageError> ApplyTextFlags(const Flags& flags, BatchRequest& reque
     EscapedBytes read = ReadEscapes(request.sText);
     if (auto* refused = std::get_if<EscapeRefused>(&read)) {
         return UsageError{
-            "kelvaro: -s: " + WithControlCharactersEscaped(UTF8_Encode(refused->sEscape)) + " at " +
+            "kelvaro: -s: " + WithUnprintableEscaped(UTF8_Encode(refused->sEscape)) + " at " +
             std::to_string(refused->iPosition) + ": " + refused->sRule};
     }
     request.bytes = std::move(std::get<std::string>(read));
@@ -165,7 +165,7 @@ std::optional<UsageError> ApplyTextFlags(const Flags& flags, BatchRequest& reque
 
 UsageError NotAValue(std::string_view sOption, std::string_view sValue) {
     return UsageError{"kelvaro: " + std::string(sOption) + " " +
-                      WithControlCharactersEscaped(sValue) + ": give " +
+                      WithUnprintableEscaped(sValue) + ": give " +
                       std::string(FindValueOption(sOption)->sValue)};
 }
 
@@ -190,9 +190,9 @@ std::optional<std::pair<std::string_view, std::string_view>> HostAndPort(std::st
 std::optional<UsageError> PortInTheHost(std::string_view sValue) {
     const auto hostAndPort = HostAndPort(sValue);
     if (!hostAndPort) return std::nullopt;
-    return UsageError{"kelvaro: -H " + WithControlCharactersEscaped(sValue) +
+    return UsageError{"kelvaro: -H " + WithUnprintableEscaped(sValue) +
                       ": the port goes in -p: -H " +
-                      WithControlCharactersEscaped(hostAndPort->first) + " -p " +
+                      WithUnprintableEscaped(hostAndPort->first) + " -p " +
                       std::string(hostAndPort->second)};
 }
 
@@ -223,7 +223,7 @@ std::optional<UsageError> ApplyOption(std::string_view sOption, std::string_view
         // SNI carries a name, never an address, and a text that is no name would be sent as one.
         if (sOption == "-n" &&
             ReadHostText(sValue, HostTextMode::kWindow).kind != HostText::kName) {
-            return UsageError{"kelvaro: -n " + WithControlCharactersEscaped(sValue) +
+            return UsageError{"kelvaro: -n " + WithUnprintableEscaped(sValue) +
                               ": give a host name; an address is checked without -n"};
         }
         if (sOption == "-n" && !ServerName(sValue)) return NotAServerName("-n", sValue);
@@ -275,7 +275,7 @@ std::optional<std::uint64_t> Thousandths(std::string_view sNumber) {
 
 // A word quoted as the user gave it, so that an empty word or one with spaces can be seen.
 std::string Quoted(std::string_view sWord) {
-    std::string sQuoted = WithControlCharactersEscaped(sWord);
+    std::string sQuoted = WithUnprintableEscaped(sWord);
     sQuoted.insert(sQuoted.begin(), '"');
     return sQuoted += '"';
 }
@@ -285,7 +285,7 @@ std::optional<UsageError> HostAndPortAsWords(const Words& words) {
     if (words.size() < 2 || words[0].starts_with('-') || !ParsePortNumber(UTF8_Decode(words[1]))) {
         return std::nullopt;
     }
-    const std::string sHost = WithControlCharactersEscaped(words[0]);
+    const std::string sHost = WithUnprintableEscaped(words[0]);
     const bool bAddress = ReadHostText(words[0], HostTextMode::kBatch).kind == HostText::kAddress;
     return UsageError{"kelvaro: " + sHost + " " + std::string(words[1]) +
                       ": kelvaro takes the host by -h (an address) or -H (a name), and the port "
@@ -310,7 +310,7 @@ UsageError StrayWord(const Words& words, std::size_t i, const std::string& sAfte
                           " is one word: give the option and its value as two"};
     }
     if (sWord.size() > 1 && sWord.front() == '-') {
-        return UsageError{"kelvaro: " + WithControlCharactersEscaped(sWord) + " is not an option"};
+        return UsageError{"kelvaro: " + WithUnprintableEscaped(sWord) + " is not an option"};
     }
     const std::string sWhere = sAfter.empty() ? "" : " after " + sAfter;
     return UsageError{"kelvaro: " + Quoted(sWord) + sWhere +
@@ -374,7 +374,7 @@ CommandLine ParseCommandLine(const Words& words) {
             continue;
         }
         if (auto error = ApplyOption(sWord, words[++i], request, flags)) return std::move(*error);
-        sLastOption = std::string(sWord) + " " + WithControlCharactersEscaped(words[i]);
+        sLastOption = std::string(sWord) + " " + WithUnprintableEscaped(words[i]);
     }
     if (auto error = ApplyTextFlags(flags, request)) return std::move(*error);
     return request;

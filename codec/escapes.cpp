@@ -104,7 +104,7 @@ std::u16string WriteEscapes(std::u16string_view sText) {
         if (named != std::end(kNamedEscapes)) {
             written += u'\\';
             written += named->first;
-        } else if (IsControlCharacter(c)) {
+        } else if (IsUnprintable(c)) {
             written += ControlCharacterEscape(c, i + 1 < sText.size() ? sText[i + 1] : u'\0');
         } else {
             written += c;
@@ -113,24 +113,71 @@ std::u16string WriteEscapes(std::u16string_view sText) {
     return written;
 }
 
-std::u16string ControlCharacterEscape(char16_t c, char16_t next) {
-    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
-    if (c == u'\0' && !IsOctalDigit(next)) return u"\\0";
-    return {u'\\', u'x', kHex[(c >> 4) & 0xF], kHex[c & 0xF]};
+namespace {
+
+constexpr char16_t kHex[] = u"0123456789ABCDEF";
+
+void PutByteEscape(std::u16string& escaped, unsigned char byte) {
+    escaped += u"\\x";
+    escaped += kHex[byte >> 4];
+    escaped += kHex[byte & 0xF];
 }
 
-std::string WithControlCharactersEscaped(std::string_view sUtf8) {
+// The length of the well-formed UTF-8 sequence at the start of bytes, and its code point; 0 when
+// it is none (a stray continuation byte, an overlong form, a surrogate, beyond U+10FFFF, cut
+// short).
+std::size_t WellFormed(std::string_view bytes, char32_t& c) {
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = at(0);
+    if (lead < 0x80) {
+        c = lead;
+        return 1;
+    }
+    const std::size_t iLength = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (iLength == 0 || lead > 0xF4 || bytes.size() < iLength) return 0;
+    c = lead & (0x7F >> iLength);
+    for (std::size_t i = 1; i < iLength; ++i) {
+        if ((at(i) & 0xC0) != 0x80) return 0;
+        c = (c << 6) | (at(i) & 0x3F);
+    }
+    const bool bOverlong = (iLength == 3 && c < 0x800) || (iLength == 4 && c < 0x10000);
+    const bool bSurrogate = c >= 0xD800 && c <= 0xDFFF;
+    return bOverlong || bSurrogate || c > 0x10FFFF ? 0 : iLength;
+}
+
+}  // namespace
+
+std::u16string ControlCharacterEscape(char16_t c, char16_t next) {
+    if (c == u'\0' && !IsOctalDigit(next)) return u"\\0";
+    std::u16string escaped;
+    for (const char byte : UTF8_Encode(std::u16string_view(&c, 1)))
+        PutByteEscape(escaped, static_cast<unsigned char>(byte));
+    return escaped;
+}
+
+std::string WithUnprintableEscaped(std::string_view sUtf8) {
     std::string escaped;
     escaped.reserve(sUtf8.size());
-    for (std::size_t i = 0; i < sUtf8.size(); ++i) {
-        const auto c = static_cast<unsigned char>(sUtf8[i]);
-        if (!IsControlCharacter(c)) {
-            escaped += static_cast<char>(c);
+    for (std::size_t i = 0; i < sUtf8.size();) {
+        char32_t c = 0;
+        const std::size_t iLength = WellFormed(sUtf8.substr(i), c);
+        if (iLength > 0 && !(c < 0x10000 && IsUnprintable(static_cast<char16_t>(c)))) {
+            escaped.append(sUtf8.substr(i, iLength));
+            i += iLength;
             continue;
         }
-        const char16_t next =
-            i + 1 < sUtf8.size() ? static_cast<unsigned char>(sUtf8[i + 1]) : char16_t{0};
-        escaped += UTF8_Encode(ControlCharacterEscape(c, next));
+        std::u16string sEscape;
+        if (iLength == 0) {
+            PutByteEscape(sEscape, static_cast<unsigned char>(sUtf8[i]));
+            i += 1;
+        } else {
+            const char16_t next = i + iLength < sUtf8.size()
+                                      ? static_cast<unsigned char>(sUtf8[i + iLength])
+                                      : char16_t{0};
+            sEscape = ControlCharacterEscape(static_cast<char16_t>(c), next);
+            i += iLength;
+        }
+        escaped += UTF8_Encode(sEscape);
     }
     return escaped;
 }

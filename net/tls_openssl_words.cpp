@@ -1,4 +1,5 @@
 #include "net/tls_openssl_words.h"
+#include "codec/escapes.h"
 
 #include <arpa/inet.h>
 #include <openssl/err.h>
@@ -22,8 +23,8 @@ std::string Date(const ASN1_TIME* time) {
 }
 
 // As RFC 2253 writes a name, its own escaping keeping a comma or a slash inside a value from
-// passing for another attribute; letters beyond ASCII stay UTF-8. Control characters are
-// escaped too, and again where the words are written.
+// passing for another attribute; letters beyond ASCII stay UTF-8. What is unprintable is escaped
+// here, in the name whole, before the name is put into any line.
 std::string NameOf(const X509_NAME* name) {
     BIO* const text = BIO_new(BIO_s_mem());
     if (text == nullptr) throw std::bad_alloc();
@@ -34,7 +35,7 @@ std::string NameOf(const X509_NAME* name) {
     std::string sName(bytes != nullptr ? bytes : "",
                       iLength > 0 ? static_cast<std::size_t>(iLength) : 0);
     BIO_free(text);
-    return sName.empty() ? "an empty name" : sName;
+    return sName.empty() ? "an empty name" : WithUnprintableEscaped(sName);
 }
 
 std::string AddressText(const ASN1_OCTET_STRING* address) {
@@ -48,8 +49,8 @@ std::string AddressText(const ASN1_OCTET_STRING* address) {
 }
 
 std::string StringOf(const ASN1_STRING* text) {
-    return {reinterpret_cast<const char*>(ASN1_STRING_get0_data(text)),
-            static_cast<std::size_t>(ASN1_STRING_length(text))};
+    return WithUnprintableEscaped({reinterpret_cast<const char*>(ASN1_STRING_get0_data(text)),
+                                   static_cast<std::size_t>(ASN1_STRING_length(text))});
 }
 
 // The names and addresses a certificate is for, as its subject's alternative names give them,

@@ -76,10 +76,42 @@ TEST(Escapes, WritesAPasteSoThatItReadsBack) {
                         3),
          u"\\x007\\0"},
         {u"caf\u00E9", u"caf\u00E9"},
+        // A C1 control and a bidirectional override, as their UTF-8 bytes.
+        {u"a\u009Bb\u202Ec", u"a\\xC2\\x9Bb\\xE2\\x80\\xAEc"},
     };
     for (const auto& [pasted, written] : cases) {
         EXPECT_EQ(UTF8_Encode(WriteEscapes(pasted)), UTF8_Encode(written));
         EXPECT_EQ(std::get<std::string>(ReadEscapes(WriteEscapes(pasted))), UTF8_Encode(pasted));
+    }
+}
+
+// What comes from outside is made safe whole: controls C0 and C1, DEL, the characters that
+// reorder text and the bytes that are no well-formed UTF-8 are escaped, everything else stays,
+// and the escapes read back as the bytes that came.
+TEST(Escapes, TextFromOutsideHasNothingUnprintableLeft) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"plain words, caf\xC3\xA9, \xE2\x82\xAC, \xF0\x9F\x98\x80", ""},
+        {"a\nb\rc\td\x1B[2K\x7F", "a\\x0Ab\\x0Dc\\x09d\\x1B[2K\\x7F"},
+        {std::string("\0"
+                     "1\0",
+                     3),
+         "\\x001\\0"},
+        {"x\xC2\x9B"
+         "1A",
+         "x\\xC2\\x9B1A"},  // U+009B, CSI
+        {"x\x9B"
+         "1A",
+         "x\\x9B1A"},                                         // 0x9B alone, CSI on many terminals
+        {"\xE2\x80\xAEmoc.knab", "\\xE2\\x80\\xAEmoc.knab"},  // U+202E
+        {"\xE2\x81\xA6\xE2\x80\x8F\xD8\x9C\xE2\x80\xA8",
+         "\\xE2\\x81\\xA6\\xE2\\x80\\x8F\\xD8\\x9C\\xE2\\x80\\xA8"},
+        {"\xC0\x80 \xED\xA0\x80 \xF4\x90\x80\x80 \xE2\x82",
+         "\\xC0\\x80 \\xED\\xA0\\x80 \\xF4\\x90\\x80\\x80 \\xE2\\x82"},
+    };
+    for (const auto& [outside, escaped] : cases) {
+        const std::string sSafe = WithUnprintableEscaped(outside);
+        EXPECT_EQ(sSafe, escaped.empty() ? outside : escaped) << Hex(outside);
+        EXPECT_EQ(std::get<std::string>(ReadEscapes(UTF8_Decode(sSafe))), outside) << Hex(outside);
     }
 }
 

@@ -493,6 +493,30 @@ TEST(Tls, ShowsTheChainWithVTwice) {
     EXPECT_EQ(once.err.find("certificate 1 of"), std::string::npos) << once.err;
 }
 
+// Names from a certificate are escaped whole, before they are put into lines: a line feed in a
+// name never starts a line of its own (no forged fingerprint or check), and C1 controls and
+// bidirectional overrides reach no terminal.
+TEST(Tls, ACertificatesNamesCannotForgeLines) {
+    const Identity leaf = Made().Leaf(
+        {.sCommonName = "\u202emoc.knab",
+         .sAlternativeNames =
+             "DNS:localhost,DNS:evil.example\n  SHA-256 00:11\ncertificate checked,DNS:a\u009b1Ab,"
+             "IP:127.0.0.1"});
+    TlsServer server({.identity = &leaf}, AnswersOnce);
+    const ProgramRun run = Kelvaro(Join(To(server.Port()), {"-t", "-k", "-v", "-v", "-s", "hi"}));
+    EXPECT_EQ(run.status, kExitReply) << run.err;
+    for (const char* sForged :
+         {"\nkelvaro:   SHA-256 00:11", "\nkelvaro: certificate checked", "\u202e", "\u009b"}) {
+        EXPECT_EQ(run.err.find(sForged), std::string::npos) << sForged << " in " << run.err;
+    }
+    EXPECT_NE(run.err.find("subject CN=\\xE2\\x80\\xAEmoc.knab\n"), std::string::npos) << run.err;
+    for (const char* sEscaped :
+         {"names localhost, evil.example\\x0A  SHA-256 00:11\\x0Acertificate checked",
+          "a\\xC2\\x9B1Ab"}) {
+        EXPECT_NE(run.err.find(sEscaped), std::string::npos) << sEscaped << " in " << run.err;
+    }
+}
+
 // Status 9 and one line, for whatever stops TLS before the session is had; 4 stays the TCP
 // connect's.
 TEST(Tls, AServiceWithoutTlsFailsWithItsOwnStatus) {
@@ -842,6 +866,14 @@ TEST(Tls, StartTlsEndsOnARefusalOrBytesBeforeTls) {
          "the service sent 14 bytes with its go-ahead, before TLS: refused, as anyone on the path "
          "could have put them there"},
         {"not smtp", "\x1b[2K+OK\r\n", "", "the service greeted with \"\\x1B[2K+OK\", not 220"},
+        {"terminal commands",
+         "554 x\x9b"
+         "1A\xc2\x9b"
+         "2K\xe2\x80\xaekelvaro: Connected\r\n",
+         "",
+         "the service greeted with \"554 x\\x9B1A\\xC2\\x9B2K\\xE2\\x80\\xAEkelvaro: Connected\", "
+         "not "
+         "220"},
         {"answered before asked", "220 hi\r\n250-x\r\n250 STARTTLS\r\n220 go\r\n", "",
          "the service sent 29 bytes before EHLO localhost was sent: an answer before its question "
          "is refused, as anyone on the path could have put it there"},

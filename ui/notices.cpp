@@ -168,16 +168,28 @@ const Row kNotices[] = {
 
 namespace {
 
-// Each line of a notice with its control characters escaped: names from a certificate, OpenSSL's
-// words and a host text come from outside, and a notice is shown, recorded and spoken.
+// Each line of a notice with what is unprintable escaped. The words of outside (a host text, why
+// a connection failed, a certificate's subject) are escaped whole before the notice is made of
+// them, so that a line feed inside one never starts a line of its own; what the person typed, or
+// what TLS agreed (a line a setting, the certificates' names already escaped), keeps its lines.
 QString EscapedLines(const QString& sWords) {
     QStringList lines = sWords.split(QLatin1Char('\n'));
     for (QString& sLine : lines) {
-        if (std::ranges::any_of(sLine, [](QChar c) { return IsControlCharacter(c.unicode()); })) {
-            sLine = QString::fromStdString(WithControlCharactersEscaped(sLine.toStdString()));
+        if (std::ranges::any_of(sLine, [](QChar c) { return IsUnprintable(c.unicode()); })) {
+            sLine = QString::fromStdString(WithUnprintableEscaped(sLine.toStdString()));
         }
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+QString Escaped(const QString& sOutside) {
+    return QString::fromStdString(WithUnprintableEscaped(sOutside.toStdString()));
+}
+
+NoticeFacts WithOutsideWordsEscaped(NoticeFacts facts) {
+    for (QString* sOutside : {&facts.sWhere, &facts.sReason, &facts.sCertificate})
+        *sOutside = Escaped(*sOutside);
+    return facts;
 }
 
 }  // namespace
@@ -185,7 +197,8 @@ QString EscapedLines(const QString& sWords) {
 Notice MakeNotice(NoticeKind kind, const NoticeFacts& facts) {
     for (const Row& row : kNotices) {
         if (row.kind == kind) {
-            return {EscapedLines(row.words(facts)), row.showing, row.recorded, row.spoken};
+            return {EscapedLines(row.words(WithOutsideWordsEscaped(facts))), row.showing,
+                    row.recorded, row.spoken};
         }
     }
     return {};

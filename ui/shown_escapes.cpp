@@ -7,9 +7,11 @@
 namespace {
 
 // 1 for a character the box shows as an escape, 0 for any other: without branches and in 16 bits,
-// so that the compiler tests many characters at a time.
+// so that the compiler tests many characters at a time. Line breaks, the line and paragraph
+// separators among them, break the box's lines as they do any text's.
 char16_t ShownAsEscape(char16_t c) {
-    return static_cast<char16_t>(IsControlCharacter(c) & (c != u'\n') & (c != u'\t'));
+    return static_cast<char16_t>(IsUnprintable(c) & (c != u'\n') & (c != u'\t') & (c != u'\u2028') &
+                                 (c != u'\u2029'));
 }
 
 // Tested in runs with no way out in between: a full transcript in hex, 4.8 million characters,
