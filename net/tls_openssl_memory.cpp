@@ -30,11 +30,19 @@ void* Allocate(size_t iSize, const char*, int) {
     return bytes;
 }
 
+// A realloc that fails leaves the block where it was, to be tried again: GCC cannot tell.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
 void* Reallocate(void* old, size_t iSize, const char*, int) {
     void* bytes = std::realloc(old, iSize);
     if (bytes == nullptr && iSize != 0 && GiveBackTheCushion()) bytes = std::realloc(old, iSize);
     return bytes;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 void Free(void* bytes, const char*, int) {
     std::free(bytes);
