@@ -1,7 +1,6 @@
 #include "app/input_pump.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,19 +64,6 @@ std::optional<std::size_t> InputPump::Total() const {
     // What a shaped input makes of a file is known only once it has all been shaped.
     if (bRegularFile_ && !shape_) return std::max(iRead_, iFileSize_) + sEnd_.size();
     return std::nullopt;
-}
-
-bool InputPump::MoreAtHand() {
-    if (bEnded_ || iError_ != 0) return false;
-    if (bRegularFile_) return iFileSize_ > iRead_;
-    pollfd watched{.fd = fd_, .events = POLLIN, .revents = 0};
-    if (poll(&watched, 1, 0) <= 0) return false;
-    char probe[1];
-    ssize_t got;
-    do {
-        got = read(fd_, probe, sizeof probe);
-    } while (got < 0 && errno == EINTR);
-    return got > 0;
 }
 
 void InputPump::Pump() {

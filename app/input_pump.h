@@ -50,9 +50,6 @@ class InputPump {
     // How many bytes are sent in all, the end included, once that is known: at the end, or from
     // the start for a regular file.
     std::optional<std::size_t> Total() const;
-    // Whether more of the input than has been read can be read now: a terminal's next line, more
-    // of a pipe, the rest of a file. What is read to find out is not handed over.
-    bool MoreAtHand();
     // The errno of a read that failed; 0 while none has.
     int Error() const { return iError_; }
     std::size_t BytesRead() const { return iRead_; }

@@ -22,13 +22,14 @@ ExitStatus RunSession(BatchWaits& waits, BatchView& view, const BatchRequest& re
     input.Pump();
     const Sending sending = waits.UntilSent(&input);
     if (sending == Sending::kInputFailed) return InputUnreadable(input.Error());
-    // The service's close ends the session, as after a QUIT; what was typed after it is said.
+    // The service's close ends the session, as after a QUIT, though the input has not ended:
+    // said, since what was still to be typed or piped goes nowhere.
     if (sending == Sending::kStopped && !view.Failure() && !waits.output.Failed() &&
-        input.MoreAtHand()) {
+        !input.Ended()) {
         WriteLine(
-            "the service closed its sending side, which ended the session: standard input "
-            "after its first " +
-            std::to_string(input.BytesRead()) + " bytes was not sent");
+            "the service closed its sending side before the end of standard input, which "
+            "ended the session (" +
+            std::to_string(input.BytesRead()) + " bytes of it read and sent)");
     }
     return waits.Finish(sending, input.Total(), request.bEndSending, request.replyWait);
 }

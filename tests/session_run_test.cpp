@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <csignal>
 #include <future>
 #include <mutex>
 #include <regex>
@@ -108,7 +107,6 @@ TEST(BatchRun, ASessionEndsWhenTheServiceCloses) {
     const ProgramRun run = Session(closing, {"-w", "3600"}, terminal.slave);
     EXPECT_EQ(run.status, kExitNoReply) << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "");
 }
 
 // A service that takes the input slowly, but never stops taking it, gets all of it before the
@@ -152,30 +150,22 @@ TEST(SessionRun, AServiceThatTakesNothingIsSaidAsForI) {
         << run.err;
 }
 
-// A service that closes its sending side ends the session, and what was still coming on standard
-// input is said not to have been sent.
-TEST(SessionRun, AServiceThatClosesWhileInputComesSaysWhatWasNotSent) {
-    std::signal(SIGPIPE, SIG_IGN);
-    LocalServer closing([](int client) {
-        shutdown(client, SHUT_WR);
-        ReadUntilClosed(client);
-    });
+// A service that closes its sending side ends the session while standard input is still open,
+// and that is said: what was still to come goes nowhere.
+TEST(SessionRun, AServiceThatClosesBeforeTheInputEndsIsSaid) {
+    LocalServer closing(CloseWithoutReset);
     int input[2];
     ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
-    std::thread writer([&] {
-        const std::string line = std::string(1023, 'y') + "\n";
-        while (write(input[1], line.data(), line.size()) > 0) {
-        }
-        close(input[1]);
-    });
+    WriteAllTo(input[1], "one line\n");
     const ProgramRun run = Session(closing, {}, input[0]);
     close(input[0]);
-    writer.join();
+    close(input[1]);
     closing.Stop();
     EXPECT_EQ(run.status, kExitNoReply);
-    EXPECT_TRUE(
-        run.err.starts_with("kelvaro: the service closed its sending side, which ended the "
-                            "session: standard input after its first "))
+    EXPECT_TRUE(std::regex_match(run.err, std::regex("kelvaro: the service closed its sending side "
+                                                     "before the end of standard input, which "
+                                                     "ended the session \\((0|9) bytes of it read "
+                                                     "and sent\\)\n")))
         << run.err;
 }
 
