@@ -205,8 +205,10 @@ TEST(ModulePlace, AModuleThroughALinkIsCheckedWhereItLeads) {
         << tls.err;
     const ProgramRun window = build.RunWindow();
     EXPECT_EQ(window.status, kExitNoWindow) << window.out << window.err;
-    EXPECT_EQ(window.err, "kelvaro: cannot load the window: " + open.string() +
-                              ": refused: it is writable by other users\n");
+    if (KELVARO_HAS_WINDOW) {
+        EXPECT_EQ(window.err, "kelvaro: cannot load the window: " + open.string() +
+                                  ": refused: it is writable by other users\n");
+    }
 }
 
 // Another user who swaps a planted module in and out of the folder a link leads to, while run
