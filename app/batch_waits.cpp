@@ -68,10 +68,11 @@ Sending BatchWaits::UntilSent(InputPump* input) {
     std::size_t iSeenBlocks = view.Blocks();
     std::size_t iSeenRead = input != nullptr ? input->BytesRead() : 0;
     // The system's buffer may be large enough to take nothing more for the whole wait while the
-    // service reads on: what it holds shrinking is the service taking the text too.
-    std::size_t iSeenInTheSystem = connection.BytesInTheSystem();
+    // service reads on: what it holds shrinking is the service taking the text too. Asked only
+    // while bytes wait to be taken, so that a short text costs no call more.
+    std::size_t iSeenInTheSystem = 0;
     const auto restart = [&] {
-        iSeenInTheSystem = connection.BytesInTheSystem();
+        iSeenInTheSystem = connection.BytesWaiting() > 0 ? connection.BytesInTheSystem() : 0;
         RestartTheTimer();
     };
     restart();
