@@ -45,6 +45,8 @@ class BatchView final : public ConnectionView {
         plainTaker_ = std::move(take);
     }
 
+    // Batch mode writes what comes as bytes, and quotes none of it as text.
+    bool ShowsText() const override { return false; }
     void ConnectionOpened() override;
     void ConnectionMade(const TlsStream* secured) override;
     void BlockReceived(std::string_view bytes, std::u16string_view sText) override;

@@ -3,7 +3,7 @@
 # socat (and against the build BASELINE names, when it is set), the TLS round trip against
 # openssl s_client, socat and ncat, peak RSS and the CPU of a time-out run, the codec against
 # Qt's converters, the time to the window on screen against a bare Qt window, the window under a 256 MiB
-# flood, -I with input that has no line end against -i, and a soak of 10,000 batch runs and 10,000 window cycles. Installs what it needs from
+# flood, -I with input that has no line end against -i, a 200 MB stream against nc, and a soak of 10,000 batch runs and 10,000 window cycles. Installs what it needs from
 # Debian's packages and builds first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,6 +20,8 @@ echo
 bench/batch.sh 2>/dev/null | grep -v -i warning | grep -v '^ *$'
 echo
 bench/session_line.sh
+echo
+bench/stream.sh
 echo
 build/bench/codec_bench --benchmark_min_time=0.3 --benchmark_repetitions=7 \
     --benchmark_enable_random_interleaving=true \

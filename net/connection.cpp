@@ -7,6 +7,7 @@ namespace {
 // Batch mode has no view: every report goes nowhere.
 class NoView final : public ConnectionView {
   public:
+    bool ShowsText() const override { return false; }
     void ConnectionOpened() override {}
     void ConnectionMade(const TlsStream*) override {}
     void BlockReceived(std::string_view, std::u16string_view) override {}
@@ -58,7 +59,7 @@ void Connection::sock_Connect() {
 void Connection::sock_DataArrival(std::size_t) {
     runState.bReplyReceived = true;
     const std::string bytes = sock.GetData();
-    view_->BlockReceived(bytes, replyDecoder_.Decode(bytes));
+    view_->BlockReceived(bytes, view_->ShowsText() ? replyDecoder_.Decode(bytes) : u"");
 }
 
 void Connection::sock_Close() {

@@ -15,9 +15,13 @@ class ConnectionView {
     // secured is the connection's TLS session, once its handshake and check are done; null for a
     // connection without TLS.
     virtual void ConnectionMade(const TlsStream* secured) = 0;
-    // A received block: its bytes as they came off the socket, and its text decoded from UTF-8
-    // (a character split between two blocks shows whole with the second). Line ends are left
-    // as they came: how they show is the view's own business.
+    // Whether the view shows or speaks what comes as text: batch mode writes bytes as they came
+    // or nothing, and a text decoded for nobody would cost most of a binary stream's time.
+    virtual bool ShowsText() const { return true; }
+    // A received block: its bytes as they came off the socket, and, when the view shows text,
+    // its text decoded from UTF-8 (a character split between two blocks shows whole with the
+    // second; empty otherwise). Line ends are left as they came: how they show is the view's own
+    // business.
     virtual void BlockReceived(std::string_view bytes, std::u16string_view sText) = 0;
     // The connection ended in the middle of a character: its first bytes, reported with the last
     // block but held back from its text, end that text as sText (U+FFFD). Just before
