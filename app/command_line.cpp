@@ -103,8 +103,7 @@ void ApplyFlag(std::string_view sFlag, BatchRequest& request, Flags& flags) {
 }
 
 UsageError NotAServerName(std::string_view sOption, std::string_view sName) {
-    return UsageError{"kelvaro: " + std::string(sOption) + " " +
-                      WithUnprintableEscaped(sName) +
+    return UsageError{"kelvaro: " + std::string(sOption) + " " + WithUnprintableEscaped(sName) +
                       ": cannot be sent as the server's name (SNI); " + kServerNameRule};
 }
 
@@ -154,9 +153,8 @@ std::optional<UsageError> ApplyTextFlags(const Flags& flags, BatchRequest& reque
     if (!flags.bEscapes) return std::nullopt;
     EscapedBytes read = ReadEscapes(request.sText);
     if (auto* refused = std::get_if<EscapeRefused>(&read)) {
-        return UsageError{
-            "kelvaro: -s: " + WithUnprintableEscaped(UTF8_Encode(refused->sEscape)) + " at " +
-            std::to_string(refused->iPosition) + ": " + refused->sRule};
+        return UsageError{"kelvaro: -s: " + WithUnprintableEscaped(UTF8_Encode(refused->sEscape)) +
+                          " at " + std::to_string(refused->iPosition) + ": " + refused->sRule};
     }
     request.bytes = std::move(std::get<std::string>(read));
     request.sText = std::u16string();
@@ -164,9 +162,8 @@ std::optional<UsageError> ApplyTextFlags(const Flags& flags, BatchRequest& reque
 }
 
 UsageError NotAValue(std::string_view sOption, std::string_view sValue) {
-    return UsageError{"kelvaro: " + std::string(sOption) + " " +
-                      WithUnprintableEscaped(sValue) + ": give " +
-                      std::string(FindValueOption(sOption)->sValue)};
+    return UsageError{"kelvaro: " + std::string(sOption) + " " + WithUnprintableEscaped(sValue) +
+                      ": give " + std::string(FindValueOption(sOption)->sValue)};
 }
 
 // "host:port", "[v6]:port" or "n.n.n.n:port", as other tools take them: the host and the port.
@@ -191,9 +188,8 @@ std::optional<UsageError> PortInTheHost(std::string_view sValue) {
     const auto hostAndPort = HostAndPort(sValue);
     if (!hostAndPort) return std::nullopt;
     return UsageError{"kelvaro: -H " + WithUnprintableEscaped(sValue) +
-                      ": the port goes in -p: -H " +
-                      WithUnprintableEscaped(hostAndPort->first) + " -p " +
-                      std::string(hostAndPort->second)};
+                      ": the port goes in -p: -H " + WithUnprintableEscaped(hostAndPort->first) +
+                      " -p " + std::string(hostAndPort->second)};
 }
 
 // Applies one option to the request; a usage error when its value is not acceptable.

@@ -7,12 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
 BYTES=${BYTES:-400000000}
-work=$(mktemp -d)
-trap 'kill -9 $server 2>/dev/null; rm -rf "$work"' EXIT
-"$BUILD/bench/echo_server" >"$work/port" &
-server=$!
-while [ ! -s "$work/port" ]; do sleep 0.05; done
-port=$(cat "$work/port")
+source bench/echo_service.sh
 
 measure() {
     head -c "$BYTES" /dev/zero | tr '\0' x |

@@ -8,12 +8,7 @@ cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
 BYTES=${BYTES:-200000000}
 RUNS=${RUNS:-5}
-work=$(mktemp -d)
-trap 'kill -9 $server 2>/dev/null; rm -rf "$work"' EXIT
-"$BUILD/bench/echo_server" >"$work/port" &
-server=$!
-while [ ! -s "$work/port" ]; do sleep 0.05; done
-port=$(cat "$work/port")
+source bench/echo_service.sh
 head -c "$BYTES" /dev/urandom >"$work/random"
 base64 -w 76 "$work/random" >"$work/text"
 truncate -s "$BYTES" "$work/text"
