@@ -136,7 +136,7 @@ namespace {
 
 // What the loader says of /proc/self/fd/N is said of the module's own path.
 std::string Named(std::string sWhy, const std::string& sLoaded, const std::string& sPath) {
-    for (std::size_t at; (at = sWhy.find(sLoaded)) != std::string::npos;)
+    for (std::size_t at = 0; (at = sWhy.find(sLoaded, at)) != std::string::npos; at += sPath.size())
         sWhy.replace(at, sLoaded.size(), sPath);
     return sWhy;
 }
