@@ -1,10 +1,12 @@
 #include "app/command_line.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
-#include <ranges>
+#include <optional>
 #include <utility>
 
+#include "app/option_table.h"
 #include "codec/escapes.h"
 #include "codec/utf8.h"
 #include "net/host_text.h"
@@ -13,47 +15,6 @@
 namespace {
 
 using Words = std::vector<std::string_view>;
-
-// An option that takes the word after it, and what that word is, as a usage error asks for it.
-struct ValueOption {
-    std::string_view sName;
-    std::string_view sValue;
-};
-constexpr ValueOption kValueOptions[] = {
-    {"-h", "an address such as 127.0.0.1"},
-    {"-H", "a host name or address"},
-    {"-c", "Y or N"},
-    {"-p", "a port from 1 to 65535"},
-    {"-s", "the text to send"},
-    {"-S", "the text to send"},
-    {"-w", "a time such as 200ms or 2.5 (seconds)"},
-    {"-n", "the server's name"},
-    {"-f", "a file of trusted certificates"},
-    {"--starttls", "a protocol: smtp, lmtp, imap, pop3, ftp, nntp, sieve or postgres"},
-    {"--cert", "a PEM file with the client certificate, its chain and its key"},
-    {"--key", "a PEM file with the client certificate's key"},
-};
-
-// The words are compared as UTF-8: an option is ASCII, and a word that is not well-formed UTF-8
-// can never equal one, just as its decoded form could not.
-const ValueOption* FindValueOption(std::string_view sWord) {
-    const auto* found = std::ranges::find(kValueOptions, sWord, &ValueOption::sName);
-    return found == std::ranges::end(kValueOptions) ? nullptr : found;
-}
-
-bool IsValueOption(std::string_view sWord) {
-    return FindValueOption(sWord) != nullptr;
-}
-
-// Options that stand alone, without a value word.
-bool IsFlag(std::string_view sWord) {
-    return sWord == "-o" || sWord == "-a" || sWord == "-e" || sWord == "-i" || sWord == "-I" ||
-           sWord == "-N" || sWord == "-v" || sWord == "-t" || sWord == "-k";
-}
-
-bool IsOption(std::string_view sWord) {
-    return IsValueOption(sWord) || IsFlag(sWord);
-}
 
 // The text of "-s": its value word and the words after it up to the next option, one space
 // between each, except that a word after an empty text becomes the text itself. Built in one
@@ -73,39 +34,21 @@ std::size_t ReadText(const Words& words, std::size_t iValue, std::u16string& sTe
     return iEnd - 1;
 }
 
-struct Flags {
-    bool bEscapes = false;
-    bool bText = false;
-    bool bAddress = false;    // -h
-    bool bHost = false;       // -H
-    bool bTlsDetail = false;  // -n, -k, -f, --cert or --key
+// Which rows of the table the words gave, however often and in whichever spelling.
+// The value kept is the last one given, as a later option replaces an earlier one.
+class GivenOptions {
+  public:
+    void Add(const OptionRow& row, std::string_view sValue) { given_[Index(row)] = sValue; }
+    bool Has(std::string_view sWord) const { return Has(*FindOption(sWord)); }
+    bool Has(const OptionRow& row) const { return given_[Index(row)].has_value(); }
+    std::string_view Value(const OptionRow& row) const { return *given_[Index(row)]; }
+
+  private:
+    static std::size_t Index(const OptionRow& row) {
+        return static_cast<std::size_t>(&row - OptionTable().data());
+    }
+    std::array<std::optional<std::string_view>, 32> given_;
 };
-
-void ApplyFlag(std::string_view sFlag, BatchRequest& request, Flags& flags) {
-    if (sFlag == "-o") request.bPrintReply = true;
-    if (sFlag == "-a") request.bReadAll = true;
-    if (sFlag == "-e") flags.bEscapes = true;
-    if (sFlag == "-i") request.bStandardInput = true;
-    if (sFlag == "-I") {
-        request.bSession = true;
-        request.bPrintReply = true;
-    }
-    if (sFlag == "-N") request.bEndSending = true;
-    if (sFlag == "-v") {
-        request.bShowChain = request.bVerbose;
-        request.bVerbose = true;
-    }
-    if (sFlag == "-t") request.tls.bUse = true;
-    if (sFlag == "-k") {
-        request.tls.bCheck = false;
-        flags.bTlsDetail = true;
-    }
-}
-
-UsageError NotAServerName(std::string_view sOption, std::string_view sName) {
-    return UsageError{"kelvaro: " + std::string(sOption) + " " + WithUnprintableEscaped(sName) +
-                      ": cannot be sent as the server's name (SNI); " + kServerNameRule};
-}
 
 // The name TLS sends and checks: -n's, or else -H's when it is a name.
 std::optional<UsageError> CheckServerName(const BatchRequest& request) {
@@ -114,134 +57,32 @@ std::optional<UsageError> CheckServerName(const BatchRequest& request) {
     return NotAServerName("-H", request.host.sHost);
 }
 
-// What the flags ask of the text once every word has been read.
-std::optional<UsageError> ApplyTextFlags(const Flags& flags, BatchRequest& request) {
-    if (flags.bAddress && flags.bHost) {
-        return UsageError{"kelvaro: -h and -H: give the host by one of them, not both"};
+// Options given together that cannot be, then options given without what they need, as the
+// rows say, the first row's first.
+std::optional<UsageError> CheckCombinations(const GivenOptions& given,
+                                            const BatchRequest& request) {
+    for (const OptionRow& row : OptionTable()) {
+        if (!given.Has(row)) continue;
+        for (const OptionRow::NotWith& other : row.notWith) {
+            if (!given.Has(other.sOther)) continue;
+            return UsageError{"kelvaro: " + std::string(row.sWord) + " and " +
+                              std::string(other.sOther) + ": " + std::string(other.sWhy)};
+        }
     }
     if (auto error = CheckServerName(request)) return error;
-    if (flags.bTlsDetail && !request.tls.bUse) {
-        return UsageError{"kelvaro: -n, -k, -f, --cert and --key say how TLS is used: give -t too"};
-    }
-    if (!request.tls.sKeyFile.empty() && request.tls.sCertificateFile.empty()) {
-        return UsageError{"kelvaro: --key is the key of --cert's certificate: give --cert too"};
-    }
-    if (request.startTls != nullptr && !request.tls.bUse) {
-        return UsageError{"kelvaro: --starttls " + std::string(request.startTls->sName) +
-                          " opens the way to TLS: give -t too"};
-    }
-    if (request.bSession && flags.bText) {
-        return UsageError{
-            "kelvaro: -I and -s: the session sends what is typed, a line at a time; "
-            "-s sends a text"};
-    }
-    if (request.bSession && request.bStandardInput) {
-        return UsageError{
-            "kelvaro: -I and -i: give one of them: -I sends a line at a time, -i "
-            "sends standard input as it is"};
-    }
-    if (request.bSession) {
-        request.bEscapesPerLine = flags.bEscapes;
-        return std::nullopt;
-    }
-    if (request.bStandardInput && flags.bText) {
-        return UsageError{"kelvaro: -i and -s: give the bytes to send by one of them, not both"};
-    }
-    if (request.bStandardInput && flags.bEscapes) {
-        return UsageError{"kelvaro: -i and -e: standard input is sent as it is; -e reads -s"};
-    }
-    if (!flags.bEscapes) return std::nullopt;
-    EscapedBytes read = ReadEscapes(request.sText);
-    if (auto* refused = std::get_if<EscapeRefused>(&read)) {
-        return UsageError{"kelvaro: -s: " + WithUnprintableEscaped(UTF8_Encode(refused->sEscape)) +
-                          " at " + std::to_string(refused->iPosition) + ": " + refused->sRule};
-    }
-    request.bytes = std::move(std::get<std::string>(read));
-    request.sText = std::u16string();
-    return std::nullopt;
-}
-
-UsageError NotAValue(std::string_view sOption, std::string_view sValue) {
-    return UsageError{"kelvaro: " + std::string(sOption) + " " + WithUnprintableEscaped(sValue) +
-                      ": give " + std::string(FindValueOption(sOption)->sValue)};
-}
-
-// "host:port", "[v6]:port" or "n.n.n.n:port", as other tools take them: the host and the port.
-// An IPv6 address without brackets has more than one colon and is never read so.
-std::optional<std::pair<std::string_view, std::string_view>> HostAndPort(std::string_view sText) {
-    const std::size_t iColon = sText.rfind(':');
-    if (iColon == std::string_view::npos || iColon == 0) return std::nullopt;
-    std::string_view sHost = sText.substr(0, iColon);
-    const std::string_view sPort = sText.substr(iColon + 1);
-    if (!ParsePortNumber(UTF8_Decode(sPort))) return std::nullopt;
-    if (sHost.size() > 2 && sHost.front() == '[' && sHost.back() == ']') {
-        sHost = sHost.substr(1, sHost.size() - 2);
-    } else if (sHost.find(':') != std::string_view::npos) {
-        return std::nullopt;
-    }
-    return std::pair{sHost, sPort};
-}
-
-// A port written into -H's host would be looked up as part of a name, and fail as one. (-h's
-// word is checked as an address when the run starts, as every other word that is not one.)
-std::optional<UsageError> PortInTheHost(std::string_view sValue) {
-    const auto hostAndPort = HostAndPort(sValue);
-    if (!hostAndPort) return std::nullopt;
-    return UsageError{"kelvaro: -H " + WithUnprintableEscaped(sValue) +
-                      ": the port goes in -p: -H " + WithUnprintableEscaped(hostAndPort->first) +
-                      " -p " + std::string(hostAndPort->second)};
-}
-
-// Applies one option to the request; a usage error when its value is not acceptable.
-std::optional<UsageError> ApplyOption(std::string_view sOption, std::string_view sValue,
-                                      BatchRequest& request, Flags& flags) {
-    if (sOption == "-w") {
-        const auto wait = ParseReplyWait(sValue);
-        if (!wait) return NotAValue(sOption, sValue);
-        request.replyWait = *wait;
-    } else if (sOption == "-h" || sOption == "-H") {
-        if (sOption == "-H") {
-            if (auto error = PortInTheHost(sValue)) return error;
+    for (const OptionRow& row : OptionTable()) {
+        if (!given.Has(row)) continue;
+        for (const OptionRow::Needs& needed : row.needs) {
+            if (given.Has(needed.sOther)) continue;
+            const std::string sNamed =
+                needed.bNamesItsValue
+                    ? std::string(row.sWord) + " " + WithUnprintableEscaped(given.Value(row))
+                    : std::string();
+            return UsageError{"kelvaro: " + sNamed + std::string(needed.sWhy)};
         }
-        request.sHost = UTF8_Decode(sValue);
-        (sOption == "-H" ? flags.bHost : flags.bAddress) = true;
-        request.bAnyHost = flags.bHost;
-        request.host =
-            ReadHostText(sValue, request.bAnyHost ? HostTextMode::kWindow : HostTextMode::kBatch);
-    } else if (sOption == "--cert" || sOption == "--key") {
-        (sOption == "--cert" ? request.tls.sCertificateFile : request.tls.sKeyFile) =
-            std::string(sValue);
-        flags.bTlsDetail = true;
-    } else if (sOption == "--starttls") {
-        request.startTls = FindStartTlsProtocol(sValue);
-        if (request.startTls == nullptr) return NotAValue(sOption, sValue);
-    } else if (sOption == "-n" || sOption == "-f") {
-        // SNI carries a name, never an address, and a text that is no name would be sent as one.
-        if (sOption == "-n" &&
-            ReadHostText(sValue, HostTextMode::kWindow).kind != HostText::kName) {
-            return UsageError{"kelvaro: -n " + WithUnprintableEscaped(sValue) +
-                              ": give a host name; an address is checked without -n"};
-        }
-        if (sOption == "-n" && !ServerName(sValue)) return NotAServerName("-n", sValue);
-        (sOption == "-n" ? request.tls.sName : request.tls.sTrustFile) = std::string(sValue);
-        flags.bTlsDetail = true;
-    } else if (sOption == "-c") {
-        // An option there was meant as one: taken as the value, it would be dropped unseen.
-        if (IsOption(sValue)) {
-            return UsageError{"kelvaro: -c " + std::string(sValue) + ": -c takes Y or N, and " +
-                              std::string(sValue) + " is an option"};
-        }
-        // Only "n" or "N" switches CR LF off; nothing switches it back on.
-        if (sValue == "n" || sValue == "N") request.bAppendCrLf = false;
-    } else {
-        const auto iPort = ParsePortNumber(UTF8_Decode(sValue));
-        if (!iPort) return NotAValue(sOption, sValue);
-        request.iPort = *iPort;
-        request.bPortGiven = true;
     }
     return std::nullopt;
 }
-
 // The digits of a decimal number, with at most one point: its value in thousandths, if it has no
 // more than three decimals past the point (more would be under a microsecond of a second's
 // worth), rounded up. Leading zeros do not count towards the seven digits a whole part may have.
@@ -297,7 +138,7 @@ UsageError StrayWord(const Words& words, std::size_t i, const std::string& sAfte
     if (i == 0) {
         if (auto error = HostAndPortAsWords(words)) return std::move(*error);
     }
-    if (sWord == "--help" || sWord == "--version") {
+    if (const OptionRow* row = FindOption(sWord); row != nullptr) {
         return UsageError{"kelvaro: " + std::string(sWord) + " is given alone"};
     }
     const std::size_t iSpace = sWord.find(' ');
@@ -316,7 +157,25 @@ UsageError StrayWord(const Words& words, std::size_t i, const std::string& sAfte
 // An option that ends the command line without its value.
 UsageError NoValue(std::string_view sOption) {
     return UsageError{"kelvaro: " + std::string(sOption) + " is the last word: give " +
-                      std::string(FindValueOption(sOption)->sValue) + " after it"};
+                      std::string(FindOption(sOption)->sValueRule) + " after it"};
+}
+
+// What -e asks of the text once every word has been read: a session reads each line through its
+// escapes, a text is read through them here.
+std::optional<UsageError> ApplyEscapes(const GivenOptions& given, BatchRequest& request) {
+    if (request.bSession) {
+        request.bEscapesPerLine = given.Has("-e");
+        return std::nullopt;
+    }
+    if (!given.Has("-e")) return std::nullopt;
+    EscapedBytes read = ReadEscapes(request.sText);
+    if (auto* refused = std::get_if<EscapeRefused>(&read)) {
+        return UsageError{"kelvaro: -s: " + WithUnprintableEscaped(UTF8_Encode(refused->sEscape)) +
+                          " at " + std::to_string(refused->iPosition) + ": " + refused->sRule};
+    }
+    request.bytes = std::move(std::get<std::string>(read));
+    request.sText = std::u16string();
+    return std::nullopt;
 }
 
 }  // namespace
@@ -351,27 +210,33 @@ CommandLine ParseCommandLine(const Words& words) {
     if (words.size() < 2) return InteractiveMode{};
 
     BatchRequest request;
-    Flags flags;
+    GivenOptions given;
     std::string sLastOption;  // with its value, to place a stray word after it
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string_view sWord = words[i];
-        if (IsFlag(sWord)) {
-            ApplyFlag(sWord, request, flags);
+        const OptionRow* row = FindOption(sWord);
+        // A word that is not an option is only ever taken as part of the text, which ReadText
+        // has already gathered: here it belongs nowhere.
+        if (row == nullptr || row->kind == OptionRow::kAlone) {
+            return StrayWord(words, i, sLastOption);
+        }
+        if (row->kind == OptionRow::kFlag) {
+            given.Add(*row, {});
+            if (row->apply != nullptr) row->apply(*row, {}, request);
             sLastOption = std::string(sWord);
             continue;
         }
-        // A word that is not an option is only ever taken as part of the text, which ReadText
-        // has already gathered: here it belongs nowhere.
-        if (!IsValueOption(sWord)) return StrayWord(words, i, sLastOption);
         if (i + 1 == words.size()) return NoValue(sWord);
-        if (sWord == "-s" || sWord == "-S") {
+        if (row->kind == OptionRow::kText) {
+            given.Add(*row, words[i + 1]);
             i = ReadText(words, i + 1, request.sText);
-            flags.bText = true;
             continue;
         }
-        if (auto error = ApplyOption(sWord, words[++i], request, flags)) return std::move(*error);
+        given.Add(*row, words[++i]);
+        if (auto error = row->apply(*row, words[i], request)) return std::move(*error);
         sLastOption = std::string(sWord) + " " + WithUnprintableEscaped(words[i]);
     }
-    if (auto error = ApplyTextFlags(flags, request)) return std::move(*error);
+    if (auto error = CheckCombinations(given, request)) return std::move(*error);
+    if (auto error = ApplyEscapes(given, request)) return std::move(*error);
     return request;
 }

@@ -1,43 +1,20 @@
 #include "app/help_text.h"
 
-#include "app/command_line.h"
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
 
-const char* const kHelpText =
+#include "app/option_table.h"
+
+namespace {
+
+constexpr std::string_view kIntroduction =
     "\n"
     "With fewer than two words kelvaro opens its window. With two or more it connects, sends\n"
     "the text once, waits for the first block of the reply or 5 s, and ends:\n"
-    "\n"
-    "  -h ADDRESS  the remote address: four numbers from 0 to 255 joined by dots\n"
-    "  -H HOST     the remote host: a name, an IPv6 address or n.n.n.n (not with -h)\n"
-    "  -p PORT     the remote port, 1 to 65535\n"
-    "  -c Y|N      N (or n): send no CR LF after the text\n"
-    "  -s TEXT     the text to send, with the words after it up to the next option (or -S)\n"
-    "  -e          read the -s text through its escapes: \\\\ \\r \\n \\t \\0 \\xHH\n"
-    "  -i          send standard input as it is read, instead of a text\n"
-    "  -I          a session from the terminal: each line typed goes out as Enter ends it, what\n"
-    "              comes back is written out as it comes; ends when the service closes, or at\n"
-    "              Ctrl+D and the reply wait (status 0 if anything came back, else 1)\n"
-    "  -o          write every byte received to standard output, as it came\n"
-    "  -a          read on until the service closes or the reply wait passes with nothing new\n"
-    "  -w TIME     the reply wait from the moment the text has gone out: 200ms, 2.5 (seconds),\n"
-    "              1m; 5 s if not given\n"
-    "  -N          once the text has gone out, shut down the sending side (end of input)\n"
-    "  -v          a line on standard error for each thing that happens; given twice, with -t,\n"
-    "              the certificates the service sent too: subject, issuer, dates, names,\n"
-    "              SHA-256\n"
-    "  -t          use TLS, the certificate checked against the host (or -n)\n"
-    "  -n NAME     with -t: the name to check the certificate against and to send\n"
-    "  -k          with -t: do not check the certificate (said every time)\n"
-    "  -f FILE     with -t: trust the certificates in this PEM file too\n"
-    "  --cert FILE with -t: send the client certificate in this PEM file, with its chain and\n"
-    "              its key (unless --key), when the service asks for one\n"
-    "  --key FILE  with --cert: the certificate's key, in a PEM file of its own (no passphrase)\n"
-    "  --starttls PROTOCOL\n"
-    "              with -t: connect in plain text, speak the protocol's opening up to its\n"
-    "              go-ahead, then TLS: smtp, lmtp, imap, pop3, ftp, nntp, sieve or postgres\n"
-    "              (-n is the name given to EHLO and LHLO; localhost if not given)\n"
-    "  --help      this text\n"
-    "  --version   the version\n"
+    "\n";
+
+constexpr std::string_view kStatusesAndExamples =
     "\n"
     "Exit status:\n"
     "  0  a reply block arrived\n"
@@ -51,6 +28,51 @@ const char* const kHelpText =
     "  7  standard output could not take the reply, or was closed (-o)\n"
     "  8  standard input could not be read, or was closed (-i, -I)\n"
     "  9  TLS failed: the handshake, the certificate's check, or the service refused it;\n"
-    "     or --starttls's opening: refused, an answer not expected, bytes before TLS\n";
+    "     or --starttls's opening: refused, an answer not expected, bytes before TLS\n"
+    "\n"
+    "Examples:\n"
+    "  kelvaro -h 127.0.0.1 -p 7 -s hello -o\n"
+    "              send hello and CR LF, print the reply (without -o nothing is printed)\n"
+    "  kelvaro -H localhost -p 25 -o -s QUIT\n"
+    "              a host given by name takes -H\n"
+    "  kelvaro -t -f ca.pem -H mail.example.test -p 465 -v -s QUIT\n"
+    "              TLS, the service's certificate checked against the CA in ca.pem too, and\n"
+    "              each step said\n";
+
+// Where the help of every option begins, two spaces in.
+constexpr std::size_t kHelpColumn = 14;
+
+void AppendIndented(std::string& sHelp, std::string_view sLines) {
+    for (std::size_t iStart = 0; iStart < sLines.size();) {
+        const std::size_t iEnd = std::min(sLines.find('\n', iStart), sLines.size());
+        if (iStart > 0) sHelp.append(kHelpColumn, ' ');
+        sHelp.append(sLines.substr(iStart, iEnd - iStart)) += '\n';
+        iStart = iEnd + 1;
+    }
+}
+
+// "  -p PORT     the remote port, 1 to 65535": an option too long for the column has its help on
+// the lines after it.
+void AppendOption(std::string& sHelp, const OptionRow& row) {
+    const std::size_t iLineStart = sHelp.size();
+    sHelp.append("  ").append(row.sWord);
+    if (!row.sValue.empty()) sHelp.append(" ").append(row.sValue);
+    const std::size_t iWidth = sHelp.size() - iLineStart;
+    if (iWidth < kHelpColumn) {
+        sHelp.append(kHelpColumn - iWidth, ' ');
+    } else {
+        sHelp.append("\n").append(kHelpColumn, ' ');
+    }
+    AppendIndented(sHelp, row.sHelp);
+}
+
+}  // namespace
+
+std::string HelpText() {
+    std::string sHelp(kIntroduction);
+    for (const OptionRow& row : OptionTable())
+        AppendOption(sHelp, row);
+    return sHelp.append(kStatusesAndExamples);
+}
 
 const char* const kVersionText = "kelvaro " KELVARO_VERSION "\n";

@@ -46,7 +46,7 @@ int Run(int argc, char** argv, const ClosedStandardDescriptors& closed) {
                 ShowUsageBox(argc, argv);
                 return static_cast<int>(kExitUsage);
             },
-            [](HelpRequest) { return Print(kUsageText, "\n", kHelpText); },
+            [](HelpRequest) { return Print(kUsageText, "\n", HelpText().c_str()); },
             [](VersionRequest) { return Print(kVersionText); },
             [&](BatchRequest&& request) {
                 if (const auto refused = RefuseWithoutNeededDescriptors(request, closed)) {

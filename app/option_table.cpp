@@ -1,0 +1,294 @@
+#include "app/option_table.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "app/command_line.h"
+#include "codec/escapes.h"
+#include "codec/utf8.h"
+#include "net/host_text.h"
+#include "net/port_number.h"
+
+namespace {
+
+using Refusal = std::optional<UsageError>;
+
+Refusal NotAValue(const OptionRow& row, std::string_view sValue) {
+    return UsageError{"kelvaro: " + std::string(row.sWord) + " " + WithUnprintableEscaped(sValue) +
+                      ": give " + std::string(row.sValueRule)};
+}
+
+// "host:port", "[v6]:port" or "n.n.n.n:port", as other tools take them: the host and the port.
+// An IPv6 address without brackets has more than one colon and is never read so.
+std::optional<std::pair<std::string_view, std::string_view>> HostAndPort(std::string_view sText) {
+    const std::size_t iColon = sText.rfind(':');
+    if (iColon == std::string_view::npos || iColon == 0) return std::nullopt;
+    std::string_view sHost = sText.substr(0, iColon);
+    const std::string_view sPort = sText.substr(iColon + 1);
+    if (!ParsePortNumber(UTF8_Decode(sPort))) return std::nullopt;
+    if (sHost.size() > 2 && sHost.front() == '[' && sHost.back() == ']') {
+        sHost = sHost.substr(1, sHost.size() - 2);
+    } else if (sHost.find(':') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return std::pair{sHost, sPort};
+}
+
+void SetHost(std::string_view sValue, bool bAnyHost, BatchRequest& request) {
+    request.sHost = UTF8_Decode(sValue);
+    request.bAnyHost = bAnyHost;
+    request.host = ReadHostText(sValue, bAnyHost ? HostTextMode::kWindow : HostTextMode::kBatch);
+}
+
+// -h's word is checked as an address when the run starts, as every other word that is not one.
+Refusal ApplyAddress(const OptionRow&, std::string_view sValue, BatchRequest& request) {
+    SetHost(sValue, false, request);
+    return std::nullopt;
+}
+
+// A port written into -H's host would be looked up as part of a name, and fail as one.
+Refusal ApplyHost(const OptionRow&, std::string_view sValue, BatchRequest& request) {
+    if (const auto hostAndPort = HostAndPort(sValue)) {
+        return UsageError{
+            "kelvaro: -H " + WithUnprintableEscaped(sValue) + ": the port goes in -p: -H " +
+            WithUnprintableEscaped(hostAndPort->first) + " -p " + std::string(hostAndPort->second)};
+    }
+    SetHost(sValue, true, request);
+    return std::nullopt;
+}
+
+Refusal ApplyPort(const OptionRow& row, std::string_view sValue, BatchRequest& request) {
+    const auto iPort = ParsePortNumber(UTF8_Decode(sValue));
+    if (!iPort) return NotAValue(row, sValue);
+    request.iPort = *iPort;
+    request.bPortGiven = true;
+    return std::nullopt;
+}
+
+Refusal ApplyCrLf(const OptionRow&, std::string_view sValue, BatchRequest& request) {
+    // An option there was meant as one: taken as the value, it would be dropped unseen.
+    if (IsOption(sValue)) {
+        return UsageError{"kelvaro: -c " + std::string(sValue) + ": -c takes Y or N, and " +
+                          std::string(sValue) + " is an option"};
+    }
+    // Only "n" or "N" switches CR LF off; nothing switches it back on.
+    if (sValue == "n" || sValue == "N") request.bAppendCrLf = false;
+    return std::nullopt;
+}
+
+Refusal ApplyReplyWait(const OptionRow& row, std::string_view sValue, BatchRequest& request) {
+    const auto wait = ParseReplyWait(sValue);
+    if (!wait) return NotAValue(row, sValue);
+    request.replyWait = *wait;
+    return std::nullopt;
+}
+
+Refusal ApplyServerName(const OptionRow&, std::string_view sValue, BatchRequest& request) {
+    // SNI carries a name, never an address, and a text that is no name would be sent as one.
+    if (ReadHostText(sValue, HostTextMode::kWindow).kind != HostText::kName) {
+        return UsageError{"kelvaro: -n " + WithUnprintableEscaped(sValue) +
+                          ": give a host name; an address is checked without -n"};
+    }
+    if (!ServerName(sValue)) return NotAServerName("-n", sValue);
+    request.tls.sName = std::string(sValue);
+    return std::nullopt;
+}
+
+Refusal ApplyStartTls(const OptionRow& row, std::string_view sValue, BatchRequest& request) {
+    request.startTls = FindStartTlsProtocol(sValue);
+    if (request.startTls == nullptr) return NotAValue(row, sValue);
+    return std::nullopt;
+}
+
+// An option that only sets what it names, whatever its value.
+template <auto Field>
+Refusal SetTrue(const OptionRow&, std::string_view, BatchRequest& request) {
+    request.*Field = true;
+    return std::nullopt;
+}
+
+template <std::string TlsOptions::*Field>
+Refusal SetTlsFile(const OptionRow&, std::string_view sValue, BatchRequest& request) {
+    request.tls.*Field = std::string(sValue);
+    return std::nullopt;
+}
+
+Refusal ApplySession(const OptionRow&, std::string_view, BatchRequest& request) {
+    request.bSession = true;
+    request.bPrintReply = true;
+    return std::nullopt;
+}
+
+// Once for what happens, twice for the certificates too.
+Refusal ApplyVerbose(const OptionRow&, std::string_view, BatchRequest& request) {
+    request.bShowChain = request.bVerbose;
+    request.bVerbose = true;
+    return std::nullopt;
+}
+
+Refusal ApplyTls(const OptionRow&, std::string_view, BatchRequest& request) {
+    request.tls.bUse = true;
+    return std::nullopt;
+}
+
+Refusal ApplyNoCheck(const OptionRow&, std::string_view, BatchRequest& request) {
+    request.tls.bCheck = false;
+    return std::nullopt;
+}
+
+constexpr OptionRow::NotWith kAddressNotWith[] = {{"-H", "give the host by one of them, not both"}};
+constexpr OptionRow::NotWith kStandardInputNotWith[] = {
+    {"-s", "give the bytes to send by one of them, not both"},
+    {"-e", "standard input is sent as it is; -e reads -s"}};
+constexpr OptionRow::NotWith kSessionNotWith[] = {
+    {"-s", "the session sends what is typed, a line at a time; -s sends a text"},
+    {"-i", "give one of them: -I sends a line at a time, -i sends standard input as it is"}};
+
+constexpr OptionRow::Needs kNeedsTls[] = {
+    {"-t", "-n, -k, -f, --cert and --key say how TLS is used: give -t too"}};
+constexpr OptionRow::Needs kKeyNeeds[] = {
+    kNeedsTls[0], {"--cert", "--key is the key of --cert's certificate: give --cert too"}};
+constexpr OptionRow::Needs kStartTlsNeeds[] = {{"-t", " opens the way to TLS: give -t too", true}};
+
+constexpr OptionRow kRows[] = {
+    {.sWord = "-h",
+     .kind = OptionRow::kValue,
+     .sValue = "ADDRESS",
+     .sValueRule = "an address such as 127.0.0.1",
+     .apply = ApplyAddress,
+     .notWith = kAddressNotWith,
+     .sHelp = "the remote address: four numbers from 0 to 255 joined by dots; anything\n"
+              "else ends the run with status 3 and no word (-v says why): a name takes -H"},
+    {.sWord = "-H",
+     .kind = OptionRow::kValue,
+     .sValue = "HOST",
+     .sValueRule = "a host name or address",
+     .apply = ApplyHost,
+     .completion = OptionRow::kHostNames,
+     .sHelp = "the remote host: a name, an IPv6 address or n.n.n.n (not with -h)"},
+    {.sWord = "-p",
+     .kind = OptionRow::kValue,
+     .sValue = "PORT",
+     .sValueRule = "a port from 1 to 65535",
+     .apply = ApplyPort,
+     .sHelp = "the remote port, 1 to 65535"},
+    {.sWord = "-c",
+     .kind = OptionRow::kValue,
+     .sValue = "Y|N",
+     .sValueRule = "Y or N",
+     .apply = ApplyCrLf,
+     .completion = OptionRow::kWords,
+     .sCompletionWords = "Y N",
+     .sHelp = "N (or n): send no CR LF after the text"},
+    {.sWord = "-s",
+     .sAlias = "-S",
+     .kind = OptionRow::kText,
+     .sValue = "TEXT",
+     .sValueRule = "the text to send",
+     .sHelp = "the text to send, with the words after it up to the next option (or -S)"},
+    {.sWord = "-o",
+     .apply = SetTrue<&BatchRequest::bPrintReply>,
+     .sHelp = "write every byte received to standard output, as it came"},
+    {.sWord = "-a",
+     .apply = SetTrue<&BatchRequest::bReadAll>,
+     .sHelp = "read on until the service closes or the reply wait passes with nothing new"},
+    {.sWord = "-w",
+     .kind = OptionRow::kValue,
+     .sValue = "TIME",
+     .sValueRule = "a time such as 200ms or 2.5 (seconds)",
+     .apply = ApplyReplyWait,
+     .completion = OptionRow::kWords,
+     .sCompletionWords = "200ms 1 5 30 1m",
+     .sHelp = "the reply wait from the moment the text has gone out: 200ms, 2.5 (seconds),\n"
+              "1m; 5 s if not given"},
+    {.sWord = "-e", .sHelp = "read the -s text through its escapes: \\\\ \\r \\n \\t \\0 \\xHH"},
+    {.sWord = "-i",
+     .apply = SetTrue<&BatchRequest::bStandardInput>,
+     .notWith = kStandardInputNotWith,
+     .sHelp = "send standard input as it is read, instead of a text"},
+    {.sWord = "-I",
+     .apply = ApplySession,
+     .notWith = kSessionNotWith,
+     .sHelp = "a session from the terminal: each line typed goes out as Enter ends it, what\n"
+              "comes back is written out as it comes; ends when the service closes, or at\n"
+              "Ctrl+D and the reply wait (status 0 if anything came back, else 1)"},
+    {.sWord = "-N",
+     .apply = SetTrue<&BatchRequest::bEndSending>,
+     .sHelp = "once the text has gone out, shut down the sending side (end of input)"},
+    {.sWord = "-v",
+     .apply = ApplyVerbose,
+     .sHelp = "a line on standard error for each thing that happens; given twice, with -t,\n"
+              "the certificates the service sent too: subject, issuer, dates, names,\n"
+              "SHA-256"},
+    {.sWord = "-t",
+     .apply = ApplyTls,
+     .sHelp = "use TLS, the certificate checked against the host (or -n)"},
+    {.sWord = "-n",
+     .kind = OptionRow::kValue,
+     .sValue = "NAME",
+     .sValueRule = "the server's name",
+     .apply = ApplyServerName,
+     .needs = kNeedsTls,
+     .completion = OptionRow::kHostNames,
+     .sHelp = "with -t: the name to check the certificate against and to send"},
+    {.sWord = "-k",
+     .apply = ApplyNoCheck,
+     .needs = kNeedsTls,
+     .sHelp = "with -t: do not check the certificate (said every time)"},
+    {.sWord = "-f",
+     .kind = OptionRow::kValue,
+     .sValue = "FILE",
+     .sValueRule = "a file of trusted certificates",
+     .apply = SetTlsFile<&TlsOptions::sTrustFile>,
+     .needs = kNeedsTls,
+     .completion = OptionRow::kFileNames,
+     .sHelp = "with -t: trust the certificates in this PEM file too"},
+    {.sWord = "--cert",
+     .kind = OptionRow::kValue,
+     .sValue = "FILE",
+     .sValueRule = "a PEM file with the client certificate, its chain and its key",
+     .apply = SetTlsFile<&TlsOptions::sCertificateFile>,
+     .needs = kNeedsTls,
+     .completion = OptionRow::kFileNames,
+     .sHelp = "with -t: send the client certificate in this PEM file, with its chain and\n"
+              "its key (unless --key), when the service asks for one"},
+    {.sWord = "--key",
+     .kind = OptionRow::kValue,
+     .sValue = "FILE",
+     .sValueRule = "a PEM file with the client certificate's key",
+     .apply = SetTlsFile<&TlsOptions::sKeyFile>,
+     .needs = kKeyNeeds,
+     .completion = OptionRow::kFileNames,
+     .sHelp = "with --cert: the certificate's key, in a PEM file of its own (no passphrase)"},
+    {.sWord = "--starttls",
+     .kind = OptionRow::kValue,
+     .sValue = "PROTOCOL",
+     .sValueRule = "a protocol: smtp, lmtp, imap, pop3, ftp, nntp, sieve or postgres",
+     .apply = ApplyStartTls,
+     .needs = kStartTlsNeeds,
+     .completion = OptionRow::kWords,
+     .sCompletionWords = "smtp lmtp imap pop3 ftp nntp sieve postgres",
+     .sHelp = "with -t: connect in plain text, speak the protocol's opening up to its\n"
+              "go-ahead, then TLS: smtp, lmtp, imap, pop3, ftp, nntp, sieve or postgres\n"
+              "(-n is the name given to EHLO and LHLO; localhost if not given)"},
+    {.sWord = "--help", .kind = OptionRow::kAlone, .sHelp = "this text"},
+    {.sWord = "--version", .kind = OptionRow::kAlone, .sHelp = "the version"},
+};
+
+}  // namespace
+
+std::span<const OptionRow> OptionTable() {
+    return kRows;
+}
+
+UsageError NotAServerName(std::string_view sOption, std::string_view sName) {
+    return UsageError{"kelvaro: " + std::string(sOption) + " " + WithUnprintableEscaped(sName) +
+                      ": cannot be sent as the server's name (SNI); " + kServerNameRule};
+}
+
+const OptionRow* FindOption(std::string_view sWord) {
+    const auto* found =
+        std::ranges::find_if(kRows, [&](const OptionRow& row) { return row.Names(sWord); });
+    return found == std::ranges::end(kRows) ? nullptr : found;
+}
