@@ -179,18 +179,17 @@ void TcpSocket::StartHandshake() {
     state_ = kStateHandshaking;
     timer_ = loop_.AddTimer(kConnectTimeout, [this] {
         timer_ = 0;
-        FailTls("the service did not finish the TLS handshake within " +
-                std::to_string(kConnectTimeout.count() / 1000) + " s");
+        FailTls({.sWords = "the service did not finish the TLS handshake within " +
+                           std::to_string(kConnectTimeout.count() / 1000) + " s"});
     });
-    std::string sWhy;
-    bool bNoMemory = false;
-    tlsStream_ = TlsStream::Start(fd_.Get(), Tls, RemoteHost, sWhy, bNoMemory);
+    TlsFailure failure;
+    tlsStream_ = TlsStream::Start(fd_.Get(), Tls, RemoteHost, failure);
     if (!tlsStream_) {
         CancelTimer();
-        if (bNoMemory) {
+        if (failure.MemoryRanOut()) {
             FailWithError(ENOMEM);
         } else {
-            FailTls(sWhy);
+            FailTls(failure);
         }
         return;
     }
@@ -417,8 +416,9 @@ int TcpSocket::WriteSecured() {
             bWriteWantsRead_ = true;
             return 0;
         }
-        if (tlsStream_->SystemError() != 0) return tlsStream_->SystemError();
-        sPendingTlsFailure_ = tlsStream_->Failure();
+        TlsFailure failure = tlsStream_->Failure();
+        if (failure.iSystemError != 0) return failure.iSystemError;
+        pendingTlsFailure_ = std::move(failure);
         return EPROTO;
     }
     output_.clear();
@@ -459,10 +459,10 @@ void TcpSocket::ReceiveSecured() {
             return;
         case TlsStream::Result::kFailed:
         case TlsStream::Result::kNoMemory:
-            if (tlsStream_->SystemError() != 0) {
-                FailWithError(tlsStream_->SystemError());
+            if (const TlsFailure failure = tlsStream_->Failure(); failure.iSystemError != 0) {
+                FailWithError(failure.iSystemError);
             } else {
-                FailTls(tlsStream_->Failure());
+                FailTls(failure);
             }
             return;
     }
@@ -552,7 +552,7 @@ void TcpSocket::Close() {
     bWriteWantsRead_ = false;
     bCloseNotifyWaits_ = false;
     bSendingEnded_ = false;
-    sPendingTlsFailure_.clear();
+    pendingTlsFailure_.reset();
     bUpgrading_ = false;
     state_ = kStateClosed;
 }
@@ -565,17 +565,17 @@ void TcpSocket::EndSendingOnceSent() {
 }
 
 void TcpSocket::FailWithError(int error) {
-    if (!sPendingTlsFailure_.empty()) {
-        FailTls(sPendingTlsFailure_);
+    if (pendingTlsFailure_) {
+        FailTls(*pendingTlsFailure_);
         return;
     }
     Fail({SocketFailure::kSystemError, pendingError_ != 0 ? pendingError_ : error});
 }
 
-void TcpSocket::FailTls(const std::string& sWhy) {
+void TcpSocket::FailTls(const TlsFailure& failure) {
     Fail({.kind = SocketFailure::kTlsFailed,
-          .sTls = sWhy,
-          .bCertificateRefused = tlsStream_ && tlsStream_->CertificateRefused()});
+          .sTls = failure.sWords,
+          .bCertificateRefused = failure.bCertificateRefused});
 }
 
 void TcpSocket::Fail(SocketFailure failure) {

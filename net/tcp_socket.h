@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -148,7 +149,7 @@ class TcpSocket {
     void ReportWriteFailure();
     void UpdateInterest();
     void FailWithError(int error);
-    void FailTls(const std::string& sWhy);
+    void FailTls(const TlsFailure& failure);
     void Fail(SocketFailure failure);
     void CancelTimer();
 
@@ -188,6 +189,6 @@ class TcpSocket {
     // StartTls has turned an open connection into one being secured: a failure loses it.
     bool bUpgrading_ = false;
     // Why a TLS write failed, when it was TLS and not the system: reported as pendingError_ is.
-    std::string sPendingTlsFailure_;
+    std::optional<TlsFailure> pendingTlsFailure_;
     LingeringClose lingering_{loop_};
 };

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <cerrno>
+
 #include "net/module_stamp.h"
 #include "net/program_module.h"
 
@@ -42,14 +44,14 @@ Loaded Load() {
 
 // Kept once loaded; a load that failed is tried again by the next session, as memory that ran
 // out may be there by then.
-const KelvaroTlsApi* TlsModule(std::string& sWhy, bool& bNoMemory) {
+const KelvaroTlsApi* TlsModule(TlsFailure& failure) {
     static const KelvaroTlsApi* api = nullptr;
     if (api != nullptr) return api;
     const Loaded loaded = Load();
     api = loaded.api;
     if (api == nullptr) {
-        sWhy = "TLS is not available: " + loaded.sWhy;
-        bNoMemory = loaded.bNoMemory;
+        failure = {.sWords = "TLS is not available: " + loaded.sWhy,
+                   .iSystemError = loaded.bNoMemory ? ENOMEM : 0};
     }
     return api;
 }

@@ -33,11 +33,17 @@ std::string Words(Call call) {
     return sWords;
 }
 
+TlsFailure FailureOf(const KelvaroTlsFailure& told) {
+    return {.sWords = told.sWords,
+            .iSystemError = told.iSystemError,
+            .bCertificateRefused = told.bCertificateRefused != 0};
+}
+
 }  // namespace
 
 std::unique_ptr<TlsStream> TlsStream::Start(int fd, const TlsOptions& options, const HostText& host,
-                                            std::string& sWhy, bool& bNoMemory) {
-    const KelvaroTlsApi* const api = TlsModule(sWhy, bNoMemory);
+                                            TlsFailure& failure) {
+    const KelvaroTlsApi* const api = TlsModule(failure);
     if (api == nullptr) return nullptr;
     // A name is checked and sent as SNI; an address is checked against the IP entries only.
     std::string sName = options.sName;
@@ -46,7 +52,8 @@ std::unique_ptr<TlsStream> TlsStream::Start(int fd, const TlsOptions& options, c
     if (!sName.empty()) {
         const std::optional<std::string> sServerName = ServerName(sName);
         if (!sServerName) {
-            sWhy = sName + " cannot be sent as the server's name (SNI): " + kServerNameRule;
+            failure = {.sWords = sName +
+                                 " cannot be sent as the server's name (SNI): " + kServerNameRule};
             return nullptr;
         }
         sName = *sServerName;
@@ -64,12 +71,10 @@ std::unique_ptr<TlsStream> TlsStream::Start(int fd, const TlsOptions& options, c
                                       given(options.sTrustFile),
                                       given(options.sCertificateFile),
                                       given(options.sKeyFile)};
-    char sError[512] = {};
-    int status = KELVARO_TLS_FAILED;
-    KelvaroTls* const session = api->Start(fd, &settings, sError, sizeof sError, &status);
+    KelvaroTlsFailure told{};
+    KelvaroTls* const session = api->Start(fd, &settings, &told);
     if (session == nullptr) {
-        sWhy = sError;
-        bNoMemory = status == KELVARO_TLS_NO_MEMORY;
+        failure = FailureOf(told);
         return nullptr;
     }
     return std::unique_ptr<TlsStream>(new TlsStream(*api, session, options.bCheck));
@@ -119,16 +124,10 @@ TlsStream::Result TlsStream::CloseNotify() {
     return ResultOf(api_.CloseNotify(session_));
 }
 
-std::string TlsStream::Failure() const {
-    return Words([this](char* sOut, std::size_t iSize) { api_.Failure(session_, sOut, iSize); });
-}
-
-bool TlsStream::CertificateRefused() const {
-    return api_.CertificateRefused(session_) != 0;
-}
-
-int TlsStream::SystemError() const {
-    return api_.SystemError(session_);
+TlsFailure TlsStream::Failure() const {
+    KelvaroTlsFailure told{};
+    api_.Failure(session_, &told);
+    return FailureOf(told);
 }
 
 std::string TlsStream::Agreed() const {

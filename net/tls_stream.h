@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -7,7 +8,7 @@
 #include <string_view>
 
 #include "net/host_text.h"
-#include "net/tls_interface.h"
+#include "tls/interface.h"
 
 // What TLS a connection is asked to use.
 struct TlsOptions {
@@ -24,6 +25,17 @@ struct TlsOptions {
     std::string sKeyFile;
 };
 
+// Why TLS failed: to start, in the handshake, or in a session.
+struct TlsFailure {
+    std::string sWords;
+    int iSystemError = 0;  // the errno when the system failed rather than TLS; ENOMEM for memory
+    // The service's certificate did not pass the check, which trusting it (or skipping the
+    // check) would mend.
+    bool bCertificateRefused = false;
+
+    bool MemoryRanOut() const { return iSystemError == ENOMEM; }
+};
+
 // A TLS client session on a connected socket, as the socket drives it through the module.
 class TlsStream {
   public:
@@ -34,13 +46,13 @@ class TlsStream {
         kClosed,                   // the service said it is done sending (close_notify)
         kEndedWithoutCloseNotify,  // the connection ended without saying so
         kFailed,
-        kNoMemory,  // memory ran out: SystemError() is ENOMEM
+        kNoMemory,  // memory ran out
     };
 
-    // A session on fd for a connection to host; null, with why in sWhy, when TLS cannot be had
-    // (bNoMemory when memory ran out).
+    // A session on fd for a connection to host; null, with why in failure, when TLS cannot be
+    // had.
     static std::unique_ptr<TlsStream> Start(int fd, const TlsOptions& options, const HostText& host,
-                                            std::string& sWhy, bool& bNoMemory);
+                                            TlsFailure& failure);
     ~TlsStream();
     TlsStream(const TlsStream&) = delete;
     TlsStream& operator=(const TlsStream&) = delete;
@@ -60,10 +72,8 @@ class TlsStream {
     // socket (or nobody is left to tell), kWantWrite to be asked again once it is writable.
     Result CloseNotify();
 
-    std::string Failure() const;
-    int SystemError() const;
-    // Whether the handshake failed because the service's certificate did not pass the check.
-    bool CertificateRefused() const;
+    // Why the last call that came to kFailed or kNoMemory did.
+    TlsFailure Failure() const;
     // "TLS 1.3, TLS_AES_256_GCM_SHA384", then a line each for "subject …", "issuer …", "valid
     // until …", "SHA-256 …" and "certificate checked" (or not checked); and "TLS 1.3".
     std::string Agreed() const;

@@ -1,4 +1,4 @@
-#include "net/tls_openssl_client_certificate.h"
+#include "tls/openssl_client_certificate.h"
 
 #include <openssl/crypto.h>
 #include <openssl/err.h>
@@ -7,15 +7,10 @@
 #include <memory>
 #include <string_view>
 
-#include "net/tls_openssl_pem_file.h"
-#include "net/tls_openssl_session.h"
+#include "tls/openssl_pem_file.h"
+#include "tls/openssl_session.h"
 
 namespace {
-
-// A key that needs a passphrase is never opened: there is nobody to ask.
-int NoPassphrase(char*, int, int, void*) {
-    return 0;
-}
 
 bool IsEncrypted(const std::string& bytes) {
     return bytes.find("ENCRYPTED PRIVATE KEY") != std::string::npos ||
@@ -33,20 +28,13 @@ Bio Reading(const std::string& bytes) {
 
 bool UseCertificates(SSL_CTX* context, const std::string& bytes, const std::string& sFile,
                      std::string& sWhy) {
-    const Bio file = Reading(bytes);
-    STACK_OF(X509_INFO)* const entries =
-        file != nullptr ? PEM_X509_INFO_read_bio(file.get(), nullptr, NoPassphrase, nullptr)
-                        : nullptr;
     bool bFirst = true;
     bool bUsed = true;
-    for (int i = 0; entries != nullptr && i < sk_X509_INFO_num(entries); ++i) {
-        X509* const certificate = sk_X509_INFO_value(entries, i)->x509;
-        if (certificate == nullptr) continue;
+    ForEachCertificate(bytes, [&](X509* certificate) {
         bUsed = bUsed && (bFirst ? SSL_CTX_use_certificate(context, certificate)
                                  : SSL_CTX_add1_chain_cert(context, certificate)) == 1;
         bFirst = false;
-    }
-    sk_X509_INFO_pop_free(entries, X509_INFO_free);
+    });
     if (bFirst) sWhy = sFile + " holds no certificate";
     return !bFirst && bUsed;
 }

@@ -1,4 +1,4 @@
-#include "net/tls_openssl_words.h"
+#include "tls/openssl_words.h"
 #include "codec/escapes.h"
 
 #include <arpa/inet.h>

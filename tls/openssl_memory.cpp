@@ -1,4 +1,4 @@
-#include "net/tls_openssl_memory.h"
+#include "tls/openssl_memory.h"
 
 #include <openssl/crypto.h>
 

@@ -7,6 +7,7 @@
 #include <openssl/x509.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,14 @@ constexpr std::size_t kMostTrustFileBytes = 16 * 1024 * 1024;
 // sHeld says what such a file holds, for the words on one too large ("trusted certificates").
 bool ReadPemFile(const std::string& sPath, std::string& bytes, std::string& sWhy,
                  std::string_view sHeld = "set of trusted certificates");
+
+// A passphrase callback that gives none: a key that needs one is never opened, as there is nobody
+// to ask, and OpenSSL's own would ask at the terminal.
+int NoPassphrase(char*, int, int, void*);
+
+// Hands each certificate in PEM bytes to use, in the file's order, passing over keys and anything
+// else the file holds: how many there were.
+int ForEachCertificate(const std::string& bytes, const std::function<void(X509*)>& use);
 
 // Adds every certificate in the file to store; false, with why in sWhy, when the file is refused
 // or holds none.

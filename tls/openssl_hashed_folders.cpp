@@ -1,4 +1,4 @@
-#include "net/tls_openssl_hashed_folders.h"
+#include "tls/openssl_hashed_folders.h"
 
 #include <openssl/x509_vfy.h>
 #include <sys/stat.h>
@@ -6,8 +6,9 @@
 #include <cstdio>
 #include <string_view>
 
-#include "net/tls_openssl_memory.h"
-#include "net/tls_openssl_pem_file.h"
+#include "tls/made_once.h"
+#include "tls/openssl_memory.h"
+#include "tls/openssl_pem_file.h"
 
 namespace {
 
@@ -51,14 +52,13 @@ int BySubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name,
     return WithoutExceptions(0, [&] { return FindBySubject(lookup, type, name, found); });
 }
 
-// OpenSSL takes the method as one it may change, though it never does. Made once; when memory
-// ran out it is tried again by the next session.
+// OpenSSL takes the method as one it may change, though it never does.
 X509_LOOKUP_METHOD* HashedFolders() {
-    static X509_LOOKUP_METHOD* method = nullptr;
-    if (method != nullptr) return method;
-    method = X509_LOOKUP_meth_new("kelvaro hashed folders");
-    if (method != nullptr) X509_LOOKUP_meth_set_get_by_subject(method, BySubject);
-    return method;
+    return MadeOnce([] {
+        X509_LOOKUP_METHOD* const method = X509_LOOKUP_meth_new("kelvaro hashed folders");
+        if (method != nullptr) X509_LOOKUP_meth_set_get_by_subject(method, BySubject);
+        return method;
+    });
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-#include "net/tls_openssl_trust.h"
+#include "tls/openssl_trust.h"
 
-#include "net/tls_openssl_hashed_folders.h"
-#include "net/tls_openssl_memory.h"
-#include "net/tls_openssl_pem_file.h"
+#include "tls/openssl_hashed_folders.h"
+#include "tls/openssl_memory.h"
+#include "tls/openssl_pem_file.h"
 
 #include <openssl/err.h>
 #include <openssl/x509v3.h>

@@ -34,11 +34,18 @@ struct KelvaroTlsSettings {
     const char* sKeyFile;
 };
 
+// Why starting a session, or a call on one, failed; the one way every failure is told.
+struct KelvaroTlsFailure {
+    int status;               // KELVARO_TLS_FAILED, or KELVARO_TLS_NO_MEMORY when memory ran out
+    int iSystemError;         // the errno when the system failed rather than TLS (ENOMEM), or 0
+    int bCertificateRefused;  // the service's certificate did not pass the check
+    char sWords[1024];        // why, in one line of words, NUL-terminated
+};
+
 struct KelvaroTlsApi {
-    // Starts a client session on a connected socket; null, with why in sError and the status
-    // (KELVARO_TLS_FAILED or KELVARO_TLS_NO_MEMORY) in *status, when it cannot.
-    KelvaroTls* (*Start)(int fd, const struct KelvaroTlsSettings* settings, char* sError,
-                         size_t iErrorSize, int* status);
+    // Starts a client session on a connected socket; null, with why in *failure, when it cannot.
+    KelvaroTls* (*Start)(int fd, const struct KelvaroTlsSettings* settings,
+                         struct KelvaroTlsFailure* failure);
     int (*Handshake)(KelvaroTls* session);
     // Bytes read or written when more than 0; otherwise -1 and the status in *status. Each call
     // hands OpenSSL a bounded amount of the socket's input, so that a peer that floods records
@@ -52,15 +59,12 @@ struct KelvaroTlsApi {
     // the alert has been handed to the socket (or there is nobody to tell), WANT_WRITE when it
     // is to be called again once the socket is writable.
     int (*CloseNotify)(KelvaroTls* session);
-    // Why the session failed, in one line of words, or what was agreed in its handshake, in
-    // lines; the length written, at most iSize - 1 bytes and a NUL.
-    size_t (*Failure)(KelvaroTls* session, char* sOut, size_t iSize);
+    // Why the session's last call failed (KELVARO_TLS_FAILED or KELVARO_TLS_NO_MEMORY).
+    void (*Failure)(KelvaroTls* session, struct KelvaroTlsFailure* failure);
+    // What was agreed in the handshake, in lines; the length written, at most iSize - 1 bytes
+    // and a NUL.
     size_t (*Agreed)(KelvaroTls* session, char* sOut, size_t iSize);
     size_t (*Version)(KelvaroTls* session, char* sOut, size_t iSize);
-    // The errno of a read or write that failed in the system rather than in TLS, or 0.
-    int (*SystemError)(KelvaroTls* session);
-    // Whether the session failed because the service's certificate did not pass the check.
-    int (*CertificateRefused)(KelvaroTls* session);
     // The certificates the service sent, in lines, as Agreed writes them.
     size_t (*Chain)(KelvaroTls* session, char* sOut, size_t iSize);
     // The subject of the client certificate the session sent; empty when it sent none.

@@ -1,6 +1,6 @@
 // The TLS module: OpenSSL client sessions on sockets the program has connected, driven
 // non-blocking by the program's event loop. Built as its own shared module, loaded only when TLS
-// is asked for; it speaks to the program through the plain C of net/tls_interface.h alone.
+// is asked for; it speaks to the program through the plain C of tls/interface.h alone.
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
@@ -12,21 +12,19 @@
 #include <string_view>
 
 #include "net/module_stamp.h"
-#include "net/tls_interface.h"
-#include "net/tls_openssl_client_certificate.h"
-#include "net/tls_openssl_memory.h"
-#include "net/tls_openssl_session.h"
-#include "net/tls_openssl_socket.h"
-#include "net/tls_openssl_trust.h"
-#include "net/tls_openssl_words.h"
+#include "tls/interface.h"
+#include "tls/made_once.h"
+#include "tls/openssl_client_certificate.h"
+#include "tls/openssl_memory.h"
+#include "tls/openssl_session.h"
+#include "tls/openssl_socket.h"
+#include "tls/openssl_trust.h"
+#include "tls/openssl_words.h"
 
 namespace {
 
-// Made once; when memory ran out (-1) it is tried again by the next session.
 int SessionIndex() {
-    static int index = -1;
-    if (index < 0) index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
-    return index;
+    return MadeOnce([] { return SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr); }, -1);
 }
 
 }  // namespace
@@ -183,25 +181,28 @@ KelvaroTls* StartSession(int fd, const KelvaroTlsSettings& settings, std::string
     return nullptr;
 }
 
-KelvaroTls* Start(int fd, const KelvaroTlsSettings* settings, char* sError, size_t iErrorSize,
-                  int* status) {
+// What the failure is told as: ENOMEM is memory's, whatever failed.
+void Tell(KelvaroTlsFailure& failure, std::string_view sWords, int iSystemError,
+          bool bCertificateRefused) {
+    failure.status = iSystemError == ENOMEM ? KELVARO_TLS_NO_MEMORY : KELVARO_TLS_FAILED;
+    failure.iSystemError = iSystemError;
+    failure.bCertificateRefused = bCertificateRefused ? 1 : 0;
+    Put(sWords, failure.sWords, sizeof failure.sWords);
+}
+
+KelvaroTls* Start(int fd, const KelvaroTlsSettings* settings, KelvaroTlsFailure* failure) {
     ERR_clear_error();
     // OpenSSL goes on after some allocations fail, to fail later in other words (a decode
     // error): once one has, the session's failure is memory's.
     ForgetAllocationFailure();
-    *status = KELVARO_TLS_FAILED;
     try {
         std::string sWhy;
         if (KelvaroTls* session = StartSession(fd, *settings, sWhy)) return session;
         // Whatever failed without a word of its own could not allocate.
-        if (QueueSaysMemoryRanOut() || sWhy.empty()) {
-            *status = KELVARO_TLS_NO_MEMORY;
-            sWhy = std::strerror(ENOMEM);
-        }
-        Put(sWhy, sError, iErrorSize);
+        const bool bNoMemory = QueueSaysMemoryRanOut() || sWhy.empty();
+        Tell(*failure, bNoMemory ? std::strerror(ENOMEM) : sWhy, bNoMemory ? ENOMEM : 0, false);
     } catch (...) {
-        *status = KELVARO_TLS_NO_MEMORY;
-        Put(std::strerror(ENOMEM), sError, iErrorSize);
+        Tell(*failure, std::strerror(ENOMEM), ENOMEM, false);
     }
     ERR_clear_error();
     return nullptr;
@@ -294,48 +295,34 @@ int CloseNotify(KelvaroTls* session) {
     return KELVARO_TLS_DONE;
 }
 
-size_t Failure(KelvaroTls* session, char* sOut, size_t iSize) {
-    return Put(session->sFailure, sOut, iSize);
+void Failure(KelvaroTls* session, KelvaroTlsFailure* failure) {
+    Tell(*failure, session->sFailure, session->iSystemError, session->iVerifyError != X509_V_OK);
+}
+
+// Words made in C++, which may run out of memory: then none.
+template <typename Words>
+size_t PutWords(char* sOut, size_t iSize, Words words) {
+    try {
+        return Put(words(), sOut, iSize);
+    } catch (...) {
+        return Put({}, sOut, iSize);
+    }
 }
 
 size_t Agreed(KelvaroTls* session, char* sOut, size_t iSize) {
-    try {
-        return Put(AgreedOf(*session), sOut, iSize);
-    } catch (...) {
-        return Put({}, sOut, iSize);
-    }
+    return PutWords(sOut, iSize, [session] { return AgreedOf(*session); });
 }
 
 size_t Chain(KelvaroTls* session, char* sOut, size_t iSize) {
-    try {
-        return Put(ChainOf(*session), sOut, iSize);
-    } catch (...) {
-        return Put({}, sOut, iSize);
-    }
+    return PutWords(sOut, iSize, [session] { return ChainOf(*session); });
 }
 
 size_t ClientCertificate(KelvaroTls* session, char* sOut, size_t iSize) {
-    try {
-        return Put(ClientCertificateOf(*session), sOut, iSize);
-    } catch (...) {
-        return Put({}, sOut, iSize);
-    }
+    return PutWords(sOut, iSize, [session] { return ClientCertificateOf(*session); });
 }
 
 size_t Version(KelvaroTls* session, char* sOut, size_t iSize) {
-    try {
-        return Put(VersionOf(session->ssl), sOut, iSize);
-    } catch (...) {
-        return Put({}, sOut, iSize);
-    }
-}
-
-int CertificateRefused(KelvaroTls* session) {
-    return session->iVerifyError != X509_V_OK ? 1 : 0;
-}
-
-int SystemError(KelvaroTls* session) {
-    return session->iSystemError;
+    return PutWords(sOut, iSize, [session] { return VersionOf(session->ssl); });
 }
 
 void End(KelvaroTls* session) {
@@ -351,19 +338,8 @@ extern "C" __attribute__((visibility("default")))
 const KelvaroModuleStamp kelvaro_module_stamp = {KELVARO_TLS_INTERFACE, sizeof(KelvaroTlsApi)};
 
 extern "C" __attribute__((visibility("default"))) const KelvaroTlsApi* kelvaro_tls_api(void) {
-    static const KelvaroTlsApi api = {Start,
-                                      Handshake,
-                                      Read,
-                                      Write,
-                                      Pending,
-                                      CloseNotify,
-                                      Failure,
-                                      Agreed,
-                                      Version,
-                                      SystemError,
-                                      CertificateRefused,
-                                      Chain,
-                                      ClientCertificate,
-                                      End};
+    static const KelvaroTlsApi api = {
+        Start,   Handshake, Read,    Write, Pending,           CloseNotify,
+        Failure, Agreed,    Version, Chain, ClientCertificate, End};
     return &api;
 }

@@ -1,4 +1,4 @@
-#include "net/tls_openssl_pem_file.h"
+#include "tls/openssl_pem_file.h"
 
 #include <fcntl.h>
 #include <openssl/err.h>
@@ -57,6 +57,26 @@ bool ReadWhole(int fd, std::string& bytes, std::string& sWhy) {
 
 }  // namespace
 
+int NoPassphrase(char*, int, int, void*) {
+    return 0;
+}
+
+int ForEachCertificate(const std::string& bytes, const std::function<void(X509*)>& use) {
+    BIO* const file = BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size()));
+    STACK_OF(X509_INFO)* const entries =
+        file != nullptr ? PEM_X509_INFO_read_bio(file, nullptr, NoPassphrase, nullptr) : nullptr;
+    BIO_free(file);
+    int iFound = 0;
+    for (int i = 0; entries != nullptr && i < sk_X509_INFO_num(entries); ++i) {
+        if (X509* const certificate = sk_X509_INFO_value(entries, i)->x509) {
+            use(certificate);
+            ++iFound;
+        }
+    }
+    sk_X509_INFO_pop_free(entries, X509_INFO_free);
+    return iFound;
+}
+
 bool ReadPemFile(const std::string& sPath, std::string& bytes, std::string& sWhy,
                  std::string_view sHeld) {
     const UniqueFd fd = OpenRegularFile(sPath, sWhy, sHeld);
@@ -66,16 +86,10 @@ bool ReadPemFile(const std::string& sPath, std::string& bytes, std::string& sWhy
 bool LoadPemFile(X509_STORE* store, const std::string& sPath, std::string& sWhy) {
     std::string bytes;
     if (!ReadPemFile(sPath, bytes, sWhy)) return false;
-    BIO* const file = BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size()));
-    STACK_OF(X509_INFO)* const entries =
-        file != nullptr ? PEM_X509_INFO_read_bio(file, nullptr, nullptr, nullptr) : nullptr;
-    BIO_free(file);
     int iAdded = 0;
-    for (int i = 0; entries != nullptr && i < sk_X509_INFO_num(entries); ++i) {
-        X509* const certificate = sk_X509_INFO_value(entries, i)->x509;
-        if (certificate != nullptr && X509_STORE_add_cert(store, certificate) == 1) ++iAdded;
-    }
-    sk_X509_INFO_pop_free(entries, X509_INFO_free);
+    ForEachCertificate(bytes, [&](X509* certificate) {
+        if (X509_STORE_add_cert(store, certificate) == 1) ++iAdded;
+    });
     if (iAdded > 0) return true;
     const char* const sReason = ERR_reason_error_string(ERR_peek_error());
     sWhy = sReason != nullptr ? sReason : "it holds no certificate";

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "net/tls_openssl_session.h"
+#include "tls/openssl_session.h"
 
 // Why a call failed, from what the session recorded and the error OpenSSL queued (0 for none).
 std::string WhyFailed(const KelvaroTls& session, unsigned long queued);

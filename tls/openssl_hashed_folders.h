@@ -5,7 +5,7 @@
 // each file opened as a trust file is: a FIFO planted under a hash's name would otherwise hold
 // the run before the handshake's limit began.
 
-#include "net/tls_openssl_session.h"
+#include "tls/openssl_session.h"
 
 // Adds the folders' lookup to the session's store; false when memory ran out.
 bool LookInHashedFolders(KelvaroTls& session, const char* sFolders);

@@ -1,11 +1,12 @@
-#include "net/tls_openssl_socket.h"
+#include "tls/openssl_socket.h"
 
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
 
-#include "net/tls_openssl_session.h"
+#include "tls/made_once.h"
+#include "tls/openssl_session.h"
 
 namespace {
 
@@ -45,14 +46,9 @@ int Receive(BIO* bio, char* bytes, int iSize) {
     return static_cast<int>(received);
 }
 
-}  // namespace
-
-const BIO_METHOD* SocketWithoutSignals() {
-    // Made once; when memory ran out it is tried again by the next session.
-    static BIO_METHOD* method = nullptr;
-    if (method != nullptr) return method;
-    method = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR,
-                          "socket without SIGPIPE");
+BIO_METHOD* MakeSocketWithoutSignals() {
+    BIO_METHOD* const method = BIO_meth_new(
+        BIO_get_new_index() | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR, "socket without SIGPIPE");
     if (method == nullptr) return nullptr;
     const BIO_METHOD* socket = BIO_s_socket();
     BIO_meth_set_write(method, SendWithoutSignal);
@@ -61,4 +57,10 @@ const BIO_METHOD* SocketWithoutSignals() {
     BIO_meth_set_create(method, BIO_meth_get_create(socket));
     BIO_meth_set_destroy(method, BIO_meth_get_destroy(socket));
     return method;
+}
+
+}  // namespace
+
+const BIO_METHOD* SocketWithoutSignals() {
+    return MadeOnce([] { return MakeSocketWithoutSignals(); });
 }

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "net/tls_interface.h"
-#include "net/tls_openssl_session.h"
+#include "tls/interface.h"
+#include "tls/openssl_session.h"
 
 // The certificates the session's context trusts; false, with why in sWhy, when -f's file cannot
 // be used.
