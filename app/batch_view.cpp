@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "codec/escapes.h"
-#include "net/connection_words.h"
+#include "words/connection_words.h"
 
 BatchView::BatchView(ReplyOutput* output, bool bVerbose, std::string sHost, int iPort,
                      bool bPortGiven)

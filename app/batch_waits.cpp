@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "net/connection_words.h"
+#include "words/connection_words.h"
 
 namespace {
 

@@ -5,8 +5,9 @@
 #include <string>
 #include <utility>
 
-#include "net/connection_words.h"
 #include "net/starttls_steps.h"
+#include "words/connection_words.h"
+#include "words/starttls_words.h"
 
 std::optional<ExitStatus> OpenTheWayToTls(PollLoop& loop, Connection& connection, BatchView& view,
                                           const BatchRequest& request) {
@@ -49,7 +50,7 @@ std::optional<ExitStatus> OpenTheWayToTls(PollLoop& loop, Connection& connection
                 return;
             case StartTlsDialogue::Turn::kRefused:
                 stopWaiting();
-                sFailure = turn.sWhy;
+                sFailure = words::StartTlsRefused(turn.refusal);
                 return;
         }
         waitUntilTheDeadline();
@@ -67,7 +68,7 @@ std::optional<ExitStatus> OpenTheWayToTls(PollLoop& loop, Connection& connection
         if (StartTlsDialogue::Clock::now() < dialogue.Deadline()) {
             waitUntilTheDeadline();
         } else {
-            sFailure = dialogue.TimeIsUp().sWhy;
+            sFailure = words::StartTlsRefused(dialogue.TimeIsUp().refusal);
         }
     }
     stopWaiting();
@@ -81,6 +82,7 @@ std::optional<ExitStatus> OpenTheWayToTls(PollLoop& loop, Connection& connection
     if (view.MemoryRanOut()) return kExitOutOfMemory;
     if (!sFailure) sFailure = "the connection ended";
     connection.Close();
-    WriteLine("STARTTLS (" + sProtocol + ") with " + connection.Where() + " failed: " + *sFailure);
+    WriteLine("STARTTLS (" + sProtocol + ") with " +
+              words::Where(connection.Host(), connection.Port()) + " failed: " + *sFailure);
     return kExitTlsFailed;
 }

@@ -1,7 +1,5 @@
 #include "net/connection.h"
 
-#include "net/connection_words.h"
-
 namespace {
 
 // Batch mode has no view: every report goes nowhere.
@@ -66,10 +64,6 @@ void Connection::sock_Close() {
     if (sock.State() != kStateClosed) sock.Close();
     MarkDisconnected();
     view_->ConnectionClosedByHost(sock.EndedWithoutCloseNotify());
-}
-
-std::string Connection::Where() const {
-    return words::Where(sock.RemoteHost.sHost, sock.RemotePort);
 }
 
 void Connection::sock_SendProgress() {

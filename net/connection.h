@@ -45,10 +45,9 @@ class Connection final : private SocketEvents {
     // Bytes the system has taken that the service has not acknowledged.
     std::size_t BytesInTheSystem() const { return sock.BytesInTheSystem(); }
     // Where the connection last asked for goes: the host as the socket was given it (an IPv6
-    // address in brackets), the port, and the two as "127.0.0.1:8008".
+    // address in brackets), and the port.
     const std::string& Host() const { return sock.RemoteHost.sHost; }
     int Port() const { return sock.RemotePort; }
-    std::string Where() const;
 
   private:
     void sock_Connect() override;

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "net/connection_words.h"
-
 namespace {
 
 using Step = StartTlsStep;
@@ -107,10 +105,9 @@ StartTlsDialogue::Turn StartTlsDialogue::Begin(Clock::time_point now) {
 StartTlsDialogue::Turn StartTlsDialogue::Received(std::string_view bytes, Clock::time_point now) {
     Turn turn;
     if (bGoneAhead_) {
-        return Refused(std::move(turn),
-                       "the service sent " + words::ByteCount(bytes.size()) +
-                           " after its go-ahead and before TLS: refused, as anyone on the "
-                           "path could have put them there");
+        StartTlsRefusal refusal = About(StartTlsRefusal::kBytesAfterGoAhead);
+        refusal.iCount = bytes.size();
+        return Refused(std::move(turn), std::move(refusal));
     }
     bHeardAnything_ = bHeardAnything_ || !bytes.empty();
     bAnswerBegun_ = bAnswerBegun_ || !bytes.empty();
@@ -119,20 +116,20 @@ StartTlsDialogue::Turn StartTlsDialogue::Received(std::string_view bytes, Clock:
     std::string sLast;
     if (!TakeAnswer(turn, sLast)) {
         if (iLines_ > kMostLines) {
-            return Refused(std::move(turn), "the service sent over " + std::to_string(kMostLines) +
-                                                " lines without ending its answer" +
-                                                AfterTheCommand());
+            StartTlsRefusal refusal = About(StartTlsRefusal::kTooManyLines);
+            refusal.iCount = kMostLines;
+            return Refused(std::move(turn), std::move(refusal));
         }
         if (pending_.size() <= kLongestLine) return turn;
-        return Refused(std::move(turn), "the service sent a line of over " +
-                                            std::to_string(kLongestLine / 1024) + " KiB");
+        StartTlsRefusal refusal = About(StartTlsRefusal::kLineTooLong);
+        refusal.iCount = kLongestLine;
+        return Refused(std::move(turn), std::move(refusal));
     }
     if (!sLast.starts_with(Step().sGoOn)) {
-        const std::string sAnswered = Step().sSend.empty()
-                                          ? "the service greeted with"
-                                          : "the service answered " + Called() + " with";
-        return Refused(std::move(turn),
-                       sAnswered + " \"" + sLast + "\", not " + std::string(Step().sGoOn));
+        StartTlsRefusal refusal = About(StartTlsRefusal::kNotTheGoAhead);
+        refusal.sHeard = std::move(sLast);
+        refusal.sExpected = Step().sGoOn;
+        return Refused(std::move(turn), std::move(refusal));
     }
     return NextStep(std::move(turn), now);
 }
@@ -144,12 +141,9 @@ StartTlsDialogue::Turn StartTlsDialogue::NextStep(Turn turn, Clock::time_point n
     sLastHeard_.clear();
     if (++iStep_ < protocol_.steps.size()) {
         if (!pending_.empty()) {
-            return Refused(std::move(turn), "the service sent " +
-                                                words::ByteCount(pending_.size()) + " before " +
-                                                Called() +
-                                                " was sent: an answer before its question is "
-                                                "refused, as anyone on the path could have put "
-                                                "it there");
+            StartTlsRefusal refusal = About(StartTlsRefusal::kAnswerBeforeCommand);
+            refusal.iCount = pending_.size();
+            return Refused(std::move(turn), std::move(refusal));
         }
         turn.what = Turn::kSend;
         turn.sBytes = Command();
@@ -158,11 +152,10 @@ StartTlsDialogue::Turn StartTlsDialogue::NextStep(Turn turn, Clock::time_point n
     }
     bGoneAhead_ = true;
     if (!pending_.empty()) {
-        const std::size_t iAfter = pending_.size();
+        StartTlsRefusal refusal = About(StartTlsRefusal::kBytesWithGoAhead);
+        refusal.iCount = pending_.size();
         pending_.clear();
-        return Refused(std::move(turn), "the service sent " + words::ByteCount(iAfter) +
-                                            " with its go-ahead, before TLS: refused, as "
-                                            "anyone on the path could have put them there");
+        return Refused(std::move(turn), std::move(refusal));
     }
     turn.what = Turn::kGoAhead;
     return turn;
@@ -173,29 +166,30 @@ StartTlsDialogue::Clock::time_point StartTlsDialogue::Deadline() const {
     return std::min(quiet, asked_ + kLongestAnswer);
 }
 
-std::string StartTlsDialogue::AfterTheCommand() const {
-    return Step().sSend.empty() ? std::string() : " to " + Called();
+StartTlsRefusal StartTlsDialogue::About(StartTlsRefusal::Kind kind) const {
+    StartTlsRefusal refusal;
+    refusal.kind = kind;
+    if (!Step().sSend.empty()) refusal.sCommand = Called();
+    return refusal;
 }
 
 StartTlsDialogue::Turn StartTlsDialogue::TimeIsUp() const {
     if (!bHeardAnything_ && Step().sSend.empty()) {
-        return Refused({}, "the service said nothing for " + words::Duration(kSilence.count()) +
-                               "; a port that speaks TLS from its start wants -t without "
-                               "--starttls");
+        StartTlsRefusal refusal = About(StartTlsRefusal::kSilentGreeting);
+        refusal.limit = kSilence;
+        return Refused({}, std::move(refusal));
     }
     if (!bAnswerBegun_) {
-        return Refused({}, "the service said nothing for " + words::Duration(kSilence.count()) +
-                               (Step().sSend.empty() ? std::string() : " after " + Called()));
+        StartTlsRefusal refusal = About(StartTlsRefusal::kSilent);
+        refusal.limit = kSilence;
+        return Refused({}, std::move(refusal));
     }
-    const std::string& sLast = sLastHeard_.empty() ? pending_ : sLastHeard_;
-    const std::string sHeard = sLast.empty() ? std::string() : ", after \"" + sLast + "\"";
-    if (lastHeard_ + kPauseInAnswer < asked_ + kLongestAnswer) {
-        return Refused({}, "the service's answer" + AfterTheCommand() + " stopped for " +
-                               words::Duration(kPauseInAnswer.count()) + " before its end" +
-                               sHeard);
-    }
-    return Refused({}, "no whole answer" + AfterTheCommand() + " within " +
-                           words::Duration(kLongestAnswer.count()) + sHeard);
+    const bool bPaused = lastHeard_ + kPauseInAnswer < asked_ + kLongestAnswer;
+    StartTlsRefusal refusal =
+        About(bPaused ? StartTlsRefusal::kPaused : StartTlsRefusal::kNoWholeAnswer);
+    refusal.limit = bPaused ? kPauseInAnswer : kLongestAnswer;
+    refusal.sHeard = sLastHeard_.empty() ? pending_ : sLastHeard_;
+    return Refused({}, std::move(refusal));
 }
 
 bool StartTlsDialogue::TakeLine(std::string& sLine) {
@@ -232,8 +226,8 @@ bool StartTlsDialogue::TakeAnswer(Turn& turn, std::string& sLast) {
     return false;
 }
 
-StartTlsDialogue::Turn StartTlsDialogue::Refused(Turn turn, const std::string& sWhy) const {
+StartTlsDialogue::Turn StartTlsDialogue::Refused(Turn turn, StartTlsRefusal refusal) const {
     turn.what = Turn::kRefused;
-    turn.sWhy = sWhy;
+    turn.refusal = std::move(refusal);
     return turn;
 }

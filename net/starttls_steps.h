@@ -37,6 +37,28 @@ const StartTlsProtocol* FindStartTlsProtocol(std::string_view sName);
 // "smtp, lmtp, imap, pop3, ftp, nntp, sieve or postgres".
 std::string StartTlsProtocolNames();
 
+// Why a dialogue refused to go on, as data: the words are the views' (words/starttls_words.h).
+struct StartTlsRefusal {
+    enum Kind {
+        kBytesAfterGoAhead,    // iCount bytes came after the go-ahead, before TLS
+        kBytesWithGoAhead,     // iCount bytes came with the go-ahead
+        kAnswerBeforeCommand,  // iCount bytes came before sCommand was sent
+        kTooManyLines,         // over iCount lines without the answer to sCommand ending
+        kLineTooLong,          // a line of over iCount bytes
+        kNotTheGoAhead,        // the answer to sCommand (the greeting when empty) was sHeard,
+                               // which does not begin with sExpected
+        kSilentGreeting,       // nothing at all came within limit, where a greeting was due
+        kSilent,               // no answer to sCommand began within limit
+        kPaused,               // the answer stopped for limit before its end, after sHeard
+        kNoWholeAnswer,        // the answer was not whole within limit, after sHeard
+    } kind = kSilent;
+    std::string sCommand;  // "EHLO localhost", "the SSLRequest"; empty for the greeting
+    std::string sHeard;    // the last line heard, as it came
+    std::string sExpected;
+    std::size_t iCount = 0;
+    std::chrono::milliseconds limit{0};
+};
+
 // One dialogue, fed what the service sends as it comes. No byte that comes after the go-ahead is
 // taken, nor an answer that comes before its command was sent: until TLS has begun anyone on the
 // path may have put it there, and a client that read it as part of what came over TLS would be
@@ -60,7 +82,7 @@ class StartTlsDialogue {
         enum What { kWait, kSend, kGoAhead, kRefused } what = kWait;
         std::string sBytes;              // to send, for kSend
         std::string sCalled;             // and the command as words say it ("EHLO localhost")
-        std::string sWhy;                // for kRefused: what the service said, and why not
+        StartTlsRefusal refusal;         // for kRefused: what the service did, and why not
         std::vector<std::string> heard;  // the lines read in this turn, as they came, for -v
     };
 
@@ -82,10 +104,10 @@ class StartTlsDialogue {
     // Takes a whole answer from what has come: false while it is not yet whole.
     bool TakeAnswer(Turn& turn, std::string& sLast);
     bool TakeLine(std::string& sLine);
-    Turn Refused(Turn turn, const std::string& sWhy) const;
+    Turn Refused(Turn turn, StartTlsRefusal refusal) const;
+    // A refusal of this kind about the step's command.
+    StartTlsRefusal About(StartTlsRefusal::Kind kind) const;
     Turn NextStep(Turn turn, Clock::time_point now);
-    // "after EHLO localhost", or nothing for the greeting.
-    std::string AfterTheCommand() const;
 
     const StartTlsProtocol& protocol_;
     const std::string sClientName_;

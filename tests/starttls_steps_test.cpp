@@ -6,12 +6,18 @@
 #include <vector>
 
 #include "net/starttls_steps.h"
+#include "words/starttls_words.h"
 
 namespace {
 
 using Turn = StartTlsDialogue::Turn;
 using Clock = StartTlsDialogue::Clock;
 using namespace std::chrono_literals;
+
+// A refusal in the words batch lines and notices say it in.
+std::string Why(const Turn& turn) {
+    return words::StartTlsRefused(turn.refusal);
+}
 
 // The dialogues' clock stands still unless a test moves it.
 const Clock::time_point kStart{};
@@ -66,7 +72,7 @@ TEST(StartTlsSteps, EachProtocolGoesAheadOnItsAnswers) {
     };
     for (const Case& test : cases) {
         const Walk walk = WalkWith(test.protocol, test.answers);
-        EXPECT_EQ(walk.last.what, Turn::kGoAhead) << test.protocol << ": " << walk.last.sWhy;
+        EXPECT_EQ(walk.last.what, Turn::kGoAhead) << test.protocol << ": " << Why(walk.last);
         EXPECT_EQ(walk.sent, test.sent) << test.protocol;
     }
     EXPECT_EQ(WalkWith("smtp", {"220 hi\n"}, "mail.example").sent.back(), "EHLO mail.example\r\n");
@@ -99,7 +105,7 @@ TEST(StartTlsSteps, ARefusalOrAnythingAfterTheGoAheadEndsIt) {
     for (const Case& test : cases) {
         const Walk walk = WalkWith(test.protocol, test.answers);
         EXPECT_EQ(walk.last.what, Turn::kRefused) << test.protocol;
-        EXPECT_EQ(walk.last.sWhy, test.why) << test.protocol;
+        EXPECT_EQ(Why(walk.last), test.why) << test.protocol;
     }
     const auto dialogue = [] {
         auto pop3 = std::make_unique<StartTlsDialogue>(*FindStartTlsProtocol("pop3"), "localhost");
@@ -109,14 +115,14 @@ TEST(StartTlsSteps, ARefusalOrAnythingAfterTheGoAheadEndsIt) {
     };
     const Turn with = dialogue()->Received("+OK go\r\n250 injected\r\n", kStart);
     EXPECT_EQ(with.what, Turn::kRefused);
-    EXPECT_EQ(with.sWhy,
+    EXPECT_EQ(Why(with),
               "the service sent 14 bytes with its go-ahead, before TLS: refused, as anyone on the "
               "path could have put them there");
     const auto after = dialogue();
     ASSERT_EQ(after->Received("+OK go\r\n", kStart).what, Turn::kGoAhead);
     const Turn late = after->Received("x", kStart);
     EXPECT_EQ(late.what, Turn::kRefused);
-    EXPECT_EQ(late.sWhy,
+    EXPECT_EQ(Why(late),
               "the service sent 1 byte after its go-ahead and before TLS: refused, as anyone on "
               "the path could have put them there");
 }
@@ -128,7 +134,7 @@ TEST(StartTlsSteps, AnAnswerBeforeItsQuestionEndsIt) {
     smtp.Begin(kStart);
     const Turn turn = smtp.Received("220 hi\r\n250-x\r\n250 STARTTLS\r\n220 go\r\n", kStart);
     EXPECT_EQ(turn.what, Turn::kRefused);
-    EXPECT_EQ(turn.sWhy,
+    EXPECT_EQ(Why(turn),
               "the service sent 29 bytes before EHLO localhost was sent: an answer before its "
               "question is refused, as anyone on the path could have put it there");
 }
@@ -189,7 +195,7 @@ TEST(StartTlsSteps, TheServiceIsWaitedForFromWhatItHasSaid) {
             turn = dialogue.Received(heard.sBytes, kStart + heard.at);
         EXPECT_EQ(turn.what, test.what) << test.why;
         EXPECT_EQ(dialogue.Deadline() - kStart, test.deadline) << test.why;
-        EXPECT_EQ(dialogue.TimeIsUp().sWhy, test.why);
+        EXPECT_EQ(Why(dialogue.TimeIsUp()), test.why);
     }
 }
 
@@ -202,7 +208,7 @@ TEST(StartTlsSteps, AnAnswerThatNeverEndsIsRefused) {
         flood += "220-more\r\n";
     const Turn turn = smtp.Received(flood, kStart);
     EXPECT_EQ(turn.what, Turn::kRefused);
-    EXPECT_EQ(turn.sWhy, "the service sent over 1000 lines without ending its answer");
+    EXPECT_EQ(Why(turn), "the service sent over 1000 lines without ending its answer");
 }
 
 }  // namespace

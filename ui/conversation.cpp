@@ -6,9 +6,9 @@
 
 #include "codec/escapes.h"
 #include "codec/utf8.h"
-#include "net/connection_words.h"
 #include "net/host_text.h"
 #include "net/port_number.h"
+#include "words/connection_words.h"
 
 Conversation::Conversation(ResultView& result, Transcript& transcript,
                            std::function<void(const QString&)> say,
@@ -150,7 +150,7 @@ void Conversation::SetPhase(Phase phase) {
 }
 
 QString Conversation::Where() const {
-    return QString::fromStdString(connection_.Where());
+    return QString::fromStdString(words::Where(connection_.Host(), connection_.Port()));
 }
 
 void Conversation::ConnectionOpened() {

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "codec/escapes.h"
-#include "net/connection_words.h"
+#include "words/connection_words.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QDateTime>
 
 #include "codec/utf8.h"
-#include "net/connection_words.h"
+#include "words/connection_words.h"
 #include "ui/hex_dump.h"
 
 namespace {

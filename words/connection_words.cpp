@@ -1,4 +1,4 @@
-#include "net/connection_words.h"
+#include "words/connection_words.h"
 
 #include <netdb.h>
 
