@@ -1,6 +1,6 @@
 #include "net/lingering_close.h"
 
-void LingeringClose::Take(UniqueFd fd, std::unique_ptr<TlsStream> tls) {
+void LingeringClose::Take(UniqueFd fd, std::unique_ptr<Transport> tls) {
     Drop();
     fd_ = std::move(fd);
     tls_ = std::move(tls);
@@ -12,7 +12,7 @@ void LingeringClose::Take(UniqueFd fd, std::unique_ptr<TlsStream> tls) {
 }
 
 void LingeringClose::TryAgain() {
-    if (tls_->CloseNotify() != TlsStream::Result::kWantWrite) Drop();
+    if (tls_->CloseNotify() != Transport::Result::kWantWrite) Drop();
 }
 
 void LingeringClose::Drop() {

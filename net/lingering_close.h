@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "net/event_loop.h"
-#include "net/tls_stream.h"
+#include "net/transport.h"
 #include "net/unique_fd.h"
 
 // A TLS connection closed while the socket could not take its close_notify: Close is immediate
@@ -22,7 +22,7 @@ class LingeringClose {
 
     // Takes the connection whose close_notify waits for the socket; one that was waiting
     // before is closed at once.
-    void Take(UniqueFd fd, std::unique_ptr<TlsStream> tls);
+    void Take(UniqueFd fd, std::unique_ptr<Transport> tls);
     // A connection is still waiting.
     bool Waiting() const { return fd_.Valid(); }
 
@@ -32,6 +32,6 @@ class LingeringClose {
 
     EventLoop& loop_;
     UniqueFd fd_;
-    std::unique_ptr<TlsStream> tls_;
+    std::unique_ptr<Transport> tls_;
     EventLoop::TimerId timer_ = 0;
 };

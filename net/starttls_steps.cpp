@@ -169,7 +169,8 @@ StartTlsDialogue::Clock::time_point StartTlsDialogue::Deadline() const {
 StartTlsRefusal StartTlsDialogue::About(StartTlsRefusal::Kind kind) const {
     StartTlsRefusal refusal;
     refusal.kind = kind;
-    if (!Step().sSend.empty()) refusal.sCommand = Called();
+    // Past the go-ahead there is no step left to name.
+    if (iStep_ < protocol_.steps.size() && !Step().sSend.empty()) refusal.sCommand = Called();
     return refusal;
 }
 

@@ -1,7 +1,6 @@
 #include "net/tcp_socket.h"
 
 #include <linux/sockios.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/ioctl.h>
@@ -9,26 +8,21 @@
 
 #include <cerrno>
 
-#include "net/port_number.h"
-
 namespace {
 
 // One read per readiness event, so that a peer that floods cannot keep the loop from
 // delivering anything else.
 constexpr std::size_t kReadChunk = 64 * 1024;
 
-// Sent bytes are dropped from the front of the queue only once they are this many, so that a
-// slow reader costs an occasional move rather than one per write.
-constexpr std::size_t kCompactAfter = 64 * 1024;
-
-bool WouldBlock(int error) {
-    return error == EAGAIN || error == EWOULDBLOCK;
-}
-
 }  // namespace
 
 TcpSocket::TcpSocket(EventLoop& loop, SocketEvents& events, HostResolver::LookupFunction lookup)
-    : loop_(loop), events_(events), resolver_(loop, std::move(lookup)) {}
+    : loop_(loop),
+      events_(events),
+      connector_(
+          loop, std::move(lookup),
+          [this](UniqueFd fd, int iResetError) { OnConnected(std::move(fd), iResetError); },
+          [this](SocketFailure failure) { Fail(std::move(failure)); }) {}
 
 TcpSocket::~TcpSocket() {
     Close();
@@ -39,134 +33,19 @@ void TcpSocket::Connect() {
     iBytesSent_ = 0;
     bWithoutCloseNotify_ = false;
     state_ = kStateConnecting;
-    // Even an outcome known at once, such as a bad port, is reported from the loop.
-    timer_ = loop_.AddTimer(std::chrono::milliseconds(0), [this] {
-        timer_ = 0;
-        StartConnecting();
-    });
+    connector_.Start(RemoteHost, RemotePort);
 }
 
-void TcpSocket::StartConnecting() {
-    if (!IsConnectablePort(RemotePort)) {
-        Fail({SocketFailure::kInvalidPort});
-        return;
-    }
-    lastError_ = 0;
-    nextAddress_ = 0;
-    if (RemoteHost.kind != HostText::kAddress && RemoteHost.kind != HostText::kName) {
-        Fail({SocketFailure::kLookupFailed, EAI_NONAME});
-        return;
-    }
-    if (!RemoteHost.addresses.empty()) {
-        UseAddresses(RemoteHost.addresses);
-        return;
-    }
-    state_ = kStateResolving;
-    const auto notStarted =
-        resolver_.Resolve(RemoteHost.sHost, RemotePort,
-                          [this](HostResolver::Result result) { OnResolved(std::move(result)); });
-    if (notStarted) {
-        Fail({SocketFailure::kLookupNotStarted, *notStarted});
-        return;
-    }
-    // The system's resolver may wait far longer on a server that never answers, and a lookup may
-    // wait its turn behind others: both count against the same time-out.
-    timer_ = loop_.AddTimer(kConnectTimeout, [this] {
-        timer_ = 0;
-        OnLookupTimeout();
-    });
-}
-
-void TcpSocket::UseAddresses(const std::vector<SocketAddress>& addresses) {
-    addresses_.clear();
-    for (const SocketAddress& address : addresses)
-        addresses_.push_back(address.WithPort(RemotePort));
-    TryNextAddress();
-}
-
-void TcpSocket::OnResolved(HostResolver::Result result) {
-    CancelTimer();
-    if (!result.addresses.empty()) {
-        UseAddresses(result.addresses);
-    } else if (result.iLookupError == EAI_SYSTEM) {
-        Fail({SocketFailure::kSystemError, result.iSystemError});
-    } else {
-        Fail({SocketFailure::kLookupFailed,
-              result.iLookupError != 0 ? result.iLookupError : EAI_NONAME});
-    }
-}
-
-void TcpSocket::OnLookupTimeout() {
-    resolver_.Cancel();
-    Fail({SocketFailure::kLookupTimedOut});
-}
-
-void TcpSocket::TryNextAddress() {
-    state_ = kStateConnecting;
-    while (nextAddress_ < addresses_.size()) {
-        const SocketAddress& address = addresses_[nextAddress_++];
-        UniqueFd fd(socket(address.Family(), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-        if (!fd.Valid()) {
-            lastError_ = errno;
-            continue;
-        }
-        if (connect(fd.Get(), address.Get(), address.length) == 0) {
-            fd_ = std::move(fd);
-            OnConnected();
-            return;
-        }
-        // A non-blocking connect that a signal interrupts goes on in the background, just as
-        // one in progress does.
-        if (errno == EINPROGRESS || errno == EINTR) {
-            fd_ = std::move(fd);
-            loop_.Watch(fd_.Get(), EventLoop::kWritable, [this](unsigned) { OnConnectReady(); });
-            timer_ = loop_.AddTimer(kConnectTimeout, [this] {
-                timer_ = 0;
-                OnConnectTimeout();
-            });
-            return;
-        }
-        lastError_ = errno;
-    }
-    FailWithError(lastError_ != 0 ? lastError_ : EHOSTUNREACH);
-}
-
-void TcpSocket::OnConnectReady() {
-    int error = 0;
-    socklen_t length = sizeof error;
-    if (getsockopt(fd_.Get(), SOL_SOCKET, SO_ERROR, &error, &length) < 0) error = errno;
-    CancelTimer();
-    if (error == 0) {
-        OnConnected();
-        return;
-    }
-    // Only a connection that was made can be reset: the service accepted it and let go before
-    // the loop came to look (EPIPE when it closed first). What it wrote before it let go is
-    // delivered, and then the loss, as for a later reset.
-    if (error == ECONNRESET || error == EPIPE) {
-        StopWriting(ECONNRESET);
-        OnConnected();
-        return;
-    }
-    loop_.Unwatch(fd_.Get());
-    fd_.Reset();
-    lastError_ = error;
-    TryNextAddress();
-}
-
-void TcpSocket::OnConnectTimeout() {
-    loop_.Unwatch(fd_.Get());
-    fd_.Reset();
-    lastError_ = ETIMEDOUT;
-    TryNextAddress();
-}
-
-// The TCP connection is made: with TLS, its handshake comes first.
-void TcpSocket::OnConnected() {
-    addresses_.clear();
+// The TCP connection is made: with TLS, its handshake comes first. One the service reset before
+// the loop came to look has what it wrote before it let go delivered, then the loss, as for a
+// later reset.
+void TcpSocket::OnConnected(UniqueFd fd, int iResetError) {
+    open_.fd = std::move(fd);
+    open_.transport = PlainTransport(open_.fd.Get());
+    if (iResetError != 0) StopWriting(iResetError);
     // What the user sends is one message; holding it back to fill a segment only adds delay.
     const int one = 1;
-    setsockopt(fd_.Get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    setsockopt(open_.fd.Get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     if (Tls.bUse) {
         StartHandshake();
     } else {
@@ -183,8 +62,8 @@ void TcpSocket::StartHandshake() {
                            std::to_string(kConnectTimeout.count() / 1000) + " s"});
     });
     TlsFailure failure;
-    tlsStream_ = TlsStream::Start(fd_.Get(), Tls, RemoteHost, failure);
-    if (!tlsStream_) {
+    std::unique_ptr<TlsStream> session = TlsStream::Start(open_.fd.Get(), Tls, RemoteHost, failure);
+    if (!session) {
         CancelTimer();
         if (failure.MemoryRanOut()) {
             FailWithError(ENOMEM);
@@ -193,42 +72,46 @@ void TcpSocket::StartHandshake() {
         }
         return;
     }
+    open_.transport = TlsTransport(std::move(session));
     ContinueHandshake();
 }
 
 void TcpSocket::ContinueHandshake() {
-    switch (tlsStream_->Handshake()) {
-        case TlsStream::Result::kDone:
+    switch (open_.transport->Handshake()) {
+        case Transport::Result::kDone:
             CancelTimer();
             OnReadyToUse();
             return;
-        case TlsStream::Result::kWantRead:
-            loop_.Watch(fd_.Get(), EventLoop::kReadable, [this](unsigned) { ContinueHandshake(); });
+        case Transport::Result::kWantRead:
+            loop_.Watch(open_.fd.Get(), EventLoop::kReadable,
+                        [this](unsigned) { ContinueHandshake(); });
             return;
-        case TlsStream::Result::kWantWrite:
-            loop_.Watch(fd_.Get(), EventLoop::kWritable, [this](unsigned) { ContinueHandshake(); });
-            return;
-        case TlsStream::Result::kNoMemory:
-            CancelTimer();
-            FailWithError(ENOMEM);
+        case Transport::Result::kWantWrite:
+            loop_.Watch(open_.fd.Get(), EventLoop::kWritable,
+                        [this](unsigned) { ContinueHandshake(); });
             return;
         default:
             CancelTimer();
-            FailTls(tlsStream_->Failure());
+            if (const TlsFailure failure = open_.transport->Failure(); failure.MemoryRanOut()) {
+                FailWithError(ENOMEM);
+            } else {
+                FailTls(failure);
+            }
             return;
     }
 }
 
 bool TcpSocket::CanStartTls() const {
-    return state_ == kStateConnected && !tlsStream_ && output_.empty() && !bCompletionDue_ &&
-           pendingError_ == 0 && !bInputEnded_ && !bEndOutput_;
+    return state_ == kStateConnected && Secured() == nullptr && open_.output.Empty() &&
+           !open_.bCompletionDue && open_.pendingError == 0 && !open_.bInputEnded &&
+           !open_.bEndOutput;
 }
 
 // The handshake begins from the loop, as every event is reported from it.
 bool TcpSocket::StartTls() {
     if (!CanStartTls()) return false;
     state_ = kStateHandshaking;
-    bUpgrading_ = true;
+    open_.bUpgrading = true;
     timer_ = loop_.AddTimer(std::chrono::milliseconds(0), [this] {
         timer_ = 0;
         ReceivePlainBeforeTls();
@@ -241,20 +124,19 @@ bool TcpSocket::StartTls() {
 // the client's goes out is the plain conversation's, such as a go-ahead that came late. Only what
 // is there now: a service that floods cannot keep the handshake from starting.
 void TcpSocket::ReceivePlainBeforeTls() {
-    int iWaiting = 0;
-    if (ioctl(fd_.Get(), FIONREAD, &iWaiting) != 0 || iWaiting <= 0) return;
-    const std::size_t iHeld = input_.size();
-    while (input_.size() - iHeld < static_cast<std::size_t>(iWaiting)) {
-        if (ReceiveChunk() <= 0) break;
+    const std::size_t iWaiting = BytesToRead();
+    const std::size_t iHeld = open_.input.size();
+    while (open_.input.size() - iHeld < iWaiting) {
+        if (open_.transport->Read(open_.input, kReadChunk) != Transport::Result::kDone) break;
     }
-    if (input_.size() != iHeld) events_.sock_DataArrival(input_.size());
+    if (open_.input.size() != iHeld) events_.sock_DataArrival(open_.input.size());
 }
 
 // Connected is reported before anything queued meanwhile goes out, so that whoever keeps a
 // record has the connection before the bytes that went over it.
 void TcpSocket::OnReadyToUse() {
     state_ = kStateConnected;
-    bUpgrading_ = false;
+    open_.bUpgrading = false;
     UpdateInterest();
     events_.sock_Connect();
     if (state_ == kStateConnected) FlushOutput(true);
@@ -266,53 +148,53 @@ void TcpSocket::OnReadyToUse() {
 void TcpSocket::OnReady(unsigned ready) {
     // A send that had all gone out before this turn is over before anything read now arrived,
     // and is said first: an answer to it cannot come before it.
-    if (bCompletionDue_ && output_.empty() && pendingError_ == 0) {
-        bCompletionDue_ = false;
+    if (OutputDrainedUnsaid()) {
+        open_.bCompletionDue = false;
         UpdateInterest();
         events_.sock_SendComplete();
         if (state_ != kStateConnected) return;
     }
-    if ((ready & EventLoop::kReadable) || (bReadWantsWrite_ && (ready & EventLoop::kWritable))) {
+    const bool bReadable = ready & EventLoop::kReadable;
+    const bool bWritable = ready & EventLoop::kWritable;
+    if (bReadable || ((open_.ioNeed & kReadNeedsWritable) && bWritable)) {
         ReceiveAvailable();
         if (state_ != kStateConnected) return;
     }
-    if ((ready & EventLoop::kWritable) || (bWriteWantsRead_ && (ready & EventLoop::kReadable))) {
-        FlushOutput(true);
-    }
+    if (bWritable || ((open_.ioNeed & kWriteNeedsReadable) && bReadable)) FlushOutput(true);
 }
 
 bool TcpSocket::SendData(std::string bytes) {
-    if (state_ != kStateConnected && state_ != kStateConnecting && state_ != kStateResolving &&
-        state_ != kStateHandshaking) {
+    if (state_ != kStateConnected && state_ != kStateConnecting && state_ != kStateHandshaking) {
         return false;
     }
-    if (output_.empty()) {
-        output_ = std::move(bytes);
-    } else {
-        output_.append(bytes);
-    }
-    bCompletionDue_ = true;
+    open_.output.Append(std::move(bytes));
+    open_.bCompletionDue = true;
     // A write error, and the output running dry, found here are reported from the loop, as every
     // event is.
     if (state_ == kStateConnected) FlushOutput(false);
     return true;
 }
 
+// As much of the queue as the transport takes; an errno value when it failed.
 int TcpSocket::WriteQueued() {
-    if (tlsStream_) return WriteSecured();
-    while (outputSent_ < output_.size()) {
-        const ssize_t sent = send(fd_.Get(), output_.data() + outputSent_,
-                                  output_.size() - outputSent_, MSG_NOSIGNAL);
-        if (sent >= 0) {
-            outputSent_ += static_cast<std::size_t>(sent);
-            iBytesSent_ += static_cast<std::size_t>(sent);
-        } else if (errno != EINTR) {
-            return WouldBlock(errno) ? 0 : errno;
+    open_.ioNeed &= ~kWriteNeedsReadable;
+    while (!open_.output.Empty()) {
+        std::size_t iWritten = 0;
+        const Transport::Result result = open_.transport->Write(open_.output.Unsent(), iWritten);
+        open_.output.Sent(iWritten);
+        iBytesSent_ += iWritten;
+        if (result == Transport::Result::kDone) continue;
+        if (result == Transport::Result::kWantWrite) return 0;
+        if (result == Transport::Result::kWantRead) {
+            open_.ioNeed |= kWriteNeedsReadable;
+            return 0;
         }
+        TlsFailure failure = open_.transport->Failure();
+        if (failure.iSystemError != 0) return failure.iSystemError;
+        open_.pendingTlsFailure = std::move(failure);
+        return EPROTO;
     }
-    output_.clear();
-    outputSent_ = 0;
-    if (bEndOutput_) EndSending();
+    if (open_.bEndOutput) EndSending();
     return 0;
 }
 
@@ -320,20 +202,20 @@ int TcpSocket::WriteQueued() {
 // the socket can take it, and only then the FIN: a FIN ahead of it would be a close without
 // close_notify to the service.
 void TcpSocket::EndSending() {
-    if (bSendingEnded_) return;
-    bCloseNotifyWaits_ = tlsStream_ && tlsStream_->CloseNotify() == TlsStream::Result::kWantWrite;
-    if (bCloseNotifyWaits_) return;
-    bSendingEnded_ = true;
-    shutdown(fd_.Get(), SHUT_WR);
+    if (open_.bSendingEnded) return;
+    open_.bCloseNotifyWaits = open_.transport->CloseNotify() == Transport::Result::kWantWrite;
+    if (open_.bCloseNotifyWaits) return;
+    open_.bSendingEnded = true;
+    shutdown(open_.fd.Get(), SHUT_WR);
 }
 
 void TcpSocket::FlushOutput(bool bFromLoop) {
     const std::size_t iSentBefore = iBytesSent_;
-    if (const int error = pendingError_ != 0 ? pendingError_ : WriteQueued(); error != 0) {
+    if (const int error = open_.pendingError != 0 ? open_.pendingError : WriteQueued();
+        error != 0) {
         StopWriting(error);
-    } else if (outputSent_ >= kCompactAfter) {
-        output_.erase(0, outputSent_);
-        outputSent_ = 0;
+    } else {
+        open_.output.Compact();
     }
     UpdateInterest();
     if (!bFromLoop) return;
@@ -342,26 +224,28 @@ void TcpSocket::FlushOutput(bool bFromLoop) {
         if (state_ != kStateConnected) return;
     }
     // With the reading over, nothing else would ever report the failure.
-    if (bInputEnded_ && pendingError_ != 0) {
-        FailWithError(pendingError_);
+    if (open_.bInputEnded && open_.pendingError != 0) {
+        FailWithError(open_.pendingError);
         return;
     }
-    if (bCompletionDue_ && output_.empty() && pendingError_ == 0) {
-        bCompletionDue_ = false;
+    if (OutputDrainedUnsaid()) {
+        open_.bCompletionDue = false;
         UpdateInterest();
         events_.sock_SendComplete();
     }
     ReportCloseOnceDrained();
 }
 
+bool TcpSocket::OutputDrainedUnsaid() const {
+    return open_.bCompletionDue && open_.output.Empty() && open_.pendingError == 0;
+}
+
 // The first error is the one to report: a retry after a reset only finds "Broken pipe". What the
 // service sent before it is delivered first, and then the failure.
 void TcpSocket::StopWriting(int error) {
-    const bool bFirst = pendingError_ == 0;
-    if (bFirst) pendingError_ = error;
-    iUnsentDropped_ += output_.size() - outputSent_;
-    output_.clear();
-    outputSent_ = 0;
+    const bool bFirst = open_.pendingError == 0;
+    if (bFirst) open_.pendingError = error;
+    open_.iUnsentDropped += open_.output.Drop();
     if (bFirst && state_ == kStateConnected && timer_ == 0) {
         timer_ = loop_.AddTimer(std::chrono::milliseconds(0), [this] {
             timer_ = 0;
@@ -370,96 +254,57 @@ void TcpSocket::StopWriting(int error) {
     }
 }
 
+// What the system holds received and not yet read.
+std::size_t TcpSocket::BytesToRead() const {
+    int iWaiting = 0;
+    if (ioctl(open_.fd.Get(), FIONREAD, &iWaiting) != 0 || iWaiting < 0) return 0;
+    return static_cast<std::size_t>(iWaiting);
+}
+
 // A reset leaves the socket readable, and the reading would end it; a write that fails on a
 // socket that still reads (ENOBUFS, EPIPE with the service still there) does not, and nothing
 // would ever report it. So what is waiting now is read, and then the failure is reported: only
 // what is there now, so that a service that floods cannot hold the report back.
 void TcpSocket::ReportWriteFailure() {
-    int iWaiting = 0;
-    if (ioctl(fd_.Get(), FIONREAD, &iWaiting) != 0) iWaiting = 0;
-    for (std::size_t iReads = static_cast<std::size_t>(iWaiting) / kReadChunk + 1;
+    for (std::size_t iReads = BytesToRead() / kReadChunk + 1;
          iReads > 0 && state_ == kStateConnected; --iReads) {
         ReceiveAvailable();
     }
-    if (state_ == kStateConnected) FailWithError(pendingError_);
+    if (state_ == kStateConnected) FailWithError(open_.pendingError);
 }
 
-// Reads one chunk into the input, straight into its room, which is not filled first: a short reply
-// touches no more of it than it takes. Returns what recv returned, with errno kept for a failure.
-ssize_t TcpSocket::ReceiveChunk() {
-    const std::size_t held = input_.size();
-    ssize_t received;
-    int error = 0;
-    input_.resize_and_overwrite(held + kReadChunk, [&](char* bytes, std::size_t) {
-        do {
-            received = recv(fd_.Get(), bytes + held, kReadChunk, 0);
-        } while (received < 0 && errno == EINTR);
-        error = errno;
-        return held + static_cast<std::size_t>(received > 0 ? received : 0);
-    });
-    errno = error;
-    return received;
-}
-
-// What TLS has written, as much of the queue as it takes; an errno value when it failed.
-int TcpSocket::WriteSecured() {
-    bWriteWantsRead_ = false;
-    while (outputSent_ < output_.size()) {
-        std::size_t iWritten = 0;
-        const TlsStream::Result result =
-            tlsStream_->Write(std::string_view(output_).substr(outputSent_), iWritten);
-        outputSent_ += iWritten;
-        iBytesSent_ += iWritten;
-        if (result == TlsStream::Result::kDone) continue;
-        if (result == TlsStream::Result::kWantWrite) return 0;
-        if (result == TlsStream::Result::kWantRead) {
-            bWriteWantsRead_ = true;
-            return 0;
-        }
-        TlsFailure failure = tlsStream_->Failure();
-        if (failure.iSystemError != 0) return failure.iSystemError;
-        pendingTlsFailure_ = std::move(failure);
-        return EPROTO;
-    }
-    output_.clear();
-    outputSent_ = 0;
-    if (bEndOutput_) EndSending();
-    return 0;
-}
-
-// Everything TLS has, up to a chunk, so that a block means what it means without TLS. A close
-// without close_notify is a close, once all that came before it is delivered, and is said to be.
-void TcpSocket::ReceiveSecured() {
-    bReadWantsWrite_ = false;
-    TlsStream::Result result = tlsStream_->Read(input_, kReadChunk);
-    if (result == TlsStream::Result::kDone) {
-        events_.sock_DataArrival(input_.size());
+// Up to a chunk, so that a block means what it means with TLS or without. A close without
+// close_notify is a close, once all that came before it is delivered, and is said to be.
+void TcpSocket::ReceiveAvailable() {
+    open_.ioNeed &= ~kReadNeedsWritable;
+    Transport::Result result = open_.transport->Read(open_.input, kReadChunk);
+    if (result == Transport::Result::kDone) {
+        events_.sock_DataArrival(open_.input.size());
         // An end that came behind the data is acted on now: the socket need not become readable
         // again to tell it.
-        if (state_ != kStateConnected || !tlsStream_->EndAfterData()) return;
-        result = *tlsStream_->EndAfterData();
+        if (state_ != kStateConnected || !open_.transport->EndBehindData()) return;
+        result = *open_.transport->EndBehindData();
     }
     switch (result) {
-        case TlsStream::Result::kDone:
-        case TlsStream::Result::kWantRead:
+        case Transport::Result::kDone:
+        case Transport::Result::kWantRead:
             return;
-        case TlsStream::Result::kWantWrite:
-            bReadWantsWrite_ = true;
+        case Transport::Result::kWantWrite:
+            open_.ioNeed |= kReadNeedsWritable;
             UpdateInterest();
             return;
-        case TlsStream::Result::kEndedWithoutCloseNotify:
+        case Transport::Result::kEndedWithoutCloseNotify:
             bWithoutCloseNotify_ = true;
             [[fallthrough]];
-        case TlsStream::Result::kClosed:
-            if (pendingError_ != 0) {
-                FailWithError(pendingError_);
+        case Transport::Result::kClosed:
+            if (open_.pendingError != 0) {
+                FailWithError(open_.pendingError);
             } else {
                 EndOfInput();
             }
             return;
-        case TlsStream::Result::kFailed:
-        case TlsStream::Result::kNoMemory:
-            if (const TlsFailure failure = tlsStream_->Failure(); failure.iSystemError != 0) {
+        case Transport::Result::kFailed:
+            if (const TlsFailure failure = open_.transport->Failure(); failure.iSystemError != 0) {
                 FailWithError(failure.iSystemError);
             } else {
                 FailTls(failure);
@@ -468,39 +313,21 @@ void TcpSocket::ReceiveSecured() {
     }
 }
 
-void TcpSocket::ReceiveAvailable() {
-    if (tlsStream_) {
-        ReceiveSecured();
-        return;
-    }
-    const ssize_t received = ReceiveChunk();
-    const int error = errno;
-    if (received > 0) {
-        events_.sock_DataArrival(input_.size());
-    } else if (received == 0 && pendingError_ != 0) {
-        FailWithError(pendingError_);
-    } else if (received == 0) {
-        EndOfInput();
-    } else if (!WouldBlock(error)) {
-        FailWithError(error);
-    }
-}
-
 // A service that closes its sending side may still be reading: a request it answers at the end of
 // its input, or one it takes in while it has nothing more to say, goes out whole before the close.
 void TcpSocket::EndOfInput() {
-    bInputEnded_ = true;
+    open_.bInputEnded = true;
     UpdateInterest();
     ReportCloseOnceDrained();
 }
 
 void TcpSocket::ReportCloseOnceDrained() {
-    if (!bInputEnded_ || state_ != kStateConnected || !output_.empty() || bCompletionDue_ ||
-        bMoreToSend_) {
+    if (!open_.bInputEnded || state_ != kStateConnected || !open_.output.Empty() ||
+        open_.bCompletionDue || open_.bMoreToSend) {
         return;
     }
     state_ = kStateClosing;
-    loop_.Unwatch(fd_.Get());
+    loop_.Unwatch(open_.fd.Get());
     events_.sock_Close();
 }
 
@@ -508,68 +335,54 @@ void TcpSocket::UpdateInterest() {
     // Writable also when the output has run dry but the loop has yet to say so, and, once the
     // reading is over, when a write has failed: a failed socket is always writable, so the loop
     // comes back at once to report it.
-    const bool bWrite = (pendingError_ == 0 ? !output_.empty() || bCompletionDue_ : bInputEnded_) ||
-                        bReadWantsWrite_ || bCloseNotifyWaits_;
+    const bool bWrite = (open_.pendingError == 0 ? !open_.output.Empty() || open_.bCompletionDue
+                                                 : open_.bInputEnded) ||
+                        (open_.ioNeed & kReadNeedsWritable) || open_.bCloseNotifyWaits;
     const unsigned interest =
-        (bInputEnded_ ? 0u : EventLoop::kReadable) | (bWrite ? EventLoop::kWritable : 0u);
-    loop_.Watch(fd_.Get(), interest, [this](unsigned ready) { OnReady(ready); });
+        (open_.bInputEnded ? 0u : EventLoop::kReadable) | (bWrite ? EventLoop::kWritable : 0u);
+    loop_.Watch(open_.fd.Get(), interest, [this](unsigned ready) { OnReady(ready); });
 }
 
 std::size_t TcpSocket::BytesInTheSystem() const {
     int iQueued = 0;
-    if (!fd_.Valid() || ioctl(fd_.Get(), SIOCOUTQ, &iQueued) != 0 || iQueued < 0) return 0;
+    if (!open_.fd.Valid() || ioctl(open_.fd.Get(), SIOCOUTQ, &iQueued) != 0 || iQueued < 0) {
+        return 0;
+    }
     return static_cast<std::size_t>(iQueued);
 }
 
 std::string TcpSocket::GetData() {
-    return std::exchange(input_, {});
+    return std::exchange(open_.input, {});
 }
 
+// Output the kernel has not taken yet is discarded: Close is immediate, and whoever closes has
+// given up on the connection.
 void TcpSocket::Close() {
-    resolver_.Cancel();
+    connector_.Cancel();
     CancelTimer();
-    if (fd_.Valid()) loop_.Unwatch(fd_.Get());
+    if (open_.fd.Valid()) loop_.Unwatch(open_.fd.Get());
     // The service is told that nothing more comes; when the socket cannot take that now, it is
     // told as soon as it can, apart from this socket, which is closed for whoever closed it.
-    if (tlsStream_ && tlsStream_->CloseNotify() == TlsStream::Result::kWantWrite) {
-        lingering_.Take(std::move(fd_), std::move(tlsStream_));
+    if (open_.transport && open_.transport->CloseNotify() == Transport::Result::kWantWrite) {
+        lingering_.Take(std::move(open_.fd), std::move(open_.transport));
     }
-    tlsStream_.reset();
-    fd_.Reset();
-    addresses_.clear();
-    input_.clear();
-    // Output the kernel has not taken yet is discarded: Close is immediate, and whoever closes
-    // has given up on the connection.
-    output_.clear();
-    outputSent_ = 0;
-    bCompletionDue_ = false;
-    iUnsentDropped_ = 0;
-    pendingError_ = 0;
-    bInputEnded_ = false;
-    bEndOutput_ = false;
-    bMoreToSend_ = false;
-    bReadWantsWrite_ = false;
-    bWriteWantsRead_ = false;
-    bCloseNotifyWaits_ = false;
-    bSendingEnded_ = false;
-    pendingTlsFailure_.reset();
-    bUpgrading_ = false;
+    open_ = {};
     state_ = kStateClosed;
 }
 
 void TcpSocket::EndSendingOnceSent() {
-    bEndOutput_ = true;
-    if (state_ != kStateConnected || !output_.empty()) return;
+    open_.bEndOutput = true;
+    if (state_ != kStateConnected || !open_.output.Empty()) return;
     EndSending();
     UpdateInterest();
 }
 
 void TcpSocket::FailWithError(int error) {
-    if (pendingTlsFailure_) {
-        FailTls(*pendingTlsFailure_);
+    if (open_.pendingTlsFailure) {
+        FailTls(*open_.pendingTlsFailure);
         return;
     }
-    Fail({SocketFailure::kSystemError, pendingError_ != 0 ? pendingError_ : error});
+    Fail({SocketFailure::kSystemError, open_.pendingError != 0 ? open_.pendingError : error});
 }
 
 void TcpSocket::FailTls(const TlsFailure& failure) {
@@ -579,8 +392,9 @@ void TcpSocket::FailTls(const TlsFailure& failure) {
 }
 
 void TcpSocket::Fail(SocketFailure failure) {
-    failure.bWasConnected = state_ == kStateConnected || state_ == kStateClosing || bUpgrading_;
-    failure.iUnsent = iUnsentDropped_ + output_.size() - outputSent_;
+    failure.bWasConnected =
+        state_ == kStateConnected || state_ == kStateClosing || open_.bUpgrading;
+    failure.iUnsent = open_.iUnsentDropped + open_.output.Waiting();
     Close();
     state_ = kStateError;
     events_.sock_Error(failure);

@@ -9,15 +9,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "net/connector.h"
 #include "net/event_loop.h"
 #include "net/host_resolver.h"
 #include "net/host_text.h"
 #include "net/lingering_close.h"
-#include "net/socket_address.h"
+#include "net/send_queue.h"
 #include "net/socket_failure.h"
 #include "net/tls_stream.h"
+#include "net/transport.h"
 #include "net/unique_fd.h"
 
 // Values of State: 0 closed and 7 connected, as every user of the component knows them, and the
@@ -54,7 +55,7 @@ class SocketEvents {
 // A non-blocking TCP client socket driven by an EventLoop.
 class TcpSocket {
   public:
-    static constexpr std::chrono::milliseconds kConnectTimeout{5000};
+    static constexpr std::chrono::milliseconds kConnectTimeout = Connector::kTimeout;
 
     // lookup answers for host names; tests put their own in place of the system's resolver.
     TcpSocket(EventLoop& loop, SocketEvents& events,
@@ -75,7 +76,9 @@ class TcpSocket {
     // kConnectTimeout to be looked up; each address it resolves to is then tried in turn, with
     // kConnectTimeout for each.
     void Connect();
-    int State() const { return state_; }
+    int State() const {
+        return state_ == kStateConnecting && connector_.Resolving() ? kStateResolving : state_;
+    }
     // Every byte handed over goes out in order and unchanged, unless the connection is closed or
     // fails first: what the kernel does not take at once is queued, also while the connection is
     // still being made. False, and nothing sent, when no connection is open or being made.
@@ -95,7 +98,7 @@ class TcpSocket {
     // More is to be handed to SendData than has been (standard input still being read): a service
     // that has closed its sending side is reported closed once the last of it, handed over after
     // this is set back to false, has gone out, rather than each time the output runs dry.
-    void MoreToSend(bool bMore) { bMoreToSend_ = bMore; }
+    void MoreToSend(bool bMore) { open_.bMoreToSend = bMore; }
     // Whether StartTls can begin now: a plain connection is open, still both ways, and everything
     // handed to SendData has gone out.
     bool CanStartTls() const;
@@ -109,12 +112,14 @@ class TcpSocket {
     // Bytes handed to the system since the last Connect, whatever became of the connection since.
     std::size_t BytesSent() const { return iBytesSent_; }
     // Bytes handed to SendData that the system has not taken yet.
-    std::size_t BytesWaiting() const { return output_.size() - outputSent_; }
+    std::size_t BytesWaiting() const { return open_.output.Waiting(); }
     // Bytes the system has taken and the service has not yet acknowledged: a service that takes
     // what is sent shows as this shrinking, while the system, its buffer full, takes nothing more.
     std::size_t BytesInTheSystem() const;
     // The TLS session of a connection made with TLS; null otherwise.
-    const TlsStream* Secured() const { return tlsStream_.get(); }
+    const TlsStream* Secured() const {
+        return open_.transport ? open_.transport->Secured() : nullptr;
+    }
     // The service ended the connection with TLS without saying it was done (no close_notify):
     // what it sent may have been cut short.
     bool EndedWithoutCloseNotify() const { return bWithoutCloseNotify_; }
@@ -123,23 +128,49 @@ class TcpSocket {
     bool ClosingInTheBackground() const { return lingering_.Waiting(); }
 
   private:
-    void StartConnecting();
-    void TryNextAddress();
-    void OnConnectReady();
-    void OnConnectTimeout();
-    void UseAddresses(const std::vector<SocketAddress>& addresses);
-    void OnResolved(HostResolver::Result result);
-    void OnLookupTimeout();
-    void OnConnected();
+    // What the transport waits for, beyond the socket's own reading and writing.
+    enum IoNeed : unsigned {
+        kNeedsNothing = 0,
+        kReadNeedsWritable = 1,   // a TLS read (a key update) waits to write
+        kWriteNeedsReadable = 2,  // a TLS write waits to read
+    };
+    // Everything of one connection, made new by Close as a whole.
+    struct Open {
+        // The session goes before its socket is closed.
+        std::unique_ptr<Transport> transport;
+        UniqueFd fd;
+        std::string input;
+        SendQueue output;
+        // SendData was called since the output last ran dry: the loop is to say when it does.
+        bool bCompletionDue = false;
+        std::size_t iUnsentDropped = 0;  // what a failed write left unsent
+        // The first write error of the connection, or the reset a connect completed with:
+        // reported once everything received before it has been delivered.
+        int pendingError = 0;
+        // Why a TLS write failed, when it was TLS and not the system: reported as pendingError.
+        std::optional<TlsFailure> pendingTlsFailure;
+        // The service has closed its sending side: nothing more is read, and the close is
+        // reported once the output has run dry.
+        bool bInputEnded = false;
+        // EndSendingOnceSent was asked for: done once the output has run dry.
+        bool bEndOutput = false;
+        bool bMoreToSend = false;
+        unsigned ioNeed = kNeedsNothing;
+        // close_notify could not be written yet: the FIN waits behind it.
+        bool bCloseNotifyWaits = false;
+        bool bSendingEnded = false;
+        // StartTls has turned an open connection into one being secured: a failure loses it.
+        bool bUpgrading = false;
+    };
+
+    void OnConnected(UniqueFd fd, int iResetError);
     void StartHandshake();
     void ReceivePlainBeforeTls();
     void ContinueHandshake();
     void OnReadyToUse();
     void OnReady(unsigned ready);
-    ssize_t ReceiveChunk();
+    std::size_t BytesToRead() const;
     void ReceiveAvailable();
-    void ReceiveSecured();
-    int WriteSecured();
     void EndOfInput();
     void EndSending();
     void ReportCloseOnceDrained();
@@ -147,6 +178,7 @@ class TcpSocket {
     void FlushOutput(bool bFromLoop);
     void StopWriting(int error);
     void ReportWriteFailure();
+    bool OutputDrainedUnsaid() const;
     void UpdateInterest();
     void FailWithError(int error);
     void FailTls(const TlsFailure& failure);
@@ -155,40 +187,12 @@ class TcpSocket {
 
     EventLoop& loop_;
     SocketEvents& events_;
-    HostResolver resolver_;
+    Connector connector_;
     int state_ = kStateClosed;
-    UniqueFd fd_;
-    std::vector<SocketAddress> addresses_;
-    std::size_t nextAddress_ = 0;
-    int lastError_ = 0;  // of the last address tried
-    // The first write error of the connection, or the reset a connect completed with: reported
-    // once everything received before it has been delivered.
-    int pendingError_ = 0;
+    Open open_;
     EventLoop::TimerId timer_ = 0;
-    std::string input_;
-    std::string output_;
-    std::size_t outputSent_ = 0;  // bytes at the front of output_ already written
-    // SendData was called since the output last ran dry: the loop is to say when it does.
-    bool bCompletionDue_ = false;
-    std::size_t iUnsentDropped_ = 0;  // what a failed write left unsent
+    // Since the last Connect, whatever became of the connection since.
     std::size_t iBytesSent_ = 0;
-    // The service has closed its sending side: nothing more is read, and the close is reported
-    // once the output has run dry.
-    bool bInputEnded_ = false;
-    // EndSendingOnceSent was asked for: done once the output has run dry.
-    bool bEndOutput_ = false;
-    bool bMoreToSend_ = false;
-    std::unique_ptr<TlsStream> tlsStream_;
-    // What TLS waits for, beyond the socket's own reading and writing.
-    bool bReadWantsWrite_ = false;
-    bool bWriteWantsRead_ = false;
     bool bWithoutCloseNotify_ = false;
-    // close_notify could not be written yet: the FIN waits behind it.
-    bool bCloseNotifyWaits_ = false;
-    bool bSendingEnded_ = false;
-    // StartTls has turned an open connection into one being secured: a failure loses it.
-    bool bUpgrading_ = false;
-    // Why a TLS write failed, when it was TLS and not the system: reported as pendingError_ is.
-    std::optional<TlsFailure> pendingTlsFailure_;
     LingeringClose lingering_{loop_};
 };

@@ -27,7 +27,7 @@ struct TlsOptions {
 
 // Why TLS failed: to start, in the handshake, or in a session.
 struct TlsFailure {
-    std::string sWords;
+    std::string sWords = {};
     int iSystemError = 0;  // the errno when the system failed rather than TLS; ENOMEM for memory
     // The service's certificate did not pass the check, which trusting it (or skipping the
     // check) would mend.
