@@ -18,10 +18,10 @@
 #include "codec/utf8.h"
 #include "net/client_key_file.h"
 #include "net/connection.h"
-#include "words/connection_words.h"
 #include "net/host_text.h"
 #include "net/interval_timer.h"
 #include "net/poll_loop.h"
+#include "words/connection_words.h"
 
 namespace {
 

@@ -30,7 +30,7 @@ void BatchView::ConnectionOpened() {
     Say(words::Connecting(sWhere_));
 }
 
-void BatchView::ConnectionMade(const TlsStream* secured) {
+void BatchView::ConnectionMade(const TlsSession* secured) {
     Say(words::Connected(sWhere_));
     if (secured == nullptr) return;
     Say(words::OneList(secured->Agreed()));

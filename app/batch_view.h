@@ -48,7 +48,7 @@ class BatchView final : public ConnectionView {
     // Batch mode writes what comes as bytes, and quotes none of it as text.
     bool ShowsText() const override { return false; }
     void ConnectionOpened() override;
-    void ConnectionMade(const TlsStream* secured) override;
+    void ConnectionMade(const TlsSession* secured) override;
     void BlockReceived(std::string_view bytes, std::u16string_view sText) override;
     void UnfinishedCharacter(std::u16string_view) override {}
     void ConnectionEnded() override {}

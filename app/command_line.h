@@ -10,7 +10,7 @@
 
 #include "net/host_text.h"
 #include "net/starttls_steps.h"
-#include "net/tls_stream.h"
+#include "net/tls_session.h"
 
 // What a batch run is asked to do.
 struct BatchRequest {

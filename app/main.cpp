@@ -13,7 +13,7 @@
 #include "app/exit_status.h"
 #include "app/help_text.h"
 #include "app/standard_descriptors.h"
-#include "app/window_module.h"
+#include "app/window_loader.h"
 
 namespace {
 

@@ -202,8 +202,8 @@ int main(int argc, char** argv) {
     window.ShowAsHexAction->setChecked(options.bHex);
     window.ShowTranscriptAction->setChecked(options.bTranscript);
     // Unchecked: the service's certificate is one of its own.
-    window.Tls->UseTlsAction->setChecked(options.bTls);
-    window.Tls->SkipCertificateCheckAction->setChecked(options.bTls);
+    window.TlsEntries->UseTlsAction->setChecked(options.bTls);
+    window.TlsEntries->SkipCertificateCheckAction->setChecked(options.bTls);
     window.RemoteHostIPTextBox->setText(QStringLiteral("127.0.0.1"));
     window.RemotePortTextBox->setText(QString::number(server.Port()));
     Conversation& conversation = window.conversation();

@@ -7,7 +7,7 @@ class NoView final : public ConnectionView {
   public:
     bool ShowsText() const override { return false; }
     void ConnectionOpened() override {}
-    void ConnectionMade(const TlsStream*) override {}
+    void ConnectionMade(const TlsSession*) override {}
     void BlockReceived(std::string_view, std::u16string_view) override {}
     void UnfinishedCharacter(std::u16string_view) override {}
     void ConnectionEnded() override {}

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "net/tcp_socket.h"
-#include "net/tls_stream.h"
+#include "net/tls_session.h"
 
 // What the connection reports as it happens, for whoever shows it: the window turns each report
 // into its own words and decides what the result box shows; batch mode shows nothing.
@@ -14,7 +14,7 @@ class ConnectionView {
     virtual void ConnectionOpened() = 0;
     // secured is the connection's TLS session, once its handshake and check are done; null for a
     // connection without TLS.
-    virtual void ConnectionMade(const TlsStream* secured) = 0;
+    virtual void ConnectionMade(const TlsSession* secured) = 0;
     // Whether the view shows or speaks what comes as text: batch mode writes bytes as they came
     // or nothing, and a text decoded for nobody would cost most of a binary stream's time.
     virtual bool ShowsText() const { return true; }

@@ -62,7 +62,8 @@ void TcpSocket::StartHandshake() {
                            std::to_string(kConnectTimeout.count() / 1000) + " s"});
     });
     TlsFailure failure;
-    std::unique_ptr<TlsStream> session = TlsStream::Start(open_.fd.Get(), Tls, RemoteHost, failure);
+    std::unique_ptr<TlsSession> session =
+        TlsSession::Start(open_.fd.Get(), Tls, RemoteHost, failure);
     if (!session) {
         CancelTimer();
         if (failure.MemoryRanOut()) {
@@ -326,7 +327,7 @@ void TcpSocket::ReportCloseOnceDrained() {
         open_.bCompletionDue || open_.bMoreToSend) {
         return;
     }
-    state_ = kStateClosing;
+    state_ = kStatePeerClosed;
     loop_.Unwatch(open_.fd.Get());
     events_.sock_Close();
 }
@@ -393,7 +394,7 @@ void TcpSocket::FailTls(const TlsFailure& failure) {
 
 void TcpSocket::Fail(SocketFailure failure) {
     failure.bWasConnected =
-        state_ == kStateConnected || state_ == kStateClosing || open_.bUpgrading;
+        state_ == kStateConnected || state_ == kStatePeerClosed || open_.bUpgrading;
     failure.iUnsent = open_.iUnsentDropped + open_.output.Waiting();
     Close();
     state_ = kStateError;

@@ -17,7 +17,7 @@
 #include "net/lingering_close.h"
 #include "net/send_queue.h"
 #include "net/socket_failure.h"
-#include "net/tls_stream.h"
+#include "net/tls_session.h"
 #include "net/transport.h"
 #include "net/unique_fd.h"
 
@@ -30,7 +30,7 @@ enum SocketState : int {
     kStateHandshaking = 5,  // TLS: the connection is made and its handshake under way
     kStateConnecting = 6,
     kStateConnected = 7,
-    kStateClosing = 8,  // the remote side has closed; Close finishes it
+    kStatePeerClosed = 8,  // the remote side has closed; Close finishes it
     kStateError = 9,
 };
 
@@ -117,7 +117,7 @@ class TcpSocket {
     // what is sent shows as this shrinking, while the system, its buffer full, takes nothing more.
     std::size_t BytesInTheSystem() const;
     // The TLS session of a connection made with TLS; null otherwise.
-    const TlsStream* Secured() const {
+    const TlsSession* Secured() const {
         return open_.transport ? open_.transport->Secured() : nullptr;
     }
     // The service ended the connection with TLS without saying it was done (no close_notify):

@@ -52,20 +52,20 @@ class Plain final : public Transport {
     int iError_ = 0;
 };
 
-Transport::Result ResultOf(TlsStream::Result result) {
+Transport::Result ResultOf(TlsSession::Result result) {
     switch (result) {
-        case TlsStream::Result::kDone:
+        case TlsSession::Result::kDone:
             return Transport::Result::kDone;
-        case TlsStream::Result::kWantRead:
+        case TlsSession::Result::kWantRead:
             return Transport::Result::kWantRead;
-        case TlsStream::Result::kWantWrite:
+        case TlsSession::Result::kWantWrite:
             return Transport::Result::kWantWrite;
-        case TlsStream::Result::kClosed:
+        case TlsSession::Result::kClosed:
             return Transport::Result::kClosed;
-        case TlsStream::Result::kEndedWithoutCloseNotify:
+        case TlsSession::Result::kEndedWithoutCloseNotify:
             return Transport::Result::kEndedWithoutCloseNotify;
-        case TlsStream::Result::kFailed:
-        case TlsStream::Result::kNoMemory:
+        case TlsSession::Result::kFailed:
+        case TlsSession::Result::kNoMemory:
             break;
     }
     return Transport::Result::kFailed;
@@ -73,7 +73,7 @@ Transport::Result ResultOf(TlsStream::Result result) {
 
 class Tls final : public Transport {
   public:
-    explicit Tls(std::unique_ptr<TlsStream> session) : session_(std::move(session)) {}
+    explicit Tls(std::unique_ptr<TlsSession> session) : session_(std::move(session)) {}
 
     Result Handshake() override { return ResultOf(session_->Handshake()); }
     Result Read(std::string& input, std::size_t iMost) override {
@@ -88,10 +88,10 @@ class Tls final : public Transport {
     }
     Result CloseNotify() override { return ResultOf(session_->CloseNotify()); }
     TlsFailure Failure() const override { return session_->Failure(); }
-    const TlsStream* Secured() const override { return session_.get(); }
+    const TlsSession* Secured() const override { return session_.get(); }
 
   private:
-    std::unique_ptr<TlsStream> session_;
+    std::unique_ptr<TlsSession> session_;
 };
 
 }  // namespace
@@ -100,6 +100,6 @@ std::unique_ptr<Transport> PlainTransport(int fd) {
     return std::make_unique<Plain>(fd);
 }
 
-std::unique_ptr<Transport> TlsTransport(std::unique_ptr<TlsStream> session) {
+std::unique_ptr<Transport> TlsTransport(std::unique_ptr<TlsSession> session) {
     return std::make_unique<Tls>(std::move(session));
 }

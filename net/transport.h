@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "net/tls_stream.h"
+#include "net/tls_session.h"
 
 // How the bytes of a connected socket move: as they are, or through a TLS session. The socket
 // drives either the same way, and what either waits for is said in its results.
@@ -37,10 +37,10 @@ class Transport {
     // Why the last call that came to kFailed did: the system's errno, or TLS's words.
     virtual TlsFailure Failure() const = 0;
     // The TLS session, for what it agreed; null for a plain connection.
-    virtual const TlsStream* Secured() const { return nullptr; }
+    virtual const TlsSession* Secured() const { return nullptr; }
 };
 
 // Bytes as they are, over the connected socket fd, which the caller keeps open.
 std::unique_ptr<Transport> PlainTransport(int fd);
 // Bytes through the session, which it owns.
-std::unique_ptr<Transport> TlsTransport(std::unique_ptr<TlsStream> session);
+std::unique_ptr<Transport> TlsTransport(std::unique_ptr<TlsSession> session);

@@ -21,7 +21,7 @@ struct RecordingView : ConnectionView {
     std::vector<std::string> reports;
 
     void ConnectionOpened() override { reports.push_back("opened"); }
-    void ConnectionMade(const TlsStream*) override { reports.push_back("made"); }
+    void ConnectionMade(const TlsSession*) override { reports.push_back("made"); }
     void BlockReceived(std::string_view, std::u16string_view text) override {
         reports.push_back("block " + UTF8_Encode(text));
     }

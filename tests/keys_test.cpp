@@ -353,8 +353,8 @@ TEST_F(KeysTest, TheMenusTickedEntriesSayTheirState) {
              {window.ResultTextBox, window.ShowAsHexAction, "Show as Hex"},
              {window.ResultTextBox, window.ShowTranscriptAction, "Show Transcript"},
              {window.TransmitTextBox, window.InterpretEscapesAction, "Interpret Escapes"},
-             {window.RemoteHostIPTextBox, window.Tls->UseTlsAction, "Use TLS"},
-             {window.RemoteHostIPTextBox, window.Tls->SkipCertificateCheckAction,
+             {window.RemoteHostIPTextBox, window.TlsEntries->UseTlsAction, "Use TLS"},
+             {window.RemoteHostIPTextBox, window.TlsEntries->SkipCertificateCheckAction,
               "Skip Certificate Check"}}) {
         const EntryHeard unticked = HeardInMenu(box, action);
         EXPECT_EQ(unticked.sName, sCaption + ", not checked");
@@ -376,10 +376,10 @@ TEST_F(KeysTest, TheMenusEntriesAreHeardEveryTimeWithTheirShortcuts) {
              {window.ResultTextBox, window.ShowAsHexAction, "Ctrl+Shift+H"},
              {window.ResultTextBox, window.ClearTranscriptAction, ""},
              {window.TransmitTextBox, window.InterpretEscapesAction, "Ctrl+Shift+E"},
-             {window.RemoteHostIPTextBox, window.Tls->UseTlsAction, "Ctrl+Shift+L"},
-             {window.RemoteHostIPTextBox, window.Tls->TrustCertificateFileAction, ""},
-             {window.RemoteHostIPTextBox, window.Tls->ClientCertificateAction, ""},
-             {window.RemoteHostIPTextBox, window.Tls->StartTlsNowAction, ""}}) {
+             {window.RemoteHostIPTextBox, window.TlsEntries->UseTlsAction, "Ctrl+Shift+L"},
+             {window.RemoteHostIPTextBox, window.TlsEntries->TrustCertificateFileAction, ""},
+             {window.RemoteHostIPTextBox, window.TlsEntries->ClientCertificateAction, ""},
+             {window.RemoteHostIPTextBox, window.TlsEntries->StartTlsNowAction, ""}}) {
         for (int iOpening = 1; iOpening <= 3; ++iOpening) {
             const EntryHeard heard = HeardInMenu(box, action);
             EXPECT_GE(heard.iIndex, 0) << heard.sName.toStdString() << ", opening " << iOpening;

@@ -83,7 +83,7 @@ TEST_F(SocketTest, ConnectsSendsReceivesAndSeesTheRemoteClose) {
     EXPECT_EQ(events.received, "pong");
     EXPECT_EQ(request, "ping");
     EXPECT_EQ(events.errors, 0);
-    EXPECT_EQ(sock.State(), kStateClosing);
+    EXPECT_EQ(sock.State(), kStatePeerClosed);
     sock.Close();
     EXPECT_EQ(sock.State(), kStateClosed);
 }

@@ -143,8 +143,8 @@ struct WindowTlsTest : WindowFixture {
 
     // Connects in plain text, the check to be skipped once TLS starts, and asks for STARTTLS.
     void SendStartTlsPlainly(int port) {
-        window.Tls->UseTlsAction->setChecked(false);
-        window.Tls->SkipCertificateCheckAction->setChecked(true);
+        window.TlsEntries->UseTlsAction->setChecked(false);
+        window.TlsEntries->SkipCertificateCheckAction->setChecked(true);
         ConnectWithKeys(port);
         ASSERT_TRUE(RunUntil([&] { return Connected() && Result().startsWith("Connected"); }));
         window.SendCrLFCheckBox->setChecked(true);
@@ -159,18 +159,18 @@ TEST_F(WindowTlsTest, TheSwitchesShowInTheMarkAndTheHostBoxsDescription) {
     EXPECT_FALSE(window.TlsMarkLabel->isVisible());
     window.SendCrLFCheckBox->setFocus();
     QTest::keyClick(window.SendCrLFCheckBox, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_TRUE(window.Tls->UseTlsAction->isChecked());
+    EXPECT_TRUE(window.TlsEntries->UseTlsAction->isChecked());
     EXPECT_TRUE(window.TlsMarkLabel->isVisible());
     EXPECT_EQ(window.TlsMarkLabel->text(), "TLS");
     EXPECT_EQ(HostDescription(), "TLS on");
 
     ChooseInHostMenu(Qt::Key_K);
-    EXPECT_TRUE(window.Tls->SkipCertificateCheckAction->isChecked());
+    EXPECT_TRUE(window.TlsEntries->SkipCertificateCheckAction->isChecked());
     EXPECT_EQ(window.TlsMarkLabel->text(), "TLS, unchecked");
     EXPECT_EQ(HostDescription(), "TLS on, certificate not checked");
 
     TrustFile(made.sAuthorityFile);
-    EXPECT_EQ(window.Tls->Options().sTrustFile, made.sAuthorityFile);
+    EXPECT_EQ(window.TlsEntries->Options().sTrustFile, made.sAuthorityFile);
     EXPECT_EQ(HostDescription(), "TLS on, certificate not checked, trusting tls_ca.pem");
     // The dialog, accepted or left with Escape, leaves the window active and gives the focus back
     // to the host box.
@@ -185,10 +185,10 @@ TEST_F(WindowTlsTest, TheSwitchesShowInTheMarkAndTheHostBoxsDescription) {
     ChooseInHostMenu(Qt::Key_F);
     EXPECT_TRUE(*bLeft);
     EXPECT_TRUE(RunUntil(hostBoxFocused));
-    EXPECT_EQ(window.Tls->Options().sTrustFile, made.sAuthorityFile);
+    EXPECT_EQ(window.TlsEntries->Options().sTrustFile, made.sAuthorityFile);
 
     ChooseInHostMenu(Qt::Key_L);
-    EXPECT_FALSE(window.Tls->UseTlsAction->isChecked());
+    EXPECT_FALSE(window.TlsEntries->UseTlsAction->isChecked());
     EXPECT_FALSE(window.TlsMarkLabel->isVisible());
     EXPECT_EQ(HostDescription(), "");
     RunUntil([&] { return WasSaid("TLS off"); });
@@ -213,7 +213,7 @@ TEST_F(WindowTlsTest, TheSwitchesShowInTheMarkAndTheHostBoxsDescription) {
 TEST_F(WindowTlsTest, SaysHowEachTlsConnectionWent) {
     const TlsServer service({.identity = &made.local}, AnswersOnce);
     const std::string sWhere = Where(service.Port());
-    window.Tls->UseTlsAction->setChecked(true);
+    window.TlsEntries->UseTlsAction->setChecked(true);
 
     // The CA is unknown: the check fails, says on what, and says once where the fix is.
     ConnectWithKeys(service.Port());
@@ -233,7 +233,7 @@ TEST_F(WindowTlsTest, SaysHowEachTlsConnectionWent) {
               1);
 
     // Skipped: connected, and said to be unchecked.
-    window.Tls->SkipCertificateCheckAction->setChecked(true);
+    window.TlsEntries->SkipCertificateCheckAction->setChecked(true);
     ConnectWithKeys(service.Port());
     const std::string sUnchecked =
         "Connected to " + sWhere + " with TLS 1.3, certificate not checked";
@@ -242,7 +242,7 @@ TEST_F(WindowTlsTest, SaysHowEachTlsConnectionWent) {
     window.ConnectButton->click();
 
     // Checked, with the CA's file trusted.
-    window.Tls->SkipCertificateCheckAction->setChecked(false);
+    window.TlsEntries->SkipCertificateCheckAction->setChecked(false);
     TrustFile(made.sAuthorityFile);
     ConnectWithKeys(service.Port());
     const std::string sChecked = "Connected to " + sWhere + " with TLS 1.3, certificate checked";
@@ -288,10 +288,10 @@ TEST_F(WindowTlsTest, SendsTheClientCertificateChosen) {
                              .bClientCertificate = true,
                              .clientAuthority = &made.ca.authority},
                             AnswersOnce);
-    window.Tls->UseTlsAction->setChecked(true);
+    window.TlsEntries->UseTlsAction->setChecked(true);
     TrustFile(made.sAuthorityFile);
     ChooseFile(Qt::Key_I, sClientFile);
-    EXPECT_EQ(window.Tls->Options().sCertificateFile, sClientFile);
+    EXPECT_EQ(window.TlsEntries->Options().sCertificateFile, sClientFile);
     EXPECT_EQ(HostDescription(),
               "TLS on, trusting tls_ca.pem, client certificate window_client.pem");
     EXPECT_TRUE(
@@ -311,7 +311,7 @@ TEST_F(WindowTlsTest, ACertificatesWordsAreShownEscaped) {
     const Identity spoofing =
         Issue({.sCommonName = "x", .sAlternativeNames = "DNS:\x1b[2K\rConnected"}, nullptr);
     const TlsServer service({.identity = &spoofing}, AnswersOnce);
-    window.Tls->UseTlsAction->setChecked(true);
+    window.TlsEntries->UseTlsAction->setChecked(true);
     ConnectWithKeys(service.Port());
     ASSERT_TRUE(RunUntil([&] { return Result().startsWith("TLS with"); }))
         << Result().toStdString();
@@ -330,8 +330,8 @@ TEST_F(WindowTlsTest, ACloseWithoutCloseNotifyIsSaid) {
         TlsReadAtLeast(ssl, 1);
         TlsWriteAll(ssl, "partial");
     });
-    window.Tls->UseTlsAction->setChecked(true);
-    window.Tls->SkipCertificateCheckAction->setChecked(true);
+    window.TlsEntries->UseTlsAction->setChecked(true);
+    window.TlsEntries->SkipCertificateCheckAction->setChecked(true);
     ConnectWithKeys(service.Port());
     ASSERT_TRUE(RunUntil([&] { return Connected() && Result().startsWith("Connected"); }));
     Send(QStringLiteral("go"));
@@ -367,10 +367,10 @@ TEST_F(WindowTlsTest, StartTlsNowSecuresTheOpenConnection) {
     const TlsServer service({.identity = &made.local, .plainFirst = GoAhead(AfterGoAhead::kTls)},
                             AnswersOnce);
     const std::string sWhere = Where(service.Port());
-    window.Tls->StartTlsNowAction->setEnabled(true);
+    window.TlsEntries->StartTlsNowAction->setEnabled(true);
     ChooseInHostMenu(Qt::Key_N);  // not connected: not there to take
     EXPECT_FALSE(Connected());
-    EXPECT_FALSE(window.Tls->StartTlsNowAction->isEnabled());
+    EXPECT_FALSE(window.TlsEntries->StartTlsNowAction->isEnabled());
 
     TrustFile(made.sAuthorityFile);
     ConnectWithKeys(service.Port());
@@ -410,7 +410,7 @@ TEST_F(WindowTlsTest, AGoAheadThatComesLateIsShownAsReceived) {
     SendStartTlsPlainly(service.Port());
     ASSERT_TRUE(RunUntil([&] { return window.conversation().CanStartTls(); }));
     goAhead.wait();  // there, and not yet read
-    window.Tls->StartTlsNowAction->trigger();
+    window.TlsEntries->StartTlsNowAction->trigger();
     const std::string sSecured =
         "Connected to " + Where(service.Port()) + " with TLS 1.3, certificate not checked";
     EXPECT_TRUE(RunUntil([&] { return WasSaid(sSecured); }));
@@ -437,7 +437,7 @@ TEST_F(WindowTlsTest, APlainCharacterLeftUnfinishedEndsWithThePlainText) {
     SendStartTlsPlainly(service.Port());
     ASSERT_TRUE(RunUntil([&] { return Transcript().contains("220 Go ahead"); }));
     ASSERT_TRUE(RunUntil([&] { return window.conversation().CanStartTls(); }));
-    window.Tls->StartTlsNowAction->trigger();
+    window.TlsEntries->StartTlsNowAction->trigger();
     ASSERT_TRUE(RunUntil([&] { return Transcript().contains("secured"); }));
     const QString sTranscript = Transcript();
     EXPECT_FALSE(sTranscript.contains(QString::fromUtf8("\u20AC"))) << sTranscript.toStdString();

@@ -163,7 +163,7 @@ void Conversation::ConnectionOpened() {
 
 // With TLS, the record has all that was agreed and the certificates the service sent; what is
 // said and shown is how safe it is.
-void Conversation::ConnectionMade(const TlsStream* secured) {
+void Conversation::ConnectionMade(const TlsSession* secured) {
     SetPhase(Phase::kConnected);
     if (secured == nullptr) {
         Tell(NoticeKind::kConnected, {.sWhere = Where()});

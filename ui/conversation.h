@@ -64,7 +64,7 @@ class Conversation final : private ConnectionView {
     void RecordSendsThatStarted();
 
     void ConnectionOpened() override;
-    void ConnectionMade(const TlsStream* secured) override;
+    void ConnectionMade(const TlsSession* secured) override;
     void BlockReceived(std::string_view bytes, std::u16string_view sText) override;
     void UnfinishedCharacter(std::u16string_view sText) override;
     void ConnectionEnded() override;

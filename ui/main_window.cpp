@@ -94,7 +94,7 @@ MainWindow::MainWindow(HostResolver::LookupFunction lookup)
           [this](Conversation::Phase phase) { PhaseChanged(phase); }, std::move(lookup)),
       keys_(new WindowKeys(*this, {ConnectButton, SendToRemoteButton, SendCrLFCheckBox,
                                    RemoteHostIPTextBox, RemotePortTextBox, ResultTextBox})),
-      Tls(new TlsSwitches(
+      TlsEntries(new TlsSwitches(
           *this, *RemoteHostIPTextBox, *TlsMarkLabel, conversation_,
           [this](const QString& sWords) { announcer_->Announce(sWords); },
           [this] { DescribeHostBoxes(); })) {
@@ -235,7 +235,7 @@ void MainWindow::SetUpActions() {
 void MainWindow::ConnectButton_Click() {
     if (conversation_.CurrentPhase() == Conversation::Phase::kIdle) {
         conversation_.Connect(RemoteHostIPTextBox->text(), RemotePortTextBox->text(),
-                              Tls->Options());
+                              TlsEntries->Options());
     } else {
         conversation_.Disconnect();
     }
@@ -260,7 +260,7 @@ void MainWindow::PhaseChanged(Conversation::Phase phase) {
     const bool bIdle = phase == Conversation::Phase::kIdle;
     ConnectButton->setText(bIdle ? QStringLiteral("&Connect") : QStringLiteral("&Disconnect"));
     TellScreenReadersOfTheNewName(ConnectButton);
-    keys_->ConnectCaptionChanged(!bIdle);
+    keys_->PhaseChanged(bIdle);
     for (QLineEdit* box : {RemoteHostIPTextBox, RemotePortTextBox}) {
         box->setReadOnly(!bIdle);
         QPalette palette;
@@ -274,7 +274,7 @@ void MainWindow::PhaseChanged(Conversation::Phase phase) {
 // while connected, and whether the next connection uses TLS.
 void MainWindow::DescribeHostBoxes() {
     QStringList hostWords;
-    if (const QString sTls = Tls->Description(); !sTls.isEmpty()) hostWords << sTls;
+    if (const QString sTls = TlsEntries->Description(); !sTls.isEmpty()) hostWords << sTls;
     const QString sReadOnly =
         conversation_.CurrentPhase() == Conversation::Phase::kIdle
             ? QString()

@@ -79,5 +79,5 @@ class MainWindow final : private OwnScreenReaderInterfaces, public LaidOutWindow
 
   public:
     // The TLS entries of the host box's menu, made after the conversation they act on.
-    TlsSwitches* const Tls;
+    TlsSwitches* const TlsEntries;
 };

@@ -8,7 +8,7 @@
 #include <QString>
 #include <functional>
 
-#include "net/tls_stream.h"
+#include "net/tls_session.h"
 #include "ui/conversation.h"
 
 // The TLS entries of the host box's menu: Use TLS (and Ctrl+Shift+L from anywhere), Skip

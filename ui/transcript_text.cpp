@@ -3,8 +3,8 @@
 #include <QDateTime>
 
 #include "codec/utf8.h"
-#include "words/connection_words.h"
 #include "ui/hex_dump.h"
+#include "words/connection_words.h"
 
 namespace {
 

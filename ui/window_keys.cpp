@@ -28,8 +28,7 @@ WindowKeys::WindowKeys(QWidget& window, const Controls& controls)
         button->setAutoDefault(true);
     for (QLineEdit* box : {controls.hostBox, controls.portBox}) {
         connect(box, &QLineEdit::returnPressed, this, [this] {
-            if (connectButton_->text().remove(QLatin1Char('&')) == QLatin1String("Connect"))
-                connectButton_->animateClick();
+            if (bIdle_) connectButton_->animateClick();
         });
     }
     controls.checkBox->installEventFilter(this);
@@ -40,8 +39,9 @@ WindowKeys::WindowKeys(QWidget& window, const Controls& controls)
     connect(openMenu, &QShortcut::activated, this, [this] { OpenFocusedMenu(); });
 }
 
-void WindowKeys::ConnectCaptionChanged(bool bDisconnect) {
-    otherMnemonic_->setKey(QKeySequence(Qt::ALT | (bDisconnect ? Qt::Key_C : Qt::Key_D)));
+void WindowKeys::PhaseChanged(bool bIdle) {
+    bIdle_ = bIdle;
+    otherMnemonic_->setKey(QKeySequence(Qt::ALT | (bIdle ? Qt::Key_D : Qt::Key_C)));
 }
 
 bool WindowKeys::eventFilter(QObject* watched, QEvent* event) {

@@ -28,8 +28,8 @@ class WindowKeys final : public QObject {
 
     WindowKeys(QWidget& window, const Controls& controls);
 
-    // The connect button's caption has changed to Disconnect (true) or Connect (false).
-    void ConnectCaptionChanged(bool bDisconnect);
+    // The connection is idle (the connect button connects) or not (it disconnects).
+    void PhaseChanged(bool bIdle);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -45,6 +45,7 @@ class WindowKeys final : public QObject {
     QCheckBox* const checkBox_;
     QPlainTextEdit* const resultBox_;
     QShortcut* const otherMnemonic_;
+    bool bIdle_ = true;
     // A context menu was asked for from the keyboard and has yet to show.
     bool bMenuByKeyboard_ = false;
 };

@@ -37,7 +37,7 @@ struct TlsFailure {
 };
 
 // A TLS client session on a connected socket, as the socket drives it through the module.
-class TlsStream {
+class TlsSession {
   public:
     enum class Result {
         kDone,
@@ -51,11 +51,11 @@ class TlsStream {
 
     // A session on fd for a connection to host; null, with why in failure, when TLS cannot be
     // had.
-    static std::unique_ptr<TlsStream> Start(int fd, const TlsOptions& options, const HostText& host,
-                                            TlsFailure& failure);
-    ~TlsStream();
-    TlsStream(const TlsStream&) = delete;
-    TlsStream& operator=(const TlsStream&) = delete;
+    static std::unique_ptr<TlsSession> Start(int fd, const TlsOptions& options,
+                                             const HostText& host, TlsFailure& failure);
+    ~TlsSession();
+    TlsSession(const TlsSession&) = delete;
+    TlsSession& operator=(const TlsSession&) = delete;
 
     Result Handshake();
     // Appends what the session has to input, record after record until it has no more: one TLS
@@ -86,7 +86,7 @@ class TlsStream {
     bool Checked() const { return bCheck_; }
 
   private:
-    TlsStream(const KelvaroTlsApi& api, KelvaroTls* session, bool bCheck)
+    TlsSession(const KelvaroTlsApi& api, KelvaroTls* session, bool bCheck)
         : api_(api), session_(session), bCheck_(bCheck) {}
 
     const KelvaroTlsApi& api_;

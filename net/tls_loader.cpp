@@ -1,4 +1,4 @@
-#include "net/tls_module.h"
+#include "net/tls_loader.h"
 
 #include <dlfcn.h>
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "net/tls_stream.h"
+#include "net/tls_session.h"
 #include "tls/interface.h"
 
 // The TLS module's calls, loaded the first time TLS is asked for; null, with why in failure, when

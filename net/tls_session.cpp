@@ -1,26 +1,26 @@
-#include "net/tls_stream.h"
+#include "net/tls_session.h"
 
 #include "net/host_text.h"
-#include "net/tls_module.h"
+#include "net/tls_loader.h"
 
 namespace {
 
-TlsStream::Result ResultOf(int status) {
+TlsSession::Result ResultOf(int status) {
     switch (status) {
         case KELVARO_TLS_DONE:
-            return TlsStream::Result::kDone;
+            return TlsSession::Result::kDone;
         case KELVARO_TLS_WANT_READ:
-            return TlsStream::Result::kWantRead;
+            return TlsSession::Result::kWantRead;
         case KELVARO_TLS_WANT_WRITE:
-            return TlsStream::Result::kWantWrite;
+            return TlsSession::Result::kWantWrite;
         case KELVARO_TLS_CLOSED:
-            return TlsStream::Result::kClosed;
+            return TlsSession::Result::kClosed;
         case KELVARO_TLS_EOF:
-            return TlsStream::Result::kEndedWithoutCloseNotify;
+            return TlsSession::Result::kEndedWithoutCloseNotify;
         case KELVARO_TLS_NO_MEMORY:
-            return TlsStream::Result::kNoMemory;
+            return TlsSession::Result::kNoMemory;
         default:
-            return TlsStream::Result::kFailed;
+            return TlsSession::Result::kFailed;
     }
 }
 
@@ -41,8 +41,8 @@ TlsFailure FailureOf(const KelvaroTlsFailure& told) {
 
 }  // namespace
 
-std::unique_ptr<TlsStream> TlsStream::Start(int fd, const TlsOptions& options, const HostText& host,
-                                            TlsFailure& failure) {
+std::unique_ptr<TlsSession> TlsSession::Start(int fd, const TlsOptions& options,
+                                              const HostText& host, TlsFailure& failure) {
     const KelvaroTlsApi* const api = TlsModule(failure);
     if (api == nullptr) return nullptr;
     // A name is checked and sent as SNI; an address is checked against the IP entries only.
@@ -77,18 +77,18 @@ std::unique_ptr<TlsStream> TlsStream::Start(int fd, const TlsOptions& options, c
         failure = FailureOf(told);
         return nullptr;
     }
-    return std::unique_ptr<TlsStream>(new TlsStream(*api, session, options.bCheck));
+    return std::unique_ptr<TlsSession>(new TlsSession(*api, session, options.bCheck));
 }
 
-TlsStream::~TlsStream() {
+TlsSession::~TlsSession() {
     api_.End(session_);
 }
 
-TlsStream::Result TlsStream::Handshake() {
+TlsSession::Result TlsSession::Handshake() {
     return ResultOf(api_.Handshake(session_));
 }
 
-TlsStream::Result TlsStream::Read(std::string& input, std::size_t iMost) {
+TlsSession::Result TlsSession::Read(std::string& input, std::size_t iMost) {
     if (endAfterData_) return *endAfterData_;
     Result result = Result::kWantRead;
     std::size_t iRead = 0;
@@ -113,38 +113,38 @@ TlsStream::Result TlsStream::Read(std::string& input, std::size_t iMost) {
     return Result::kDone;
 }
 
-TlsStream::Result TlsStream::Write(std::string_view bytes, std::size_t& iWritten) {
+TlsSession::Result TlsSession::Write(std::string_view bytes, std::size_t& iWritten) {
     int status = KELVARO_TLS_DONE;
     const long written = api_.Write(session_, bytes.data(), bytes.size(), &status);
     iWritten = written > 0 ? static_cast<std::size_t>(written) : 0;
     return ResultOf(status);
 }
 
-TlsStream::Result TlsStream::CloseNotify() {
+TlsSession::Result TlsSession::CloseNotify() {
     return ResultOf(api_.CloseNotify(session_));
 }
 
-TlsFailure TlsStream::Failure() const {
+TlsFailure TlsSession::Failure() const {
     KelvaroTlsFailure told{};
     api_.Failure(session_, &told);
     return FailureOf(told);
 }
 
-std::string TlsStream::Agreed() const {
+std::string TlsSession::Agreed() const {
     return Words([this](char* sOut, std::size_t iSize) { api_.Agreed(session_, sOut, iSize); });
 }
 
 // A chain of several certificates, each with its names, is longer than any other words.
-std::string TlsStream::Chain() const {
+std::string TlsSession::Chain() const {
     return Words<64 * 1024>(
         [this](char* sOut, std::size_t iSize) { api_.Chain(session_, sOut, iSize); });
 }
 
-std::string TlsStream::ClientCertificate() const {
+std::string TlsSession::ClientCertificate() const {
     return Words(
         [this](char* sOut, std::size_t iSize) { api_.ClientCertificate(session_, sOut, iSize); });
 }
 
-std::string TlsStream::Version() const {
+std::string TlsSession::Version() const {
     return Words([this](char* sOut, std::size_t iSize) { api_.Version(session_, sOut, iSize); });
 }

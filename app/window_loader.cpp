@@ -1,4 +1,4 @@
-#include "app/window_module.h"
+#include "app/window_loader.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
