@@ -85,6 +85,7 @@ ExitStatus RunBatch(BatchRequest request, HostResolver::LookupFunction lookup) {
     RunState& state = connection.runState;
     IntervalTimer TimeOutTimer(loop, request.replyWait, [&state] { state.bTimedOut = true; });
 
+    if (request.connectTimeout) connection.sock.ConnectTimeout = *request.connectTimeout;
     // With --starttls the connection begins in plain text, and TLS starts once the service says.
     connection.Open(request.host, request.iPort,
                     request.startTls != nullptr ? TlsOptions{} : request.tls);

@@ -63,7 +63,7 @@ bool BatchView::MemoryRanOut() const {
 void BatchView::ConnectionFailed(const SocketFailure& failure) {
     failure_ = failure;
     if (failure.kind == SocketFailure::kTlsFailed) {
-        WriteLine(words::TlsFailed(sWhere_) + ": " + failure.sTls);
+        WriteLine(words::TlsFailed(sWhere_) + ": " + words::TlsReason(failure));
         return;
     }
     if (MemoryRanOut()) {

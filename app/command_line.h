@@ -40,6 +40,9 @@ struct BatchRequest {
     // --starttls: the protocol whose plain opening comes before TLS; null for TLS from the start.
     const StartTlsProtocol* startTls = nullptr;
     std::chrono::milliseconds replyWait{5000};  // -w: from the send, and again from each block
+    // --connect-timeout: the limit on each part of making the connection; the socket's own when
+    // not given.
+    std::optional<std::chrono::milliseconds> connectTimeout;
 };
 
 struct InteractiveMode {};

@@ -84,6 +84,13 @@ Refusal ApplyReplyWait(const OptionRow& row, std::string_view sValue, BatchReque
     return std::nullopt;
 }
 
+Refusal ApplyConnectTimeout(const OptionRow& row, std::string_view sValue, BatchRequest& request) {
+    const auto limit = ParseReplyWait(sValue);
+    if (!limit) return NotAValue(row, sValue);
+    request.connectTimeout = *limit;
+    return std::nullopt;
+}
+
 Refusal ApplyServerName(const OptionRow&, std::string_view sValue, BatchRequest& request) {
     // SNI carries a name, never an address, and a text that is no name would be sent as one.
     if (ReadHostText(sValue, HostTextMode::kWindow).kind != HostText::kName) {
@@ -272,6 +279,16 @@ constexpr OptionRow kRows[] = {
      .sHelp = "with -t: connect in plain text, speak the protocol's opening up to its\n"
               "go-ahead, then TLS: smtp, lmtp, imap, pop3, ftp, nntp, sieve or postgres\n"
               "(-n is the name given to EHLO and LHLO; localhost if not given)"},
+    {.sWord = "--connect-timeout",
+     .kind = OptionRow::kValue,
+     .sValue = "TIME",
+     .sValueRule = "a time such as 200ms or 2.5 (seconds)",
+     .apply = ApplyConnectTimeout,
+     .completion = OptionRow::kWords,
+     .sCompletionWords = "1 2 5 10",
+     .sHelp = "the limit, as for -w, on making the connection: the lookup, each address's\n"
+              "connect, the TLS handshake and each silence of --starttls's opening; 5 s each\n"
+              "if not given"},
     {.sWord = "--help", .kind = OptionRow::kAlone, .sHelp = "this text"},
     {.sWord = "--version", .kind = OptionRow::kAlone, .sHelp = "the version"},
 };

@@ -13,8 +13,10 @@ std::optional<ExitStatus> OpenTheWayToTls(PollLoop& loop, Connection& connection
                                           const BatchRequest& request) {
     const StartTlsProtocol& protocol = *request.startTls;
     const std::string sProtocol(protocol.sName);
-    StartTlsDialogue dialogue(protocol,
-                              request.tls.sName.empty() ? "localhost" : request.tls.sName);
+    StartTlsDialogue dialogue(protocol, request.tls.sName.empty() ? "localhost" : request.tls.sName,
+                              request.connectTimeout
+                                  ? StartTlsDialogue::Limits::Silences(*request.connectTimeout)
+                                  : StartTlsDialogue::Limits{});
     std::optional<std::string> sFailure;
     // One timer at a time, set for the dialogue's deadline after each turn: the dialogue says how
     // long the service may take, from what it has heard.

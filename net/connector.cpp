@@ -15,10 +15,11 @@ Connector::Connector(EventLoop& loop, HostResolver::LookupFunction lookup, Conne
       connected_(std::move(connected)),
       failed_(std::move(failed)) {}
 
-void Connector::Start(const HostText& host, std::int32_t iPort) {
+void Connector::Start(const HostText& host, std::int32_t iPort, std::chrono::milliseconds timeout) {
     Cancel();
     host_ = host;
     iPort_ = iPort;
+    timeout_ = timeout;
     timer_ = loop_.AddTimer(std::chrono::milliseconds(0), [this] {
         timer_ = 0;
         Begin();
@@ -59,7 +60,7 @@ void Connector::Begin() {
     }
     // The system's resolver may wait far longer on a server that never answers, and a lookup may
     // wait its turn behind others: both count against the same time-out.
-    timer_ = loop_.AddTimer(kTimeout, [this] {
+    timer_ = loop_.AddTimer(timeout_, [this] {
         timer_ = 0;
         resolver_.Cancel();
         Fail({SocketFailure::kLookupTimedOut});
@@ -104,7 +105,7 @@ void Connector::TryNextAddress() {
         if (errno == EINPROGRESS || errno == EINTR) {
             fd_ = std::move(fd);
             loop_.Watch(fd_.Get(), EventLoop::kWritable, [this](unsigned) { OnConnectReady(); });
-            timer_ = loop_.AddTimer(kTimeout, [this] {
+            timer_ = loop_.AddTimer(timeout_, [this] {
                 timer_ = 0;
                 GiveUpOnThisAddress(ETIMEDOUT);
             });

@@ -12,9 +12,9 @@
 #include "net/socket_failure.h"
 #include "net/unique_fd.h"
 
-// Making a TCP connection: a host name looked up within kTimeout, then each address it has tried
-// in turn, with kTimeout for each. Every outcome is reported from the loop, even one known at
-// once, such as a port that cannot be connected to.
+// Making a TCP connection: a host name looked up within the time-out (kTimeout unless told), then
+// each address it has tried in turn, with the time-out for each. Every outcome is reported from the
+// loop, even one known at once, such as a port that cannot be connected to.
 class Connector {
   public:
     static constexpr std::chrono::milliseconds kTimeout{5000};
@@ -32,7 +32,8 @@ class Connector {
     Connector& operator=(const Connector&) = delete;
 
     // Either callback is the last thing the connector does, so it may start or cancel it again.
-    void Start(const HostText& host, std::int32_t iPort);
+    void Start(const HostText& host, std::int32_t iPort,
+               std::chrono::milliseconds timeout = kTimeout);
     // Nothing more is reported.
     void Cancel();
     // A host name is being looked up.
@@ -52,6 +53,7 @@ class Connector {
     HostResolver resolver_;
     HostText host_;
     std::int32_t iPort_ = 0;
+    std::chrono::milliseconds timeout_ = kTimeout;
     const Connected connected_;
     const Failed failed_;
     bool bResolving_ = false;

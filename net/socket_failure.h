@@ -21,6 +21,8 @@ struct SocketFailure {
     // Bytes handed to SendData that never reached the system.
     std::size_t iUnsent = 0;
     std::string sTls = {};
+    // With kTlsFailed and no sTls: the handshake did not finish within this many milliseconds.
+    long long iHandshakeLimitMs = 0;
     // With kTlsFailed: the service's certificate did not pass the check, which trusting it (or
     // skipping the check) would mend.
     bool bCertificateRefused = false;

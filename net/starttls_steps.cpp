@@ -74,8 +74,9 @@ std::string StartTlsProtocolNames() {
     return sNames;
 }
 
-StartTlsDialogue::StartTlsDialogue(const StartTlsProtocol& protocol, std::string sClientName)
-    : protocol_(protocol), sClientName_(std::move(sClientName)) {}
+StartTlsDialogue::StartTlsDialogue(const StartTlsProtocol& protocol, std::string sClientName,
+                                   Limits limits)
+    : protocol_(protocol), sClientName_(std::move(sClientName)), limits_(limits) {}
 
 std::string StartTlsDialogue::Command() const {
     std::string sCommand(Step().sSend);
@@ -162,8 +163,9 @@ StartTlsDialogue::Turn StartTlsDialogue::NextStep(Turn turn, Clock::time_point n
 }
 
 StartTlsDialogue::Clock::time_point StartTlsDialogue::Deadline() const {
-    const Clock::time_point quiet = bAnswerBegun_ ? lastHeard_ + kPauseInAnswer : asked_ + kSilence;
-    return std::min(quiet, asked_ + kLongestAnswer);
+    const Clock::time_point quiet =
+        bAnswerBegun_ ? lastHeard_ + limits_.pauseInAnswer : asked_ + limits_.silence;
+    return std::min(quiet, asked_ + limits_.longestAnswer);
 }
 
 StartTlsRefusal StartTlsDialogue::About(StartTlsRefusal::Kind kind) const {
@@ -177,18 +179,18 @@ StartTlsRefusal StartTlsDialogue::About(StartTlsRefusal::Kind kind) const {
 StartTlsDialogue::Turn StartTlsDialogue::TimeIsUp() const {
     if (!bHeardAnything_ && Step().sSend.empty()) {
         StartTlsRefusal refusal = About(StartTlsRefusal::kSilentGreeting);
-        refusal.limit = kSilence;
+        refusal.limit = limits_.silence;
         return Refused({}, std::move(refusal));
     }
     if (!bAnswerBegun_) {
         StartTlsRefusal refusal = About(StartTlsRefusal::kSilent);
-        refusal.limit = kSilence;
+        refusal.limit = limits_.silence;
         return Refused({}, std::move(refusal));
     }
-    const bool bPaused = lastHeard_ + kPauseInAnswer < asked_ + kLongestAnswer;
+    const bool bPaused = lastHeard_ + limits_.pauseInAnswer < asked_ + limits_.longestAnswer;
     StartTlsRefusal refusal =
         About(bPaused ? StartTlsRefusal::kPaused : StartTlsRefusal::kNoWholeAnswer);
-    refusal.limit = bPaused ? kPauseInAnswer : kLongestAnswer;
+    refusal.limit = bPaused ? limits_.pauseInAnswer : limits_.longestAnswer;
     refusal.sHeard = sLastHeard_.empty() ? pending_ : sLastHeard_;
     return Refused({}, std::move(refusal));
 }

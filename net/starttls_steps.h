@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <span>
@@ -59,24 +60,39 @@ struct StartTlsRefusal {
     std::chrono::milliseconds limit{0};
 };
 
+// How long a service may take in a STARTTLS opening: an answer must begin within silence of its
+// asking, may pause for up to pauseInAnswer once it has begun (a greeting that waits to see
+// whether the client talks first, as Postfix's postscreen does), and must be whole within
+// longestAnswer. A connect time-out given stands for both silences, with the whole answer allowed
+// at least as long.
+struct StartTlsLimits {
+    static constexpr std::chrono::milliseconds kSilence{5000};
+    static constexpr std::chrono::milliseconds kPauseInAnswer{10000};
+    static constexpr std::chrono::milliseconds kLongestAnswer{30000};
+
+    std::chrono::milliseconds silence = kSilence;
+    std::chrono::milliseconds pauseInAnswer = kPauseInAnswer;
+    std::chrono::milliseconds longestAnswer = kLongestAnswer;
+
+    static StartTlsLimits Silences(std::chrono::milliseconds limit) {
+        return {limit, limit, std::max(kLongestAnswer, limit)};
+    }
+};
+
 // One dialogue, fed what the service sends as it comes. No byte that comes after the go-ahead is
 // taken, nor an answer that comes before its command was sent: until TLS has begun anyone on the
 // path may have put it there, and a client that read it as part of what came over TLS would be
 // fooled (the STARTTLS command injection class of faults).
 //
-// How long the service is waited for is the dialogue's too, told the time of each turn: an answer
-// must begin within kSilence of its asking, may pause for up to kPauseInAnswer once it has begun
-// (a greeting that waits to see whether the client talks first, as Postfix's postscreen does), and
-// must be whole within kLongestAnswer and kMostLines, so that a service that talks on without
+// How long the service is waited for is the dialogue's too, told the time of each turn, by its
+// limits, and an answer must be whole within kMostLines, so that a service that talks on without
 // ever ending its answer is refused too.
 class StartTlsDialogue {
   public:
     using Clock = std::chrono::steady_clock;
     static constexpr std::size_t kLongestLine = 4096;
     static constexpr std::size_t kMostLines = 1000;
-    static constexpr std::chrono::milliseconds kSilence{5000};
-    static constexpr std::chrono::milliseconds kPauseInAnswer{10000};
-    static constexpr std::chrono::milliseconds kLongestAnswer{30000};
+    using Limits = StartTlsLimits;
 
     struct Turn {
         enum What { kWait, kSend, kGoAhead, kRefused } what = kWait;
@@ -86,7 +102,8 @@ class StartTlsDialogue {
         std::vector<std::string> heard;  // the lines read in this turn, as they came, for -v
     };
 
-    StartTlsDialogue(const StartTlsProtocol& protocol, std::string sClientName);
+    StartTlsDialogue(const StartTlsProtocol& protocol, std::string sClientName,
+                     Limits limits = Limits{});
 
     // The first turn: the first command to send, or a wait for the greeting.
     Turn Begin(Clock::time_point now);
@@ -111,6 +128,7 @@ class StartTlsDialogue {
 
     const StartTlsProtocol& protocol_;
     const std::string sClientName_;
+    const Limits limits_;
     std::size_t iStep_ = 0;
     std::string pending_;
     bool bGoneAhead_ = false;

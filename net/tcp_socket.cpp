@@ -33,7 +33,7 @@ void TcpSocket::Connect() {
     iBytesSent_ = 0;
     bWithoutCloseNotify_ = false;
     state_ = kStateConnecting;
-    connector_.Start(RemoteHost, RemotePort);
+    connector_.Start(RemoteHost, RemotePort, ConnectTimeout);
 }
 
 // The TCP connection is made: with TLS, its handshake comes first. One the service reset before
@@ -56,10 +56,9 @@ void TcpSocket::OnConnected(UniqueFd fd, int iResetError) {
 // The handshake's limit counts the loading of the module and the trust files too.
 void TcpSocket::StartHandshake() {
     state_ = kStateHandshaking;
-    timer_ = loop_.AddTimer(kConnectTimeout, [this] {
+    timer_ = loop_.AddTimer(ConnectTimeout, [this] {
         timer_ = 0;
-        FailTls({.sWords = "the service did not finish the TLS handshake within " +
-                           std::to_string(kConnectTimeout.count() / 1000) + " s"});
+        Fail({.kind = SocketFailure::kTlsFailed, .iHandshakeLimitMs = ConnectTimeout.count()});
     });
     TlsFailure failure;
     std::unique_ptr<TlsSession> session =

@@ -69,12 +69,14 @@ class TcpSocket {
     HostText RemoteHost;
     std::int32_t RemotePort = 0;
     // TLS over the connection, when asked for: the connection counts as made once its handshake
-    // and its certificate's check are done, within kConnectTimeout of their own.
+    // and its certificate's check are done, within ConnectTimeout of their own.
     TlsOptions Tls;
+    // The limit on the lookup, on each address's connect and on the TLS handshake, each.
+    std::chrono::milliseconds ConnectTimeout = kConnectTimeout;
 
     // Returns at once; success shows later in State, failure as sock_Error. A host name has
-    // kConnectTimeout to be looked up; each address it resolves to is then tried in turn, with
-    // kConnectTimeout for each.
+    // ConnectTimeout to be looked up; each address it resolves to is then tried in turn, with
+    // ConnectTimeout for each.
     void Connect();
     int State() const {
         return state_ == kStateConnecting && connector_.Resolving() ? kStateResolving : state_;

@@ -131,14 +131,16 @@ TEST(OptionTable, TheManualPageListsEveryOptionAsTheTableHasIt) {
     const std::string sOptions = sPage.substr(iStart, iEnd - iStart);
     // ".BI \-h " address"" or ".BR "\-c n" ", " "\-c N"": an option, then its value if any.
     const std::regex entry(R"(\n\.TP\n\.B[IR]? ([^\n]*))");
-    const std::regex named(R"re(\\-(\\-)?([A-Za-z][A-Za-z-]*)"? *"? *([A-Za-z|]*))re");
+    const std::regex named(R"re(\\-(\\-)?([A-Za-z](?:[A-Za-z]|\\-)*)"? *"? *([A-Za-z|]*))re");
     std::set<std::string> described;
     for (auto match = std::sregex_iterator(sOptions.begin(), sOptions.end(), entry);
          match != std::sregex_iterator(); ++match) {
         const std::string sLine = (*match)[1];
         for (auto word = std::sregex_iterator(sLine.begin(), sLine.end(), named);
              word != std::sregex_iterator(); ++word) {
-            const std::string sOption = ((*word)[1].matched ? "--" : "-") + (*word)[2].str();
+            const std::string sOption =
+                ((*word)[1].matched ? "--" : "-") +
+                std::regex_replace((*word)[2].str(), std::regex(R"(\\-)"), "-");
             const OptionRow* row = FindOption(sOption);
             ASSERT_NE(row, nullptr) << sOption << " in: " << sLine;
             EXPECT_EQ((*word)[3].length() > 0, !row->sValue.empty()) << sLine;

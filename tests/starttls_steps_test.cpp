@@ -199,6 +199,25 @@ TEST(StartTlsSteps, TheServiceIsWaitedForFromWhatItHasSaid) {
     }
 }
 
+// A connect time-out given stands for both silences; the whole answer keeps at least its own
+// limit.
+TEST(StartTlsSteps, AConnectTimeOutGivenIsEachSilence) {
+    StartTlsDialogue greeted(*FindStartTlsProtocol("smtp"), "localhost",
+                             StartTlsLimits::Silences(1500ms));
+    greeted.Begin(kStart);
+    EXPECT_EQ(greeted.Deadline() - kStart, 1500ms);
+    EXPECT_EQ(Why(greeted.TimeIsUp()),
+              "the service said nothing for 1500 ms; a port that speaks TLS from its start wants "
+              "-t without --starttls");
+    greeted.Received("220-mx\r\n", kStart + 1s);
+    EXPECT_EQ(greeted.Deadline() - kStart, 2500ms);
+    StartTlsDialogue slow(*FindStartTlsProtocol("smtp"), "localhost",
+                          StartTlsLimits::Silences(60s));
+    slow.Begin(kStart);
+    slow.Received("220-mx\r\n", kStart + 50s);
+    EXPECT_EQ(slow.Deadline() - kStart, 60s);
+}
+
 // Continuation lines that never end are refused once there are more than an answer has.
 TEST(StartTlsSteps, AnAnswerThatNeverEndsIsRefused) {
     StartTlsDialogue smtp(*FindStartTlsProtocol("smtp"), "localhost");

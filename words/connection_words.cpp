@@ -138,6 +138,13 @@ std::string OneList(std::string sLines) {
     return sLines;
 }
 
+// Why TLS failed: the module's words, or the handshake's time limit.
+std::string TlsReason(const SocketFailure& failure) {
+    if (failure.iHandshakeLimitMs == 0) return failure.sTls;
+    return "the service did not finish the TLS handshake within " +
+           Duration(failure.iHandshakeLimitMs);
+}
+
 std::string FailureReason(const SocketFailure& failure, std::string_view sHost, int iPort) {
     switch (failure.kind) {
         case SocketFailure::kInvalidPort:
@@ -152,7 +159,7 @@ std::string FailureReason(const SocketFailure& failure, std::string_view sHost, 
         case SocketFailure::kLookupNotStarted:
             return std::string("Cannot look up the host name: ") + std::strerror(failure.iError);
         case SocketFailure::kTlsFailed:
-            return failure.sTls;
+            return TlsReason(failure);
     }
     return std::strerror(failure.iError);
 }

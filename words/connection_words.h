@@ -58,6 +58,9 @@ std::string OneLine(std::string sWords);
 // Lines that make one list (what TLS agreed) as one line, the items parted by commas.
 std::string OneList(std::string sLines);
 
+// Why TLS failed, as a batch line or a notice says it after what failed.
+std::string TlsReason(const SocketFailure& failure);
+
 // Why a connection failed, short enough for the window's result box, where it stands under what
 // failed. Only the reasons that are about the host or port themselves (an invalid port, a lookup
 // that timed out) name them.
