@@ -82,6 +82,11 @@ ExitStatus RunBatch(BatchRequest request, HostResolver::LookupFunction lookup) {
     if (request.tls.bUse && !sKeyFile.empty() && KeyReadableByOthers(sKeyFile)) {
         WriteLine(words::KeyReadableByOthers(sKeyFile));
     }
+    std::optional<ReplyUntil> until;
+    if (request.until) {
+        until.emplace(request.until);
+        view.ReadUntil(&*until);
+    }
     RunState& state = connection.runState;
     IntervalTimer TimeOutTimer(loop, request.replyWait, [&state] { state.bTimedOut = true; });
 

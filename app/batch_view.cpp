@@ -48,8 +48,10 @@ void BatchView::BlockReceived(std::string_view bytes, std::u16string_view) {
         plainTaker_(bytes);
         return;
     }
+    if (UntilMatched()) return;
     ++iBlocks_;
     Say(words::Received(bytes.size()));
+    if (until_ != nullptr) bytes = bytes.substr(0, until_->Take(bytes));
     if (output_ != nullptr) output_->Write(bytes);
 }
 
@@ -84,6 +86,7 @@ void BatchView::ConnectionFailed(const SocketFailure& failure) {
 // A close without close_notify is said even without -v, as -k is: what came may have been cut
 // short by anyone on the path, and nothing else would tell.
 void BatchView::ConnectionClosedByHost(bool bWithoutCloseNotify) {
+    if (until_ != nullptr) until_->End();
     if (bWithoutCloseNotify) {
         WriteLine(words::ClosedWithoutCloseNotify(sWhere_) + ": the reply may be cut short");
     } else {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/line_pattern.h"
 #include "app/reply_output.h"
 #include "net/connection_view.h"
 
@@ -35,6 +36,11 @@ class BatchView final : public ConnectionView {
         iSending_ = iSending_.value_or(0) + iBytes;
         bSentEverything_ = false;
     }
+    // With --until, the reply ends at the first line that matches: what comes after it is
+    // neither counted nor written.
+    void ReadUntil(ReplyUntil* until) { until_ = until; }
+    const ReplyUntil* Until() const { return until_; }
+    bool UntilMatched() const { return until_ != nullptr && until_->Matched(); }
     // With -v -v, the certificates a TLS service sent are said too, a line at a time.
     void ShowChain(bool bShow) { bShowChain_ = bShow; }
     // Says in one line, with -v, what is not a report of the connection (no reply in time).
@@ -70,4 +76,5 @@ class BatchView final : public ConnectionView {
     bool bSentEverything_ = false;
     std::optional<SocketFailure> failure_;
     std::function<void(std::string_view)> plainTaker_;
+    ReplyUntil* until_ = nullptr;
 };

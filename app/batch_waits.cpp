@@ -84,6 +84,7 @@ Sending BatchWaits::UntilSent(InputPump* input) {
         // A block ends the sending once all that is to be sent is known: what comes before
         // a slow input's end (a greeting) is no answer to it.
         const bool bAllAtHand = input == nullptr || input->AllAtHand();
+        if (view.UntilMatched()) return Sending::kAnswered;
         if (!bReadAll && state.bReplyReceived && bAllAtHand) return Sending::kAnswered;
         if (state.bTimedOut) {
             if (connection.BytesInTheSystem() >= iSeenInTheSystem) return Sending::kStalled;
@@ -115,7 +116,7 @@ void BatchWaits::UntilTheFirstBlock() {
 void BatchWaits::UntilTheServiceIsDone() {
     const RunState& state = connection.runState;
     std::size_t iSeen = view.Blocks();
-    while (state.bConnected && !state.bTimedOut && !output.Failed()) {
+    while (state.bConnected && !state.bTimedOut && !output.Failed() && !view.UntilMatched()) {
         loop.RunOnce();
         if (view.Blocks() == iSeen) continue;
         iSeen = view.Blocks();
@@ -147,6 +148,15 @@ ExitStatus BatchWaits::Finish(Sending sending, std::optional<std::size_t> iTotal
     SayWhatWasNotSent(sending, view, iSent, iTotal, replyWait);
     if (output.Failed()) return kExitOutputFailed;
     if (view.MemoryRanOut()) return kExitOutOfMemory;
+    if (const ReplyUntil* until = view.Until()) {
+        if (until->Matched()) return kExitReply;
+        if (state.bReplyReceived) {
+            view.Say("No line matched --until " + until->Pattern().Text() +
+                     (state.bTimedOut ? " within " + words::Duration(replyWait.count())
+                                      : " before the connection ended"));
+        }
+        return TlsFailed(view) ? kExitTlsFailed : kExitNoReply;
+    }
     // With -a the reply is all the service sends: TLS that fails on the way has cut it short.
     if (state.bReplyReceived && !(bReadAll && TlsFailed(view))) return kExitReply;
     return TlsFailed(view) ? kExitTlsFailed : kExitNoReply;

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/line_pattern.h"
 #include "net/host_text.h"
 #include "net/starttls_steps.h"
 #include "net/tls_session.h"
@@ -33,10 +34,12 @@ struct BatchRequest {
     bool bEscapesPerLine = false;  // -I with -e: each line read through its escapes
     bool bPrintReply = false;      // -o: every byte received goes to standard output as it came
     bool bReadAll = false;         // -a: read until the service closes or the reply wait passes
-    bool bEndSending = false;      // -N: shut down the sending side once the text has gone out
-    bool bVerbose = false;         // -v: a line on standard error for each thing that happens
-    bool bShowChain = false;       // -v -v: and the certificates a TLS service sent
-    TlsOptions tls;                // -t, with -n, -k and -f
+    // --until: read on, as -a does, until a line received matches; the run's reply ends there.
+    std::shared_ptr<const LinePattern> until;
+    bool bEndSending = false;  // -N: shut down the sending side once the text has gone out
+    bool bVerbose = false;     // -v: a line on standard error for each thing that happens
+    bool bShowChain = false;   // -v -v: and the certificates a TLS service sent
+    TlsOptions tls;            // -t, with -n, -k and -f
     // --starttls: the protocol whose plain opening comes before TLS; null for TLS from the start.
     const StartTlsProtocol* startTls = nullptr;
     std::chrono::milliseconds replyWait{5000};  // -w: from the send, and again from each block

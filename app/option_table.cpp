@@ -91,6 +91,17 @@ Refusal ApplyConnectTimeout(const OptionRow& row, std::string_view sValue, Batch
     return std::nullopt;
 }
 
+Refusal ApplyUntil(const OptionRow& row, std::string_view sValue, BatchRequest& request) {
+    std::string sWhy;
+    request.until = LinePattern::Compile(std::string(sValue), sWhy);
+    if (!request.until) {
+        return UsageError{"kelvaro: --until " + WithUnprintableEscaped(sValue) + ": " + sWhy +
+                          "; give " + std::string(row.sValueRule)};
+    }
+    request.bReadAll = true;
+    return std::nullopt;
+}
+
 Refusal ApplyServerName(const OptionRow&, std::string_view sValue, BatchRequest& request) {
     // SNI carries a name, never an address, and a text that is no name would be sent as one.
     if (ReadHostText(sValue, HostTextMode::kWindow).kind != HostText::kName) {
@@ -289,6 +300,14 @@ constexpr OptionRow kRows[] = {
      .sHelp = "the limit, as for -w, on making the connection: the lookup, each address's\n"
               "connect, the TLS handshake and each silence of --starttls's opening; 5 s each\n"
               "if not given"},
+    {.sWord = "--until",
+     .kind = OptionRow::kValue,
+     .sValue = "PATTERN",
+     .sValueRule = "a POSIX extended regular expression",
+     .apply = ApplyUntil,
+     .sHelp = "read on, as -a does, until a line received (without its line end) matches the\n"
+              "extended regular expression, then end with status 0; -o writes the reply up to\n"
+              "the end of that line; status 1 if the wait passes, or the service closes, first"},
     {.sWord = "--help", .kind = OptionRow::kAlone, .sHelp = "this text"},
     {.sWord = "--version", .kind = OptionRow::kAlone, .sHelp = "the version"},
 };
