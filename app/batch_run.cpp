@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "net/interval_timer.h"
 #include "net/poll_loop.h"
 #include "words/connection_words.h"
+#include "words/timing_words.h"
 
 namespace {
 
@@ -46,34 +48,8 @@ bool HostTaken(const BatchRequest& request) {
            (request.host.kind == HostText::kName && request.bAnyHost);
 }
 
-}  // namespace
-
-ExitStatus RunBatch(BatchRequest request, HostResolver::LookupFunction lookup) {
-    // -h's address check ends the run without a word unless -v asks, as it always has;
-    // -H's host text is said, as a lookup that fails is.
-    if (!HostTaken(request)) {
-        const std::string sHost = UTF8_Encode(request.sHost);
-        if (request.bAnyHost) {
-            WriteLine(words::OneLine(words::NotAHost(sHost)));
-        } else if (request.bVerbose) {
-            WriteLine(words::OneLine(words::NotAnAddress(sHost)));
-        }
-        return kExitBadAddress;
-    }
-    const bool bInput = request.bStandardInput || request.bSession;
-    if (const int iError = bInput ? InputPump::CannotBeRead(STDIN_FILENO) : 0) {
-        return InputUnreadable(iError);
-    }
-    // A reader that goes away, of the reply or of what is said on standard error, is a failed
-    // write: said by the status, or of no matter to the run, never a signal that ends it.
-    std::signal(SIGPIPE, SIG_IGN);
-
-    PollLoop loop;
-    ReplyOutput output(STDOUT_FILENO);
-    BatchView view(request.bPrintReply ? &output : nullptr, request.bVerbose, request.host.sHost,
-                   request.iPort, request.bPortGiven);
-    view.ShowChain(request.bShowChain);
-    Connection connection(loop, &view, std::move(lookup));
+// Said before connecting, whether or not -v asks: what the run is about to do unsafely.
+void WarnOfTheTlsSettings(const BatchRequest& request) {
     if (request.tls.bUse && !request.tls.bCheck) {
         WriteLine(words::NotChecked(words::Where(request.host.sHost, request.iPort)) + " (-k)");
     }
@@ -82,14 +58,27 @@ ExitStatus RunBatch(BatchRequest request, HostResolver::LookupFunction lookup) {
     if (request.tls.bUse && !sKeyFile.empty() && KeyReadableByOthers(sKeyFile)) {
         WriteLine(words::KeyReadableByOthers(sKeyFile));
     }
-    std::optional<ReplyUntil> until;
-    if (request.until) {
-        until.emplace(request.until);
-        view.ReadUntil(&*until);
-    }
+}
+
+// --timing's line: each part of the run from its start.
+void SayTheTimes(std::chrono::steady_clock::time_point started, const Connection& connection,
+                 const BatchView& view) {
+    const auto since = [started](const std::optional<std::chrono::steady_clock::time_point>& at) {
+        return at ? std::optional(*at - started) : std::nullopt;
+    };
+    const ConnectTimes times = connection.sock.Times();
+    WriteLine(words::Times({.lookup = since(times.lookedUp),
+                            .connect = since(times.connected),
+                            .tls = since(times.secured),
+                            .firstByte = since(view.FirstBlockAt()),
+                            .total = std::chrono::steady_clock::now() - started}));
+}
+
+// The connection, the plain opening of --starttls, the text or standard input, and the reply.
+ExitStatus Converse(PollLoop& loop, Connection& connection, BatchView& view, ReplyOutput& output,
+                    BatchRequest& request) {
     RunState& state = connection.runState;
     IntervalTimer TimeOutTimer(loop, request.replyWait, [&state] { state.bTimedOut = true; });
-
     if (request.connectTimeout) connection.sock.ConnectTimeout = *request.connectTimeout;
     // With --starttls the connection begins in plain text, and TLS starts once the service says.
     connection.Open(request.host, request.iPort,
@@ -127,4 +116,44 @@ ExitStatus RunBatch(BatchRequest request, HostResolver::LookupFunction lookup) {
         if (connection.Send(std::move(bytes))) sending = waits.UntilSent(nullptr);
     }
     return waits.Finish(sending, iTotal, request.bEndSending, request.replyWait);
+}
+
+}  // namespace
+
+ExitStatus RunBatch(BatchRequest request, HostResolver::LookupFunction lookup) {
+    // -h's address check ends the run without a word unless -v asks, as it always has;
+    // -H's host text is said, as a lookup that fails is.
+    if (!HostTaken(request)) {
+        const std::string sHost = UTF8_Encode(request.sHost);
+        if (request.bAnyHost) {
+            WriteLine(words::OneLine(words::NotAHost(sHost)));
+        } else if (request.bVerbose) {
+            WriteLine(words::OneLine(words::NotAnAddress(sHost)));
+        }
+        return kExitBadAddress;
+    }
+    const bool bInput = request.bStandardInput || request.bSession;
+    if (const int iError = bInput ? InputPump::CannotBeRead(STDIN_FILENO) : 0) {
+        return InputUnreadable(iError);
+    }
+    // A reader that goes away, of the reply or of what is said on standard error, is a failed
+    // write: said by the status, or of no matter to the run, never a signal that ends it.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const auto started = std::chrono::steady_clock::now();
+    PollLoop loop;
+    ReplyOutput output(STDOUT_FILENO);
+    BatchView view(request.bPrintReply ? &output : nullptr, request.bVerbose, request.host.sHost,
+                   request.iPort, request.bPortGiven);
+    view.ShowChain(request.bShowChain);
+    Connection connection(loop, &view, std::move(lookup));
+    WarnOfTheTlsSettings(request);
+    std::optional<ReplyUntil> until;
+    if (request.until) {
+        until.emplace(request.until);
+        view.ReadUntil(&*until);
+    }
+    const ExitStatus status = Converse(loop, connection, view, output, request);
+    if (request.bTiming) SayTheTimes(started, connection, view);
+    return status;
 }

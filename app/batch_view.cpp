@@ -49,7 +49,7 @@ void BatchView::BlockReceived(std::string_view bytes, std::u16string_view) {
         return;
     }
     if (UntilMatched()) return;
-    ++iBlocks_;
+    if (iBlocks_++ == 0) firstBlockAt_ = std::chrono::steady_clock::now();
     Say(words::Received(bytes.size()));
     if (until_ != nullptr) bytes = bytes.substr(0, until_->Take(bytes));
     if (output_ != nullptr) output_->Write(bytes);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -25,6 +26,10 @@ class BatchView final : public ConnectionView {
     BatchView(ReplyOutput* output, bool bVerbose, std::string sHost, int iPort, bool bPortGiven);
 
     std::size_t Blocks() const { return iBlocks_; }
+    // When the first block of the reply came.
+    std::optional<std::chrono::steady_clock::time_point> FirstBlockAt() const {
+        return firstBlockAt_;
+    }
     bool SentEverything() const { return bSentEverything_; }
     const std::optional<SocketFailure>& Failure() const { return failure_; }
     bool MemoryRanOut() const;
@@ -72,6 +77,7 @@ class BatchView final : public ConnectionView {
     bool bPortGiven_;
     std::string sWhere_;
     std::size_t iBlocks_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> firstBlockAt_;
     std::optional<std::size_t> iSending_;
     bool bSentEverything_ = false;
     std::optional<SocketFailure> failure_;

@@ -308,6 +308,10 @@ constexpr OptionRow kRows[] = {
      .sHelp = "read on, as -a does, until a line received (without its line end) matches the\n"
               "extended regular expression, then end with status 0; -o writes the reply up to\n"
               "the end of that line; status 1 if the wait passes, or the service closes, first"},
+    {.sWord = "--timing",
+     .apply = SetTrue<&BatchRequest::bTiming>,
+     .sHelp = "one line on standard error at the end: the lookup, the connection, TLS, the\n"
+              "first byte of the reply and the whole run, each in seconds from its start"},
     {.sWord = "--help", .kind = OptionRow::kAlone, .sHelp = "this text"},
     {.sWord = "--version", .kind = OptionRow::kAlone, .sHelp = "the version"},
 };

@@ -20,6 +20,7 @@ void Connector::Start(const HostText& host, std::int32_t iPort, std::chrono::mil
     host_ = host;
     iPort_ = iPort;
     timeout_ = timeout;
+    lookedUpAt_.reset();
     timer_ = loop_.AddTimer(std::chrono::milliseconds(0), [this] {
         timer_ = 0;
         Begin();
@@ -78,6 +79,7 @@ void Connector::UseAddresses(const std::vector<SocketAddress>& addresses) {
 void Connector::OnResolved(HostResolver::Result result) {
     CancelTimer();
     if (!result.addresses.empty()) {
+        lookedUpAt_ = std::chrono::steady_clock::now();
         UseAddresses(result.addresses);
     } else if (result.iLookupError == EAI_SYSTEM) {
         Fail({SocketFailure::kSystemError, result.iSystemError});

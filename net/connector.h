@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "net/event_loop.h"
@@ -38,6 +39,8 @@ class Connector {
     void Cancel();
     // A host name is being looked up.
     bool Resolving() const { return bResolving_; }
+    // When the host name was found, if one was looked up since the last Start.
+    std::optional<std::chrono::steady_clock::time_point> LookedUpAt() const { return lookedUpAt_; }
 
   private:
     void Begin();
@@ -57,6 +60,7 @@ class Connector {
     const Connected connected_;
     const Failed failed_;
     bool bResolving_ = false;
+    std::optional<std::chrono::steady_clock::time_point> lookedUpAt_;
     std::vector<SocketAddress> addresses_;
     std::size_t nextAddress_ = 0;
     int lastError_ = 0;  // of the last address tried

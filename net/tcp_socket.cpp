@@ -32,6 +32,8 @@ void TcpSocket::Connect() {
     Close();
     iBytesSent_ = 0;
     bWithoutCloseNotify_ = false;
+    connectedAt_.reset();
+    securedAt_.reset();
     state_ = kStateConnecting;
     connector_.Start(RemoteHost, RemotePort, ConnectTimeout);
 }
@@ -40,6 +42,7 @@ void TcpSocket::Connect() {
 // the loop came to look has what it wrote before it let go delivered, then the loss, as for a
 // later reset.
 void TcpSocket::OnConnected(UniqueFd fd, int iResetError) {
+    connectedAt_ = std::chrono::steady_clock::now();
     open_.fd = std::move(fd);
     open_.transport = PlainTransport(open_.fd.Get());
     if (iResetError != 0) StopWriting(iResetError);
@@ -80,6 +83,7 @@ void TcpSocket::ContinueHandshake() {
     switch (open_.transport->Handshake()) {
         case Transport::Result::kDone:
             CancelTimer();
+            securedAt_ = std::chrono::steady_clock::now();
             OnReadyToUse();
             return;
         case Transport::Result::kWantRead:

@@ -52,6 +52,14 @@ class SocketEvents {
     virtual void sock_SendComplete() {}
 };
 
+// When each part of making the last connection asked for was done, as far as it went.
+struct ConnectTimes {
+    using TimePoint = std::chrono::steady_clock::time_point;
+    std::optional<TimePoint> lookedUp;   // the host name found; never for an address
+    std::optional<TimePoint> connected;  // the TCP connection made
+    std::optional<TimePoint> secured;    // the TLS handshake done
+};
+
 // A non-blocking TCP client socket driven by an EventLoop.
 class TcpSocket {
   public:
@@ -128,6 +136,7 @@ class TcpSocket {
     // A closed TLS connection's close_notify is still waiting for the socket to take it, for at
     // most LingeringClose::kLimit: a program about to end waits for this.
     bool ClosingInTheBackground() const { return lingering_.Waiting(); }
+    ConnectTimes Times() const { return {connector_.LookedUpAt(), connectedAt_, securedAt_}; }
 
   private:
     // What the transport waits for, beyond the socket's own reading and writing.
@@ -196,5 +205,7 @@ class TcpSocket {
     // Since the last Connect, whatever became of the connection since.
     std::size_t iBytesSent_ = 0;
     bool bWithoutCloseNotify_ = false;
+    std::optional<ConnectTimes::TimePoint> connectedAt_;
+    std::optional<ConnectTimes::TimePoint> securedAt_;
     LingeringClose lingering_{loop_};
 };

@@ -5,6 +5,7 @@
 #include <netdb.h>
 
 #include <atomic>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -35,6 +36,30 @@ TEST(BatchHostNames, AreLookedUpAndANameNotFoundCannotConnect) {
     EXPECT_EQ(RunBatch(request("service.test"), lookup), kExitReply);
     EXPECT_EQ(RunBatch(request("nowhere.test"), lookup), kExitNoConnection);
     EXPECT_EQ(connections, 1);
+}
+
+// --timing counts a name's lookup, which an address never has.
+TEST(BatchHostNames, TimingSaysTheLookup) {
+    LocalServer server([](int client) {
+        ReadAtLeast(client, 4);
+        WriteAll(client, "ok");
+    });
+    const auto lookup = [](const std::string&, int iPort) {
+        return HostResolver::Result{{LocalAddress(iPort)}};
+    };
+    const std::string sPort = std::to_string(server.Port());
+    testing::internal::CaptureStderr();
+    const ExitStatus status =
+        RunBatch(std::get<BatchRequest>(ParseCommandLine(
+                     {"-H", "service.test", "-p", sPort, "--timing", "-w", "60", "-s", "hi"})),
+                 lookup);
+    const std::string sSaid = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, kExitReply);
+    EXPECT_TRUE(
+        std::regex_match(sSaid, std::regex("kelvaro: times: lookup \\d+\\.\\d{6} s, connect "
+                                           "\\d+\\.\\d{6} s, tls -, first byte "
+                                           "\\d+\\.\\d{6} s, total \\d+\\.\\d{6} s\n")))
+        << sSaid;
 }
 
 }  // namespace

@@ -462,6 +462,23 @@ TEST(Tls, SaysWhatWasAgreedWithV) {
     }
 }
 
+// --timing says each part of the run, from its start, in order; an address has no lookup.
+TEST(Tls, TimingSaysWhereTheRunsTimeWent) {
+    TlsServer server({.identity = &LocalIdentity()}, AnswersOnce);
+    const ProgramRun run = Kelvaro(
+        Join(To(server.Port()), {"-t", "-f", Made().sAuthorityFile, "--timing", "-s", "hi"}));
+    EXPECT_EQ(run.status, kExitReply);
+    std::smatch parts;
+    const std::string sSeconds = "(\\d+\\.\\d{6}) s";
+    ASSERT_TRUE(std::regex_match(
+        run.err, parts,
+        std::regex("kelvaro: times: lookup -, connect " + sSeconds + ", tls " + sSeconds +
+                   ", first byte " + sSeconds + ", total " + sSeconds + "\n")))
+        << run.err;
+    for (std::size_t i = 1; i + 1 < parts.size(); ++i)
+        EXPECT_LE(std::stod(parts[i]), std::stod(parts[i + 1])) << run.err;
+}
+
 // -v -v also says each certificate the service sent, its own first, a line each for its
 // subject, issuer, dates (UTC), names and fingerprint, its words escaped as every peer's are; -v
 // alone does not.
