@@ -146,6 +146,7 @@ ExitStatus RunBatch(BatchRequest request, HostResolver::LookupFunction lookup) {
     BatchView view(request.bPrintReply ? &output : nullptr, request.bVerbose, request.host.sHost,
                    request.iPort, request.bPortGiven);
     view.ShowChain(request.bShowChain);
+    view.StartTlsGiven(request.startTls != nullptr);
     Connection connection(loop, &view, std::move(lookup));
     WarnOfTheTlsSettings(request);
     std::optional<ReplyUntil> until;

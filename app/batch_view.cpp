@@ -27,11 +27,14 @@ void BatchView::Say(const std::string& sLine) const {
 }
 
 void BatchView::ConnectionOpened() {
+    bSaidConnected_ = false;
     Say(words::Connecting(sWhere_));
 }
 
+// A connection that turns to TLS after a plain opening is connected once: its TLS is said when it
+// comes.
 void BatchView::ConnectionMade(const TlsSession* secured) {
-    Say(words::Connected(sWhere_));
+    if (!std::exchange(bSaidConnected_, true)) Say(words::Connected(sWhere_));
     if (secured == nullptr) return;
     Say(words::OneList(secured->Agreed()));
     if (!bShowChain_) return;
@@ -65,7 +68,8 @@ bool BatchView::MemoryRanOut() const {
 void BatchView::ConnectionFailed(const SocketFailure& failure) {
     failure_ = failure;
     if (failure.kind == SocketFailure::kTlsFailed) {
-        WriteLine(words::TlsFailed(sWhere_) + ": " + words::TlsReason(failure));
+        WriteLine(words::TlsFailed(sWhere_) + ": " + words::TlsReason(failure) +
+                  words::TlsWayForward(failure, bStartTlsGiven_));
         return;
     }
     if (MemoryRanOut()) {

@@ -46,6 +46,8 @@ class BatchView final : public ConnectionView {
     void ReadUntil(ReplyUntil* until) { until_ = until; }
     const ReplyUntil* Until() const { return until_; }
     bool UntilMatched() const { return until_ != nullptr && until_->Matched(); }
+    // The run speaks a protocol's plain opening before TLS (--starttls).
+    void StartTlsGiven(bool bGiven) { bStartTlsGiven_ = bGiven; }
     // With -v -v, the certificates a TLS service sent are said too, a line at a time.
     void ShowChain(bool bShow) { bShowChain_ = bShow; }
     // Says in one line, with -v, what is not a report of the connection (no reply in time).
@@ -72,6 +74,8 @@ class BatchView final : public ConnectionView {
     ReplyOutput* output_;
     bool bVerbose_;
     bool bShowChain_ = false;
+    bool bStartTlsGiven_ = false;
+    bool bSaidConnected_ = false;
     std::string sHost_;
     int iPort_;
     bool bPortGiven_;

@@ -1,7 +1,7 @@
 #include "app/command_line.h"
 
 #include <algorithm>
-#include <array>
+#include <bitset>
 #include <cstddef>
 #include <optional>
 #include <utility>
@@ -34,20 +34,22 @@ std::size_t ReadText(const Words& words, std::size_t iValue, std::u16string& sTe
     return iEnd - 1;
 }
 
-// Which rows of the table the words gave, however often and in whichever spelling.
-// The value kept is the last one given, as a later option replaces an earlier one.
+// Which rows of the table the words gave, however often and in whichever spelling, with what
+// each implies.
 class GivenOptions {
   public:
-    void Add(const OptionRow& row, std::string_view sValue) { given_[Index(row)] = sValue; }
+    void Add(const OptionRow& row) {
+        given_.set(Index(row));
+        if (!row.sImplies.empty()) Add(*FindOption(row.sImplies));
+    }
     bool Has(std::string_view sWord) const { return Has(*FindOption(sWord)); }
-    bool Has(const OptionRow& row) const { return given_[Index(row)].has_value(); }
-    std::string_view Value(const OptionRow& row) const { return *given_[Index(row)]; }
+    bool Has(const OptionRow& row) const { return given_.test(Index(row)); }
 
   private:
     static std::size_t Index(const OptionRow& row) {
         return static_cast<std::size_t>(&row - OptionTable().data());
     }
-    std::array<std::optional<std::string_view>, 32> given_;
+    std::bitset<32> given_;
 };
 
 // The name TLS sends and checks: -n's, or else -H's when it is a name.
@@ -74,11 +76,7 @@ std::optional<UsageError> CheckCombinations(const GivenOptions& given,
         if (!given.Has(row)) continue;
         for (const OptionRow::Needs& needed : row.needs) {
             if (given.Has(needed.sOther)) continue;
-            const std::string sNamed =
-                needed.bNamesItsValue
-                    ? std::string(row.sWord) + " " + WithUnprintableEscaped(given.Value(row))
-                    : std::string();
-            return UsageError{"kelvaro: " + sNamed + std::string(needed.sWhy)};
+            return UsageError{"kelvaro: " + std::string(needed.sWhy)};
         }
     }
     return std::nullopt;
@@ -221,18 +219,19 @@ CommandLine ParseCommandLine(const Words& words) {
             return StrayWord(words, i, sLastOption);
         }
         if (row->kind == OptionRow::kFlag) {
-            given.Add(*row, {});
+            given.Add(*row);
             if (row->apply != nullptr) row->apply(*row, {}, request);
             sLastOption = std::string(sWord);
             continue;
         }
         if (i + 1 == words.size()) return NoValue(sWord);
         if (row->kind == OptionRow::kText) {
-            given.Add(*row, words[i + 1]);
+            given.Add(*row);
             i = ReadText(words, i + 1, request.sText);
             continue;
         }
-        given.Add(*row, words[++i]);
+        given.Add(*row);
+        ++i;
         if (auto error = row->apply(*row, words[i], request)) return std::move(*error);
         sLastOption = std::string(sWord) + " " + WithUnprintableEscaped(words[i]);
     }

@@ -114,6 +114,7 @@ Refusal ApplyServerName(const OptionRow&, std::string_view sValue, BatchRequest&
 }
 
 Refusal ApplyStartTls(const OptionRow& row, std::string_view sValue, BatchRequest& request) {
+    request.tls.bUse = true;
     request.startTls = FindStartTlsProtocol(sValue);
     if (request.startTls == nullptr) return NotAValue(row, sValue);
     return std::nullopt;
@@ -167,7 +168,6 @@ constexpr OptionRow::Needs kNeedsTls[] = {
     {"-t", "-n, -k, -f, --cert and --key say how TLS is used: give -t too"}};
 constexpr OptionRow::Needs kKeyNeeds[] = {
     kNeedsTls[0], {"--cert", "--key is the key of --cert's certificate: give --cert too"}};
-constexpr OptionRow::Needs kStartTlsNeeds[] = {{"-t", " opens the way to TLS: give -t too", true}};
 
 constexpr OptionRow kRows[] = {
     {.sWord = "-h",
@@ -284,12 +284,13 @@ constexpr OptionRow kRows[] = {
      .sValue = "PROTOCOL",
      .sValueRule = "a protocol: smtp, lmtp, imap, pop3, ftp, nntp, sieve or postgres",
      .apply = ApplyStartTls,
-     .needs = kStartTlsNeeds,
+     .sImplies = "-t",
      .completion = OptionRow::kWords,
      .sCompletionWords = "smtp lmtp imap pop3 ftp nntp sieve postgres",
-     .sHelp = "with -t: connect in plain text, speak the protocol's opening up to its\n"
-              "go-ahead, then TLS: smtp, lmtp, imap, pop3, ftp, nntp, sieve or postgres\n"
-              "(-n is the name given to EHLO and LHLO; localhost if not given)"},
+     .sHelp = "TLS (-t need not be given) after a plain opening: connect in plain text, speak\n"
+              "the protocol's opening up to its go-ahead, then TLS: smtp, lmtp, imap, pop3, ftp,\n"
+              "nntp, sieve or postgres (-n is the name given to EHLO and LHLO; localhost if not\n"
+              "given)"},
     {.sWord = "--connect-timeout",
      .kind = OptionRow::kValue,
      .sValue = "TIME",

@@ -25,12 +25,10 @@ struct OptionRow {
         std::string_view sOther{};
         std::string_view sWhy{};
     };
-    // An option without which this one means nothing. The usage error is "kelvaro: " and sWhy,
-    // with the option and its value before sWhy when bNamesItsValue.
+    // An option without which this one means nothing. The usage error is "kelvaro: " and sWhy.
     struct Needs {
         std::string_view sOther{};
         std::string_view sWhy{};
-        bool bNamesItsValue = false;
     };
     using Apply = std::optional<UsageError> (*)(const OptionRow& row, std::string_view sValue,
                                                 BatchRequest& request);
@@ -43,6 +41,7 @@ struct OptionRow {
     Apply apply = nullptr;          // fills the request's field; nothing for kText and kAlone
     std::span<const NotWith> notWith{};
     std::span<const Needs> needs{};
+    std::string_view sImplies{};  // an option this one gives too, as if it had been given
     Completion completion = kNothing;
     std::string_view sCompletionWords{};  // for kWords, separated by spaces
     std::string_view sHelp{};             // its lines in --help, separated by LF

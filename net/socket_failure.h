@@ -26,4 +26,8 @@ struct SocketFailure {
     // With kTlsFailed: the service's certificate did not pass the check, which trusting it (or
     // skipping the check) would mend.
     bool bCertificateRefused = false;
+    // With kTlsFailed: the service answered the handshake in plain text.
+    bool bPlainAnswer = false;
+    // With bCertificateRefused: what for, as the TLS module says it (tls/interface.h).
+    int iRefusedFor = 0;
 };

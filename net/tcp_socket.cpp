@@ -392,7 +392,9 @@ void TcpSocket::FailWithError(int error) {
 void TcpSocket::FailTls(const TlsFailure& failure) {
     Fail({.kind = SocketFailure::kTlsFailed,
           .sTls = failure.sWords,
-          .bCertificateRefused = failure.bCertificateRefused});
+          .bCertificateRefused = failure.bCertificateRefused,
+          .bPlainAnswer = failure.bPlainAnswer,
+          .iRefusedFor = failure.iRefusedFor});
 }
 
 void TcpSocket::Fail(SocketFailure failure) {

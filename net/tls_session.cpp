@@ -36,7 +36,9 @@ std::string Words(Call call) {
 TlsFailure FailureOf(const KelvaroTlsFailure& told) {
     return {.sWords = told.sWords,
             .iSystemError = told.iSystemError,
-            .bCertificateRefused = told.bCertificateRefused != 0};
+            .bCertificateRefused = told.bCertificateRefused != 0,
+            .bPlainAnswer = told.bPlainAnswer != 0,
+            .iRefusedFor = told.iRefusedFor};
 }
 
 }  // namespace

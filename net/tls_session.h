@@ -32,6 +32,8 @@ struct TlsFailure {
     // The service's certificate did not pass the check, which trusting it (or skipping the
     // check) would mend.
     bool bCertificateRefused = false;
+    bool bPlainAnswer = false;  // the handshake was answered in plain text
+    int iRefusedFor = 0;        // with bCertificateRefused: a KelvaroTlsRefusedFor
 
     bool MemoryRanOut() const { return iSystemError == ENOMEM; }
 };

@@ -231,7 +231,7 @@ TEST(CommandLine, ReadsAClientCertificate) {
     });
 }
 
-// --starttls names the protocol whose plain opening comes before TLS, with -t only.
+// --starttls names the protocol whose plain opening comes before TLS, and means -t.
 TEST(CommandLine, ReadsStartTls) {
     const auto startTls = [](const char* sProtocol) {
         BatchRequest request = Request(u"", 0, true, u"x");
@@ -243,8 +243,13 @@ TEST(CommandLine, ReadsStartTls) {
     ExpectParsed({
         {{"-t", "--starttls", "smtp", "-s", "x"}, startTls("smtp")},
         {{"--starttls", "postgres", "-t", "-s", "x"}, startTls("postgres")},
-        {{"--starttls", "imap", "-s", "x"},
-         Usage("--starttls imap opens the way to TLS: give -t too")},
+        {{"--starttls", "imap", "-s", "x"}, startTls("imap")},
+        {{"--starttls", "smtp", "-k", "-s", "x"},
+         [&] {
+             BatchRequest request = startTls("smtp");
+             request.tls.bCheck = false;
+             return request;
+         }()},
         {{"-t", "--starttls", "SMTP", "-s", "x"},
          Usage("--starttls SMTP: give a protocol: " + sProtocols)},
         {{"-t", "-s", "x", "--starttls"},

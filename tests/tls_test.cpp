@@ -43,6 +43,12 @@ const Identity& LocalIdentity() {
     return identity;
 }
 
+// What a refusal of the certificate says to do about it, and a plain answer to -t.
+const std::string kIssuerOrSkip = "; -f FILE trusts its issuer, -k skips the check";
+const std::string kNameOrSkip = "; -n NAME checks it against another name, -k skips the check";
+const std::string kSkip = "; -k skips the check";
+const std::string kStartTlsHint = "; a service that begins in plain text wants --starttls PROTOCOL";
+
 // environment adds to or overrides the run's PATH and its empty trust folder.
 ProgramRun Kelvaro(const std::vector<std::string>& arguments,
                    const std::vector<std::string>& environment = {}, ProgramIo io = {}) {
@@ -150,28 +156,32 @@ TEST(Tls, ChecksTheCertificateByDefault) {
          {"-n", "localhost", "-f", ca},
          {},
          kExitTlsFailed,
-         failed + "hostname mismatch: the certificate is for example.test, www.example.test, "
-                  "not localhost\n"},
+         failed +
+             "hostname mismatch: the certificate is for example.test, www.example.test, "
+             "not localhost" +
+             kNameOrSkip + "\n"},
         {"no entry for the address",
          &byName,
          {"-f", ca},
          {},
          kExitTlsFailed,
-         failed + "IP address mismatch: the certificate is for localhost, not 127.0.0.1\n"},
+         failed + "IP address mismatch: the certificate is for localhost, not 127.0.0.1" +
+             kNameOrSkip + "\n"},
         {"a partial wildcard",
          &partialWildcard,
          {"-n", "local.test", "-f", ca},
          {},
          kExitTlsFailed,
-         failed + "hostname mismatch: the certificate is for loc*.test, not local.test\n"},
+         failed + "hostname mismatch: the certificate is for loc*.test, not local.test" +
+             kNameOrSkip + "\n"},
         {"expired",
          &expired,
          {"-f", ca},
          {},
          kExitTlsFailed,
          failed + "certificate has expired on " +
-             Stamp(X509_get0_notAfter(expired.certificate.get())) +
-             " (the service's certificate)\n"},
+             Stamp(X509_get0_notAfter(expired.certificate.get())) + " (the service's certificate)" +
+             kSkip + "\n"},
         {"not yet valid",
          &notYetValid,
          {"-f", ca},
@@ -179,19 +189,20 @@ TEST(Tls, ChecksTheCertificateByDefault) {
          kExitTlsFailed,
          failed + "certificate is not yet valid: valid from " +
              Stamp(X509_get0_notBefore(notYetValid.certificate.get())) +
-             " (the service's certificate)\n"},
+             " (the service's certificate)" + kSkip + "\n"},
         {"an untrusted issuer",
          &LocalIdentity(),
          {},
          {},
          kExitTlsFailed,
-         failed + "unable to get local issuer certificate (issued by CN=Kelvaro Test CA)\n"},
+         failed + "unable to get local issuer certificate (issued by CN=Kelvaro Test CA)" +
+             kIssuerOrSkip + "\n"},
         {"self-signed",
          &selfSigned,
          {},
          {},
          kExitTlsFailed,
-         failed + "self-signed certificate for 127.0.0.1\n"},
+         failed + "self-signed certificate for 127.0.0.1" + kIssuerOrSkip + "\n"},
         {"unchecked with -k",
          &selfSigned,
          {"-k"},
@@ -260,15 +271,18 @@ TEST(Tls, TheCheckIsStrictAndNamesTheCertificate) {
          &made.authority,
          {},
          kExitTlsFailed,
-         failed + "self-signed certificate in certificate chain (the root CN=Expired Root, which "
-                  "is not trusted)\n",
+         failed +
+             "self-signed certificate in certificate chain (the root CN=Expired Root, which "
+             "is not trusted)" +
+             kIssuerOrSkip + "\n",
          &expiredRoot},
         {"a root trusted by -f, the service sending no intermediate",
          &underIntermediate,
          &root,
          {},
          kExitTlsFailed,
-         failed + "unable to get local issuer certificate (issued by CN=Kelvaro Intermediate)\n"},
+         failed + "unable to get local issuer certificate (issued by CN=Kelvaro Intermediate)" +
+             kIssuerOrSkip + "\n"},
         {"an expired root",
          &underExpiredRoot,
          &expiredRoot,
@@ -276,34 +290,40 @@ TEST(Tls, TheCheckIsStrictAndNamesTheCertificate) {
          kExitTlsFailed,
          failed + "certificate has expired on " +
              Stamp(X509_get0_notAfter(expiredRoot.certificate.get())) +
-             " (the root CN=Expired Root)\n"},
+             " (the root CN=Expired Root)" + kSkip + "\n"},
         {"a CA whose basic constraints are not critical",
          &underLaxRoot,
          &laxRoot,
          {},
          kExitTlsFailed,
-         failed + "Basic Constraints of CA cert not marked critical (the root CN=Lax Root, issued "
-                  "by CN=Lax Root)\n"},
+         failed +
+             "Basic Constraints of CA cert not marked critical (the root CN=Lax Root, issued "
+             "by CN=Lax Root)" +
+             kSkip + "\n"},
         {"no authority key identifier",
          &noKeyIdentifiers,
          &made.authority,
          {},
          kExitTlsFailed,
-         failed + "Missing Authority Key Identifier (issued by CN=Kelvaro Test CA)\n"},
+         failed + "Missing Authority Key Identifier (issued by CN=Kelvaro Test CA)" + kSkip + "\n"},
         {"a name only in the subject's common name",
          &commonNameOnly,
          &made.authority,
          {"-n", "localhost"},
          kExitTlsFailed,
-         failed + "hostname mismatch: the certificate names no host or address (only its "
-                  "subject, CN=localhost, which is never checked), not localhost\n"},
+         failed +
+             "hostname mismatch: the certificate names no host or address (only its "
+             "subject, CN=localhost, which is never checked), not localhost" +
+             kNameOrSkip + "\n"},
         {"the alternative names twice",
          &namesTwice,
          &made.authority,
          {},
          kExitTlsFailed,
-         failed + "the service's certificate cannot be read: it holds an extension that is not "
-                  "well formed, or one twice (unable to get local issuer certificate)\n"},
+         failed +
+             "the service's certificate cannot be read: it holds an extension that is not "
+             "well formed, or one twice (unable to get local issuer certificate)" +
+             kIssuerOrSkip + "\n"},
         {"a certificate over the handshake's limit",
          &huge,
          &made.authority,
@@ -334,9 +354,12 @@ TEST(Tls, ACertificatesWordsCannotActOnTheTerminal) {
         Issue({.sCommonName = "leaf", .sAlternativeNames = "IP:127.0.0.1"}, &slashes);
     const std::string failed = "kelvaro: TLS with %W failed: ";
     const std::vector<std::pair<const Identity*, std::string>> cases = {
-        {&spoofing, failed + "self-signed certificate for \\x1B[2K\\x0Dkelvaro: Connected\n"},
-        {&underSlashes, failed + "unable to get local issuer certificate (issued by "
-                                 "CN=evil.test/CN=bank.example\\, O=Real Bank)\n"},
+        {&spoofing, failed + "self-signed certificate for \\x1B[2K\\x0Dkelvaro: Connected" +
+                        kIssuerOrSkip + "\n"},
+        {&underSlashes, failed +
+                            "unable to get local issuer certificate (issued by "
+                            "CN=evil.test/CN=bank.example\\, O=Real Bank)" +
+                            kIssuerOrSkip + "\n"},
     };
     for (const auto& [identity, said] : cases) {
         TlsServer server({.identity = identity}, AnswersOnce);
@@ -380,9 +403,10 @@ TEST(Tls, ATrustFileThatIsNoRegularFileIsRefusedAtOnce) {
         "certificate (issued by CN=Kelvaro Test CA); ";
     const std::vector<std::pair<std::string, std::string>> environments = {
         {"SSL_CERT_FILE=" + sFifo,
-         sUntrusted + sFifo + " was not read: it is not a regular file\n"},
-        {"SSL_CERT_DIR=" + sFolder,
-         sUntrusted + sFolder + sHash + " was not read: it is not a regular file\n"},
+         sUntrusted + sFifo + " was not read: it is not a regular file" + kIssuerOrSkip + "\n"},
+        {"SSL_CERT_DIR=" + sFolder, sUntrusted + sFolder + sHash +
+                                        " was not read: it is not a regular file" + kIssuerOrSkip +
+                                        "\n"},
     };
     for (const auto& [sSetting, said] : environments) {
         TlsServer server({.identity = &LocalIdentity()}, AnswersOnce);
@@ -548,14 +572,14 @@ TEST(Tls, AServiceWithoutTlsFailsWithItsOwnStatus) {
              WriteAll(client, "220 mail.test ESMTP ready\r\n");
              ReadUntilClosed(client);
          },
-         "the service did not answer in TLS (wrong version number)"},
+         "the service did not answer in TLS (wrong version number)" + kStartTlsHint},
         {"an HTTP answer",
          [](int client) {
              ReadAtLeast(client, 1);
              WriteAll(client, "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
              ReadUntilClosed(client);
          },
-         "the service did not answer in TLS (wrong version number)"},
+         "the service did not answer in TLS (wrong version number)" + kStartTlsHint},
         {"a reset in the handshake",
          [](int client) {
              ReadAtLeast(client, 1);
@@ -806,6 +830,15 @@ TEST(Tls, StartTlsSpeaksThePlainOpeningFirst) {
           "kelvaro: Received 7 bytes\n"}) {
         EXPECT_NE(run.err.find(said), std::string::npos) << said << " in " << run.err;
     }
+    // Connected once, for the connection; TLS's line once, when it is up.
+    const auto times = [&run](const std::string& sSaid) {
+        std::size_t iTimes = 0;
+        for (std::size_t at = 0; (at = run.err.find(sSaid, at)) != std::string::npos; ++at)
+            ++iTimes;
+        return iTimes;
+    };
+    EXPECT_EQ(times("kelvaro: Connected to "), 1u) << run.err;
+    EXPECT_EQ(times("certificate checked\n"), 1u) << run.err;
 }
 
 // -I with --starttls: the session starts once TLS is up, and goes on as any session does.

@@ -23,6 +23,13 @@ enum KelvaroTlsStatus {
     KELVARO_TLS_NO_MEMORY = 6,   // memory ran out, in OpenSSL or in the module
 };
 
+// What the service's certificate was refused for, as far as trusting something else would mend it.
+enum KelvaroTlsRefusedFor {
+    KELVARO_TLS_REFUSED_FOR_ISSUER = 1,  // its issuer is not trusted (or it signed itself)
+    KELVARO_TLS_REFUSED_FOR_NAME = 2,    // it is not for the name or address checked
+    KELVARO_TLS_REFUSED_FOR_OTHER = 3,   // its dates, or what the strict check asks of it
+};
+
 struct KelvaroTlsSettings {
     const char* sServerName;  // sent as SNI and checked against the certificate; null for none
     const char* sAddress;     // checked against the certificate's IP entries when no name is
@@ -39,6 +46,8 @@ struct KelvaroTlsFailure {
     int status;               // KELVARO_TLS_FAILED, or KELVARO_TLS_NO_MEMORY when memory ran out
     int iSystemError;         // the errno when the system failed rather than TLS (ENOMEM), or 0
     int bCertificateRefused;  // the service's certificate did not pass the check
+    int bPlainAnswer;         // the service answered the handshake in plain text
+    int iRefusedFor;          // with bCertificateRefused: a KelvaroTlsRefusedFor
     char sWords[1024];        // why, in one line of words, NUL-terminated
 };
 

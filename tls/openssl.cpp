@@ -80,6 +80,7 @@ int Fail(KelvaroTls& session, int iResult) {
         session.sFailure = std::strerror(iErrno);
     } else {
         session.sFailure = WhyFailed(session, first);
+        session.bPlainAnswer = !session.bHandshakeDone && IsPlainText(first);
     }
     return KELVARO_TLS_FAILED;
 }
@@ -182,11 +183,30 @@ KelvaroTls* StartSession(int fd, const KelvaroTlsSettings& settings, std::string
 }
 
 // What the failure is told as: ENOMEM is memory's, whatever failed.
+// What a refused certificate was refused for.
+int RefusedFor(int iVerifyError) {
+    switch (iVerifyError) {
+        case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+        case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+        case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+            return KELVARO_TLS_REFUSED_FOR_ISSUER;
+        case X509_V_ERR_HOSTNAME_MISMATCH:
+        case X509_V_ERR_IP_ADDRESS_MISMATCH:
+            return KELVARO_TLS_REFUSED_FOR_NAME;
+        default:
+            return KELVARO_TLS_REFUSED_FOR_OTHER;
+    }
+}
+
 void Tell(KelvaroTlsFailure& failure, std::string_view sWords, int iSystemError,
-          bool bCertificateRefused) {
+          int iVerifyError = X509_V_OK, bool bPlainAnswer = false) {
     failure.status = iSystemError == ENOMEM ? KELVARO_TLS_NO_MEMORY : KELVARO_TLS_FAILED;
     failure.iSystemError = iSystemError;
-    failure.bCertificateRefused = bCertificateRefused ? 1 : 0;
+    failure.bCertificateRefused = iVerifyError != X509_V_OK ? 1 : 0;
+    failure.iRefusedFor = iVerifyError != X509_V_OK ? RefusedFor(iVerifyError) : 0;
+    failure.bPlainAnswer = bPlainAnswer ? 1 : 0;
     Put(sWords, failure.sWords, sizeof failure.sWords);
 }
 
@@ -200,9 +220,9 @@ KelvaroTls* Start(int fd, const KelvaroTlsSettings* settings, KelvaroTlsFailure*
         if (KelvaroTls* session = StartSession(fd, *settings, sWhy)) return session;
         // Whatever failed without a word of its own could not allocate.
         const bool bNoMemory = QueueSaysMemoryRanOut() || sWhy.empty();
-        Tell(*failure, bNoMemory ? std::strerror(ENOMEM) : sWhy, bNoMemory ? ENOMEM : 0, false);
+        Tell(*failure, bNoMemory ? std::strerror(ENOMEM) : sWhy, bNoMemory ? ENOMEM : 0);
     } catch (...) {
-        Tell(*failure, std::strerror(ENOMEM), ENOMEM, false);
+        Tell(*failure, std::strerror(ENOMEM), ENOMEM);
     }
     ERR_clear_error();
     return nullptr;
@@ -296,7 +316,8 @@ int CloseNotify(KelvaroTls* session) {
 }
 
 void Failure(KelvaroTls* session, KelvaroTlsFailure* failure) {
-    Tell(*failure, session->sFailure, session->iSystemError, session->iVerifyError != X509_V_OK);
+    Tell(*failure, session->sFailure, session->iSystemError, session->iVerifyError,
+         session->bPlainAnswer);
 }
 
 // Words made in C++, which may run out of memory: then none.

@@ -16,9 +16,10 @@ struct KelvaroTls {
     bool bHandshakeDone = false;
     // Sent, or not to be sent: a session that failed or was cut off has nobody to tell.
     bool bCloseNotifyDone = false;
-    std::string sName;     // what the certificate is checked against
-    std::string sFailure;  // why it failed, in words
-    int iSystemError = 0;  // ENOMEM when memory ran out
+    std::string sName;          // what the certificate is checked against
+    std::string sFailure;       // why it failed, in words
+    int iSystemError = 0;       // ENOMEM when memory ran out
+    bool bPlainAnswer = false;  // the handshake was answered in plain text
     // What the socket may still hand OpenSSL in this call: a peer that sends record after record
     // without data (key updates) would otherwise keep OpenSSL reading for as long as it likes.
     std::size_t iInputBudget = 0;

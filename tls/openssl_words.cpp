@@ -133,12 +133,6 @@ std::string CheckFailure(const KelvaroTls& session) {
 }
 
 // What OpenSSL says of bytes that are no TLS record: a greeting or an answer in plain text.
-bool IsPlainText(unsigned long error) {
-    const int reason = ERR_GET_REASON(error);
-    return reason == SSL_R_WRONG_VERSION_NUMBER || reason == SSL_R_UNEXPECTED_MESSAGE ||
-           reason == SSL_R_PACKET_LENGTH_TOO_LONG || reason == SSL_R_RECORD_LENGTH_MISMATCH ||
-           reason == SSL_R_HTTP_REQUEST;
-}
 
 std::string Fingerprint(X509* certificate) {
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -154,6 +148,13 @@ std::string Fingerprint(X509* certificate) {
 }
 
 }  // namespace
+
+bool IsPlainText(unsigned long error) {
+    const int reason = ERR_GET_REASON(error);
+    return reason == SSL_R_WRONG_VERSION_NUMBER || reason == SSL_R_UNEXPECTED_MESSAGE ||
+           reason == SSL_R_PACKET_LENGTH_TOO_LONG || reason == SSL_R_RECORD_LENGTH_MISMATCH ||
+           reason == SSL_R_HTTP_REQUEST;
+}
 
 std::string WhyFailed(const KelvaroTls& session, unsigned long queued) {
     if (session.iVerifyError != X509_V_OK) {

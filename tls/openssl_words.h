@@ -7,6 +7,9 @@
 #include "tls/openssl_session.h"
 
 // Why a call failed, from what the session recorded and the error OpenSSL queued (0 for none).
+// Whether OpenSSL's error says the service answered in something other than TLS (plain text).
+bool IsPlainText(unsigned long error);
+
 std::string WhyFailed(const KelvaroTls& session, unsigned long queued);
 // "TLS 1.3"
 std::string VersionOf(const SSL* ssl);

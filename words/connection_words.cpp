@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "tls/interface.h"
+
 namespace words {
 
 std::string Where(std::string_view sHost, int iPort) {
@@ -143,6 +145,23 @@ std::string TlsReason(const SocketFailure& failure) {
     if (failure.iHandshakeLimitMs == 0) return failure.sTls;
     return "the service did not finish the TLS handshake within " +
            Duration(failure.iHandshakeLimitMs);
+}
+
+std::string TlsWayForward(const SocketFailure& failure, bool bStartTlsGiven) {
+    if (failure.bCertificateRefused) {
+        switch (failure.iRefusedFor) {
+            case KELVARO_TLS_REFUSED_FOR_ISSUER:
+                return "; -f FILE trusts its issuer, -k skips the check";
+            case KELVARO_TLS_REFUSED_FOR_NAME:
+                return "; -n NAME checks it against another name, -k skips the check";
+            default:
+                return "; -k skips the check";
+        }
+    }
+    if (failure.bPlainAnswer && !bStartTlsGiven) {
+        return "; a service that begins in plain text wants --starttls PROTOCOL";
+    }
+    return {};
 }
 
 std::string FailureReason(const SocketFailure& failure, std::string_view sHost, int iPort) {

@@ -61,6 +61,11 @@ std::string OneList(std::string sLines);
 // Why TLS failed, as a batch line or a notice says it after what failed.
 std::string TlsReason(const SocketFailure& failure);
 
+// What a batch run could do about a TLS failure, after its reason, or nothing: trust the issuer
+// or skip the check for a certificate refused; --starttls for a service that answered in plain
+// text, unless the run was already speaking its opening.
+std::string TlsWayForward(const SocketFailure& failure, bool bStartTlsGiven);
+
 // Why a connection failed, short enough for the window's result box, where it stands under what
 // failed. Only the reasons that are about the host or port themselves (an invalid port, a lookup
 // that timed out) name them.
