@@ -147,6 +147,7 @@ ExitStatus RunBatch(BatchRequest request, HostResolver::LookupFunction lookup) {
                    request.iPort, request.bPortGiven);
     view.ShowChain(request.bShowChain);
     view.StartTlsGiven(request.startTls != nullptr);
+    view.SaveChainTo(request.sSaveChain);
     Connection connection(loop, &view, std::move(lookup));
     WarnOfTheTlsSettings(request);
     std::optional<ReplyUntil> until;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/chain_file.h"
 #include "codec/escapes.h"
 #include "words/connection_words.h"
 
@@ -37,12 +38,28 @@ void BatchView::ConnectionMade(const TlsSession* secured) {
     if (!std::exchange(bSaidConnected_, true)) Say(words::Connected(sWhere_));
     if (secured == nullptr) return;
     Say(words::OneList(secured->Agreed()));
+    ShowTheChain(secured->Chain());
+    KeepTheChain(secured->ChainPem());
+}
+
+void BatchView::ShowTheChain(const std::string& sChain) const {
     if (!bShowChain_) return;
-    const std::string sChain = secured->Chain();
     for (std::size_t at = 0; at < sChain.size();) {
         const std::size_t end = std::min(sChain.find('\n', at), sChain.size());
         Say(sChain.substr(at, end - at));
         at = end + 1;
+    }
+}
+
+// A chain that cannot be kept is said, whether or not -v asks: it was asked for.
+void BatchView::KeepTheChain(const std::string& sPem) const {
+    if (sChainFile_.empty()) return;
+    if (sPem.empty()) {
+        WriteLine("the service sent no certificate: " + sChainFile_ + " was not written");
+        return;
+    }
+    if (std::string sWhy; !SaveChain(sChainFile_, sPem, sWhy)) {
+        WriteLine("cannot write the certificates to " + sChainFile_ + ": " + sWhy);
     }
 }
 
@@ -68,6 +85,9 @@ bool BatchView::MemoryRanOut() const {
 void BatchView::ConnectionFailed(const SocketFailure& failure) {
     failure_ = failure;
     if (failure.kind == SocketFailure::kTlsFailed) {
+        // What the service sent is shown and kept before why it failed, which it explains.
+        ShowTheChain(failure.sChain);
+        KeepTheChain(failure.sChainPem);
         WriteLine(words::TlsFailed(sWhere_) + ": " + words::TlsReason(failure) +
                   words::TlsWayForward(failure, bStartTlsGiven_));
         return;

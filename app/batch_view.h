@@ -48,6 +48,8 @@ class BatchView final : public ConnectionView {
     bool UntilMatched() const { return until_ != nullptr && until_->Matched(); }
     // The run speaks a protocol's plain opening before TLS (--starttls).
     void StartTlsGiven(bool bGiven) { bStartTlsGiven_ = bGiven; }
+    // With --save-chain, the certificates a TLS service sent go to this file, as PEM.
+    void SaveChainTo(std::string sPath) { sChainFile_ = std::move(sPath); }
     // With -v -v, the certificates a TLS service sent are said too, a line at a time.
     void ShowChain(bool bShow) { bShowChain_ = bShow; }
     // Says in one line, with -v, what is not a report of the connection (no reply in time).
@@ -71,11 +73,15 @@ class BatchView final : public ConnectionView {
     void SendComplete() override;
 
   private:
+    void ShowTheChain(const std::string& sChain) const;
+    void KeepTheChain(const std::string& sPem) const;
+
     ReplyOutput* output_;
     bool bVerbose_;
     bool bShowChain_ = false;
     bool bStartTlsGiven_ = false;
     bool bSaidConnected_ = false;
+    std::string sChainFile_;
     std::string sHost_;
     int iPort_;
     bool bPortGiven_;

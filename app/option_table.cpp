@@ -127,6 +127,12 @@ Refusal SetTrue(const OptionRow&, std::string_view, BatchRequest& request) {
     return std::nullopt;
 }
 
+template <std::string BatchRequest::*Field>
+Refusal SetText(const OptionRow&, std::string_view sValue, BatchRequest& request) {
+    request.*Field = std::string(sValue);
+    return std::nullopt;
+}
+
 template <std::string TlsOptions::*Field>
 Refusal SetTlsFile(const OptionRow&, std::string_view sValue, BatchRequest& request) {
     request.tls.*Field = std::string(sValue);
@@ -166,6 +172,8 @@ constexpr OptionRow::NotWith kSessionNotWith[] = {
 
 constexpr OptionRow::Needs kNeedsTls[] = {
     {"-t", "-n, -k, -f, --cert and --key say how TLS is used: give -t too"}};
+constexpr OptionRow::Needs kSaveChainNeeds[] = {
+    {"-t", "--save-chain keeps what a TLS service sends: give -t too"}};
 constexpr OptionRow::Needs kKeyNeeds[] = {
     kNeedsTls[0], {"--cert", "--key is the key of --cert's certificate: give --cert too"}};
 
@@ -237,8 +245,9 @@ constexpr OptionRow kRows[] = {
     {.sWord = "-v",
      .apply = ApplyVerbose,
      .sHelp = "a line on standard error for each thing that happens; given twice, with -t,\n"
-              "the certificates the service sent too: subject, issuer, dates, names,\n"
-              "SHA-256"},
+              "the certificates the service sent too, also when the check refuses them:\n"
+              "subject, issuer, dates, names, serial, key, signature, CA or not, SHA-256, and\n"
+              "the trusted certificate that completed the chain"},
     {.sWord = "-t",
      .apply = ApplyTls,
      .sHelp = "use TLS, the certificate checked against the host (or -n)"},
@@ -309,6 +318,15 @@ constexpr OptionRow kRows[] = {
      .sHelp = "read on, as -a does, until a line received (without its line end) matches the\n"
               "extended regular expression, then end with status 0; -o writes the reply up to\n"
               "the end of that line; status 1 if the wait passes, or the service closes, first"},
+    {.sWord = "--save-chain",
+     .kind = OptionRow::kValue,
+     .sValue = "FILE",
+     .sValueRule = "the file to write the certificates to",
+     .apply = SetText<&BatchRequest::sSaveChain>,
+     .needs = kSaveChainNeeds,
+     .completion = OptionRow::kFileNames,
+     .sHelp = "with -t: write the certificates the service sent to this file as PEM,\n"
+              "whether or not they pass the check"},
     {.sWord = "--timing",
      .apply = SetTrue<&BatchRequest::bTiming>,
      .sHelp = "one line on standard error at the end: the lookup, the connection, TLS, the\n"

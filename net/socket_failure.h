@@ -30,4 +30,8 @@ struct SocketFailure {
     bool bPlainAnswer = false;
     // With bCertificateRefused: what for, as the TLS module says it (tls/interface.h).
     int iRefusedFor = 0;
+    // With kTlsFailed: the certificates the service sent before it failed, in lines as
+    // TlsSession::Chain writes them and as PEM; empty when it sent none.
+    std::string sChain = {};
+    std::string sChainPem = {};
 };

@@ -389,12 +389,18 @@ void TcpSocket::FailWithError(int error) {
     Fail({SocketFailure::kSystemError, open_.pendingError != 0 ? open_.pendingError : error});
 }
 
+// What the service sent is kept with the failure, so that whoever reports it can show why.
 void TcpSocket::FailTls(const TlsFailure& failure) {
-    Fail({.kind = SocketFailure::kTlsFailed,
-          .sTls = failure.sWords,
-          .bCertificateRefused = failure.bCertificateRefused,
-          .bPlainAnswer = failure.bPlainAnswer,
-          .iRefusedFor = failure.iRefusedFor});
+    SocketFailure said{.kind = SocketFailure::kTlsFailed,
+                       .sTls = failure.sWords,
+                       .bCertificateRefused = failure.bCertificateRefused,
+                       .bPlainAnswer = failure.bPlainAnswer,
+                       .iRefusedFor = failure.iRefusedFor};
+    if (const TlsSession* session = Secured()) {
+        said.sChain = session->Chain();
+        if (!said.sChain.empty()) said.sChainPem = session->ChainPem();
+    }
+    Fail(std::move(said));
 }
 
 void TcpSocket::Fail(SocketFailure failure) {

@@ -142,6 +142,12 @@ std::string TlsSession::Chain() const {
         [this](char* sOut, std::size_t iSize) { api_.Chain(session_, sOut, iSize); });
 }
 
+// As many certificates as OpenSSL takes from a service, 100 KiB of them, as PEM.
+std::string TlsSession::ChainPem() const {
+    return Words<256 * 1024>(
+        [this](char* sOut, std::size_t iSize) { api_.ChainPem(session_, sOut, iSize); });
+}
+
 std::string TlsSession::ClientCertificate() const {
     return Words(
         [this](char* sOut, std::size_t iSize) { api_.ClientCertificate(session_, sOut, iSize); });

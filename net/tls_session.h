@@ -82,6 +82,8 @@ class TlsSession {
     // "certificate 1 of 2: subject …", then set in: "issuer …", "valid from … to …", "names …",
     // "SHA-256 …"; and so for each certificate the service sent.
     std::string Chain() const;
+    // The certificates the service sent, as PEM.
+    std::string ChainPem() const;
     // The subject of the client certificate the session sent; empty when it sent none.
     std::string ClientCertificate() const;
     std::string Version() const;

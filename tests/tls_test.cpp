@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <mutex>
 #include <regex>
 #include <string>
@@ -519,19 +520,71 @@ TEST(Tls, ShowsTheChainWithVTwice) {
     EXPECT_EQ(twice.status, kExitReply) << twice.err;
     const std::string sDate = "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d UTC";
     const std::string sFingerprint = "SHA-256 ([0-9A-F]{2}:){31}[0-9A-F]{2}\n";
+    const auto facts = [](const std::string& sCa) {
+        return "kelvaro:   serial [0-9A-F]{2}(:[0-9A-F]{2})*\nkelvaro:   key EC P-256, signed with "
+               "ecdsa-with-SHA256, " +
+               sCa + "\nkelvaro:   ";
+    };
     const std::regex chain(
         "kelvaro: certificate 1 of 2: subject CN=leaf\nkelvaro:   issuer CN=Kelvaro Intermediate\n"
         "kelvaro:   valid from " +
         sDate + " to " + sDate +
         "\n"
-        "kelvaro:   names localhost, evil\\\\x1B\\[2K, 127\\.0\\.0\\.1\nkelvaro:   " +
-        sFingerprint +
+        "kelvaro:   names localhost, evil\\\\x1B\\[2K, 127\\.0\\.0\\.1\n" +
+        facts("not a CA") + sFingerprint +
         "kelvaro: certificate 2 of 2: subject CN=Kelvaro Intermediate\n"
         "kelvaro:   issuer CN=Kelvaro Test CA\nkelvaro:   valid from " +
-        sDate + " to " + sDate + "\nkelvaro:   names none\nkelvaro:   " + sFingerprint);
+        sDate + " to " + sDate + "\nkelvaro:   names none\n" + facts("a CA") + sFingerprint +
+        "kelvaro: chain completed by CN=Kelvaro Test CA, trusted here\n");
     EXPECT_TRUE(std::regex_search(twice.err, chain)) << twice.err;
     const ProgramRun once = Kelvaro(Join(arguments, {"-v"}));
     EXPECT_EQ(once.err.find("certificate 1 of"), std::string::npos) << once.err;
+}
+
+// When the check refuses the chain, -v -v shows it before the refusal, which it explains, and
+// --save-chain keeps what the service sent as PEM whatever the check found.
+TEST(Tls, AChainTheCheckRefusesIsShownAndKept) {
+    TlsServer server({.identity = &LocalIdentity()}, AnswersOnce);
+    const std::string sFile = TestPath("saved_chain.pem");
+    const std::string sPem = [] {
+        BIO* const out = BIO_new(BIO_s_mem());
+        PEM_write_bio_X509(out, LocalIdentity().certificate.get());
+        char* sBytes = nullptr;
+        const long iLength = BIO_get_mem_data(out, &sBytes);
+        std::string sText(sBytes, static_cast<std::size_t>(iLength));
+        BIO_free(out);
+        return sText;
+    }();
+    const auto saved = [&sFile] {
+        std::ifstream file(sFile);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    const ProgramRun refused =
+        Kelvaro(Join(To(server.Port()), {"-t", "-v", "-v", "--save-chain", sFile, "-s", "hi"}));
+    EXPECT_EQ(refused.status, kExitTlsFailed);
+    const std::size_t iChain =
+        refused.err.find("kelvaro: certificate 1 of 1: subject CN=localhost\n");
+    EXPECT_NE(iChain, std::string::npos) << refused.err;
+    EXPECT_LT(iChain, refused.err.find("failed: unable to get local issuer certificate"))
+        << refused.err;
+    EXPECT_EQ(refused.err.find("chain completed by"), std::string::npos) << refused.err;
+    EXPECT_EQ(saved(), sPem);
+
+    std::filesystem::remove(sFile);
+    const ProgramRun checked = Kelvaro(Join(
+        To(server.Port()), {"-t", "-f", Made().sAuthorityFile, "--save-chain", sFile, "-s", "hi"}));
+    EXPECT_EQ(checked.status, kExitReply) << checked.err;
+    EXPECT_EQ(checked.err, "");
+    EXPECT_EQ(saved(), sPem);
+
+    LocalServer plain([](int client) { WriteAll(client, "220 plain\r\n"); });
+    const ProgramRun none =
+        Kelvaro(Join(To(plain.Port()), {"-t", "--save-chain", sFile + ".none", "-s", "hi"}));
+    EXPECT_NE(none.err.find("kelvaro: the service sent no certificate: " + sFile +
+                            ".none was not written\n"),
+              std::string::npos)
+        << none.err;
+    EXPECT_FALSE(std::filesystem::exists(sFile + ".none"));
 }
 
 // Names from a certificate are escaped whole, before they are put into lines: a line feed in a

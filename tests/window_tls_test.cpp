@@ -271,8 +271,16 @@ TEST_F(WindowTlsTest, SaysHowEachTlsConnectionWent) {
         sTime + QStringLiteral("certificate 1 of 1: subject CN=kelvaro test service\n"
                                "    issuer CN=Kelvaro Test CA\n    valid from [^\n]+ UTC to [^\n]+ "
                                "UTC\n    names localhost, 127\\.0\\.0\\.1\n"
-                               "    SHA-256 ([0-9A-F]{2}:){31}[0-9A-F]{2}$"),
+                               "    serial [0-9A-F:]+\n"
+                               "    key EC P-256, signed with ecdsa-with-SHA256, not a CA\n"
+                               "    SHA-256 ([0-9A-F]{2}:){31}[0-9A-F]{2}\n"
+                               "  chain completed by CN=Kelvaro Test CA, trusted here$"),
         lines)))
+        << sTranscript.toStdString();
+    // The check that failed kept them too, for they are what a user needs then: three
+    // connections, three chains.
+    EXPECT_EQ(
+        sTranscript.count(QStringLiteral("certificate 1 of 1: subject CN=kelvaro test service")), 3)
         << sTranscript.toStdString();
     EXPECT_FALSE(WasSaid("SHA-256"));
     EXPECT_FALSE(WasSaid("certificate 1 of"));

@@ -74,8 +74,10 @@ struct KelvaroTlsApi {
     // and a NUL.
     size_t (*Agreed)(KelvaroTls* session, char* sOut, size_t iSize);
     size_t (*Version)(KelvaroTls* session, char* sOut, size_t iSize);
-    // The certificates the service sent, in lines, as Agreed writes them.
+    // The certificates the service sent, in lines, as Agreed writes them; and as PEM. Both also
+    // after the handshake failed, for a user to see why.
     size_t (*Chain)(KelvaroTls* session, char* sOut, size_t iSize);
+    size_t (*ChainPem)(KelvaroTls* session, char* sOut, size_t iSize);
     // The subject of the client certificate the session sent; empty when it sent none.
     size_t (*ClientCertificate)(KelvaroTls* session, char* sOut, size_t iSize);
     void (*End)(KelvaroTls* session);

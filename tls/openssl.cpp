@@ -14,6 +14,7 @@
 #include "net/module_stamp.h"
 #include "tls/interface.h"
 #include "tls/made_once.h"
+#include "tls/openssl_certificate_facts.h"
 #include "tls/openssl_client_certificate.h"
 #include "tls/openssl_memory.h"
 #include "tls/openssl_session.h"
@@ -338,6 +339,10 @@ size_t Chain(KelvaroTls* session, char* sOut, size_t iSize) {
     return PutWords(sOut, iSize, [session] { return ChainOf(*session); });
 }
 
+size_t ChainPem(KelvaroTls* session, char* sOut, size_t iSize) {
+    return PutWords(sOut, iSize, [session] { return ChainPemOf(*session); });
+}
+
 size_t ClientCertificate(KelvaroTls* session, char* sOut, size_t iSize) {
     return PutWords(sOut, iSize, [session] { return ClientCertificateOf(*session); });
 }
@@ -359,8 +364,8 @@ extern "C" __attribute__((visibility("default")))
 const KelvaroModuleStamp kelvaro_module_stamp = {KELVARO_TLS_INTERFACE, sizeof(KelvaroTlsApi)};
 
 extern "C" __attribute__((visibility("default"))) const KelvaroTlsApi* kelvaro_tls_api(void) {
-    static const KelvaroTlsApi api = {
-        Start,   Handshake, Read,    Write, Pending,           CloseNotify,
-        Failure, Agreed,    Version, Chain, ClientCertificate, End};
+    static const KelvaroTlsApi api = {Start,       Handshake,         Read,   Write,   Pending,
+                                      CloseNotify, Failure,           Agreed, Version, Chain,
+                                      ChainPem,    ClientCertificate, End};
     return &api;
 }

@@ -1,5 +1,4 @@
 #include "tls/openssl_words.h"
-#include "codec/escapes.h"
 
 #include <arpa/inet.h>
 #include <openssl/err.h>
@@ -9,6 +8,9 @@
 #include <cstdio>
 #include <ctime>
 #include <new>
+
+#include "codec/escapes.h"
+#include "tls/openssl_certificate_facts.h"
 
 namespace {
 
@@ -20,22 +22,6 @@ std::string Date(const ASN1_TIME* time) {
     char date[32];
     std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S UTC", &when);
     return date;
-}
-
-// As RFC 2253 writes a name, its own escaping keeping a comma or a slash inside a value from
-// passing for another attribute; letters beyond ASCII stay UTF-8. What is unprintable is escaped
-// here, in the name whole, before the name is put into any line.
-std::string NameOf(const X509_NAME* name) {
-    BIO* const text = BIO_new(BIO_s_mem());
-    if (text == nullptr) throw std::bad_alloc();
-    X509_NAME_print_ex(text, name, 0,
-                       (XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) | ASN1_STRFLGS_UTF8_CONVERT);
-    char* bytes = nullptr;
-    const long iLength = BIO_get_mem_data(text, &bytes);
-    std::string sName(bytes != nullptr ? bytes : "",
-                      iLength > 0 ? static_cast<std::size_t>(iLength) : 0);
-    BIO_free(text);
-    return sName.empty() ? "an empty name" : WithUnprintableEscaped(sName);
 }
 
 std::string AddressText(const ASN1_OCTET_STRING* address) {
@@ -149,6 +135,22 @@ std::string Fingerprint(X509* certificate) {
 
 }  // namespace
 
+// As RFC 2253 writes a name, its own escaping keeping a comma or a slash inside a value from
+// passing for another attribute; letters beyond ASCII stay UTF-8. What is unprintable is escaped
+// here, in the name whole, before the name is put into any line.
+std::string NameOf(const X509_NAME* name) {
+    BIO* const text = BIO_new(BIO_s_mem());
+    if (text == nullptr) throw std::bad_alloc();
+    X509_NAME_print_ex(text, name, 0,
+                       (XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) | ASN1_STRFLGS_UTF8_CONVERT);
+    char* bytes = nullptr;
+    const long iLength = BIO_get_mem_data(text, &bytes);
+    std::string sName(bytes != nullptr ? bytes : "",
+                      iLength > 0 ? static_cast<std::size_t>(iLength) : 0);
+    BIO_free(text);
+    return sName.empty() ? "an empty name" : WithUnprintableEscaped(sName);
+}
+
 bool IsPlainText(unsigned long error) {
     const int reason = ERR_GET_REASON(error);
     return reason == SSL_R_WRONG_VERSION_NUMBER || reason == SSL_R_UNEXPECTED_MESSAGE ||
@@ -211,8 +213,18 @@ std::string ChainOf(const KelvaroTls& session) {
             .append(Date(X509_get0_notAfter(certificate)))
             .append("\n  names ")
             .append(sNames.empty() ? "none" : sNames)
+            .append("\n  serial ")
+            .append(SerialOf(certificate))
+            .append("\n  key ")
+            .append(KeyOf(certificate))
+            .append(", signed with ")
+            .append(SignatureOf(certificate))
+            .append(IsAuthority(certificate) ? ", a CA" : ", not a CA")
             .append("\n  SHA-256 ")
             .append(Fingerprint(certificate));
+    }
+    if (const std::string sAnchor = AnchorOf(session); !sAnchor.empty()) {
+        sChain.append("\nchain completed by ").append(sAnchor).append(", trusted here");
     }
     return sChain;
 }

@@ -6,10 +6,12 @@
 
 #include "tls/openssl_session.h"
 
-// Why a call failed, from what the session recorded and the error OpenSSL queued (0 for none).
 // Whether OpenSSL's error says the service answered in something other than TLS (plain text).
 bool IsPlainText(unsigned long error);
+// A name as RFC 2253 writes it, with what is unprintable in it escaped.
+std::string NameOf(const X509_NAME* name);
 
+// Why a call failed, from what the session recorded and the error OpenSSL queued (0 for none).
 std::string WhyFailed(const KelvaroTls& session, unsigned long queued);
 // "TLS 1.3"
 std::string VersionOf(const SSL* ssl);
@@ -17,8 +19,9 @@ std::string VersionOf(const SSL* ssl);
 // validity, the SHA-256 fingerprint and whether the certificate was checked
 std::string AgreedOf(const KelvaroTls& session);
 // Each certificate the service sent, its own first: "certificate 1 of 2: subject …", then a line
-// each, set in, for the issuer, "valid from … to …" (UTC), the names it is for and its SHA-256
-// fingerprint.
+// each, set in, for the issuer, "valid from … to …" (UTC), the names it is for, its serial
+// number, "key EC P-256, signed with ecdsa-with-SHA256, not a CA" and its SHA-256 fingerprint;
+// then, for a chain that was checked, the trusted certificate that completed it.
 std::string ChainOf(const KelvaroTls& session);
 // The subject of the client certificate the session sent; empty when it sent none.
 std::string ClientCertificateOf(const KelvaroTls& session);

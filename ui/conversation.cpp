@@ -214,6 +214,10 @@ void Conversation::ConnectionFailed(const SocketFailure& failure) {
         iSending_ = 0;
     }
     if (failure.kind == SocketFailure::kTlsFailed) {
+        // The record keeps what the service sent, which is when a user needs to see it.
+        if (!failure.sChain.empty()) {
+            Tell(NoticeKind::kTlsChain, {.sText = QString::fromStdString(failure.sChain)});
+        }
         Tell(failure.bCertificateRefused ? NoticeKind::kCertificateRefused : NoticeKind::kTlsFailed,
              facts);
     } else {
