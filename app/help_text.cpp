@@ -18,7 +18,7 @@ constexpr std::string_view kStatusesAndExamples =
     "\n"
     "Exit status:\n"
     "  0  a reply block arrived\n"
-    "  1  no reply within the reply wait\n"
+    "  1  no reply within the reply wait (with --until: no line that matched)\n"
     "  2  usage error\n"
     "  3  the host is not an address (-h) or not a host (-H)\n"
     "  4  the connection could not be made: refused, unreachable, not found, no answer (said\n"

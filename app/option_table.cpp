@@ -296,10 +296,10 @@ constexpr OptionRow kRows[] = {
      .sImplies = "-t",
      .completion = OptionRow::kWords,
      .sCompletionWords = "smtp lmtp imap pop3 ftp nntp sieve postgres",
-     .sHelp = "TLS (-t need not be given) after a plain opening: connect in plain text, speak\n"
-              "the protocol's opening up to its go-ahead, then TLS: smtp, lmtp, imap, pop3, ftp,\n"
-              "nntp, sieve or postgres (-n is the name given to EHLO and LHLO; localhost if not\n"
-              "given)"},
+     .sHelp = "TLS (-t need not be given) after a plain opening: connect in plain text,\n"
+              "speak the protocol's opening up to its go-ahead, then TLS: smtp, lmtp, imap,\n"
+              "pop3, ftp, nntp, sieve or postgres (-n is the name given to EHLO and LHLO;\n"
+              "localhost if not given)"},
     {.sWord = "--connect-timeout",
      .kind = OptionRow::kValue,
      .sValue = "TIME",
@@ -317,7 +317,8 @@ constexpr OptionRow kRows[] = {
      .apply = ApplyUntil,
      .sHelp = "read on, as -a does, until a line received (without its line end) matches the\n"
               "extended regular expression, then end with status 0; -o writes the reply up to\n"
-              "the end of that line; status 1 if the wait passes, or the service closes, first"},
+              "the end of that line; status 1 if the wait passes, or the service closes,\n"
+              "first"},
     {.sWord = "--save-chain",
      .kind = OptionRow::kValue,
      .sValue = "FILE",
