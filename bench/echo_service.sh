@@ -3,6 +3,7 @@
 work=$(mktemp -d)
 "$BUILD/bench/echo_server" >"$work/port" &
 echo_service=$!
+disown $echo_service
 trap 'kill -9 $echo_service 2>/dev/null; rm -rf "$work"' EXIT
 while [ ! -s "$work/port" ]; do sleep 0.05; done
 port=$(cat "$work/port")
