@@ -1,5 +1,6 @@
 #include "codec/utf8.h"
 
+#include "codec/cpu_features.h"
 #include "codec/utf8_avx512_features.h"
 #include "codec/utf8_groups.h"
 #include "codec/utf8_paths.h"
@@ -9,7 +10,7 @@ namespace utf8_paths {
 bool Available(Path path) {
     if (path == Path::kScalar) return true;
 #if defined(__x86_64__)
-    return UTF8_AVX512_SUPPORTED;
+    return UTF8_AVX512_SUPPORTED_BY(ReadCpuFeatures());
 #else
     return false;
 #endif

@@ -11,8 +11,10 @@
 #define UTF8_AVX512_TARGET_NEXT(name) "," #name
 #define UTF8_AVX512_TARGET UTF8_AVX512_FEATURES(UTF8_AVX512_TARGET_FIRST, UTF8_AVX512_TARGET_NEXT)
 
-// Whether this processor has every one of them.
-#define UTF8_AVX512_SUPPORTS_FIRST(name) __builtin_cpu_supports(#name)
-#define UTF8_AVX512_SUPPORTS_NEXT(name) &&__builtin_cpu_supports(#name)
-#define UTF8_AVX512_SUPPORTED \
-    (UTF8_AVX512_FEATURES(UTF8_AVX512_SUPPORTS_FIRST, UTF8_AVX512_SUPPORTS_NEXT))
+// Whether the CpuFeatures given (codec/cpu_features.h) have every one of them.
+#define UTF8_AVX512_SUPPORTS_FIRST(name) features.name
+#define UTF8_AVX512_SUPPORTS_NEXT(name) &&features.name
+#define UTF8_AVX512_SUPPORTED_BY(given)                                                     \
+    ([](const CpuFeatures& features) {                                                      \
+        return UTF8_AVX512_FEATURES(UTF8_AVX512_SUPPORTS_FIRST, UTF8_AVX512_SUPPORTS_NEXT); \
+    }(given))

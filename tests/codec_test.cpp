@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/cpu_features.h"
 #include "codec/utf8.h"
 #include "codec/utf8_paths.h"
 #include "tests/hex.h"
@@ -250,3 +251,19 @@ TEST(Utf8Codec, TellsHowManyTrailingBytesAreAnUnfinishedCharacter) {
 }
 
 }  // namespace
+
+#if defined(__x86_64__)
+// The codec reads the processor's features itself, when first asked, rather than through the
+// compiler's check that runs at every start: it must find what the compiler's check finds, or the
+// fast loops would run where they cannot, or never run.
+TEST(CpuFeatures, AreWhatTheCompilersOwnCheckFinds) {
+    const CpuFeatures features = ReadCpuFeatures();
+    __builtin_cpu_init();
+    EXPECT_EQ(features.avx512f, __builtin_cpu_supports("avx512f") != 0);
+    EXPECT_EQ(features.avx512bw, __builtin_cpu_supports("avx512bw") != 0);
+    EXPECT_EQ(features.avx512vl, __builtin_cpu_supports("avx512vl") != 0);
+    EXPECT_EQ(features.avx512vbmi2, __builtin_cpu_supports("avx512vbmi2") != 0);
+    EXPECT_EQ(features.popcnt, __builtin_cpu_supports("popcnt") != 0);
+    EXPECT_EQ(features.bmi2, __builtin_cpu_supports("bmi2") != 0);
+}
+#endif
