@@ -1,5 +1,7 @@
 #include "codec/utf8.h"
 
+#include <cstddef>
+
 #include "codec/cpu_features.h"
 #include "codec/utf8_avx512_features.h"
 #include "codec/utf8_groups.h"
@@ -60,8 +62,14 @@ std::u16string Decode(Path path, std::string_view bytes) {
 
 namespace {
 
-utf8_paths::Path FastestPath() {
+// Below a few blocks the fast loops gain nothing; what a command line holds, and short replies,
+// are then converted without asking the processor what it has, which a virtual machine answers
+// slowly. Both paths give the same results, byte for byte.
+constexpr std::size_t kWorthTheFastPath = 256;
+
+utf8_paths::Path FastestPath(std::size_t iLength) {
     using utf8_paths::Path;
+    if (iLength < kWorthTheFastPath) return Path::kScalar;
     static const Path path = utf8_paths::Available(Path::kAvx512) ? Path::kAvx512 : Path::kScalar;
     return path;
 }
@@ -69,11 +77,11 @@ utf8_paths::Path FastestPath() {
 }  // namespace
 
 std::string UTF8_Encode(std::u16string_view sStr) {
-    return utf8_paths::Encode(FastestPath(), sStr);
+    return utf8_paths::Encode(FastestPath(sStr.size()), sStr);
 }
 
 std::u16string UTF8_Decode(std::string_view sStr) {
-    return utf8_paths::Decode(FastestPath(), sStr);
+    return utf8_paths::Decode(FastestPath(sStr.size()), sStr);
 }
 
 std::size_t UTF8_IncompleteTailLength(std::string_view sStr) {
