@@ -156,3 +156,23 @@ TEST(OptionTable, TheManualPageListsEveryOptionAsTheTableHasIt) {
         }
     }
 }
+
+// The README's table of options has a row for every option and none for an option that is not
+// one, each with a value exactly where the option takes one.
+TEST(OptionTable, TheReadmeListsEveryOption) {
+    const std::string sReadme = SourceFile("README.md");
+    const std::regex row(R"(\n\| `(--?[A-Za-z][A-Za-z-]*)( [^`]+)?`[^|\n]* \|)");
+    std::set<std::string> listed;
+    for (auto match = std::sregex_iterator(sReadme.begin(), sReadme.end(), row);
+         match != std::sregex_iterator(); ++match) {
+        const OptionRow* option = FindOption((*match)[1].str());
+        ASSERT_NE(option, nullptr) << (*match)[0];
+        EXPECT_EQ((*match)[2].matched, !option->sValue.empty()) << (*match)[0];
+        listed.insert(std::string(option->sWord));
+    }
+    for (const OptionRow& option : OptionTable()) {
+        if (option.kind != OptionRow::kAlone) {
+            EXPECT_TRUE(listed.contains(std::string(option.sWord))) << option.sWord;
+        }
+    }
+}
