@@ -50,6 +50,13 @@ bool HostTaken(const BatchRequest& request) {
 
 // Said before connecting, whether or not -v asks: what the run is about to do unsafely.
 void WarnOfTheTlsSettings(const BatchRequest& request) {
+    // TLS 1.2's number: OpenSSL 3 offers anything older only at its lowest security level.
+    constexpr int kTls12 = 0x0303;
+    if (request.tls.bUse && request.tls.iMinVersion != 0 && request.tls.iMinVersion < kTls12) {
+        WriteLine(
+            "versions below TLS 1.2 are offered: OpenSSL's security level is lowered to 0 "
+            "for this run alone");
+    }
     if (request.tls.bUse && !request.tls.bCheck) {
         WriteLine(words::NotChecked(words::Where(request.host.sHost, request.iPort)) + " (-k)");
     }

@@ -72,6 +72,12 @@ std::optional<UsageError> CheckCombinations(const GivenOptions& given,
         }
     }
     if (auto error = CheckServerName(request)) return error;
+    if (request.tls.iMinVersion != 0 && request.tls.iMaxVersion != 0 &&
+        request.tls.iMinVersion > request.tls.iMaxVersion) {
+        return UsageError{
+            "kelvaro: --tls-min and --tls-max: the lowest version offered is above "
+            "the highest"};
+    }
     for (const OptionRow& row : OptionTable()) {
         if (!given.Has(row)) continue;
         for (const OptionRow::Needs& needed : row.needs) {

@@ -102,6 +102,34 @@ Refusal ApplyUntil(const OptionRow& row, std::string_view sValue, BatchRequest& 
     return std::nullopt;
 }
 
+// "1.0" to "1.3" as the protocol numbers the versions: 0x0301 to 0x0304.
+Refusal ApplyVersion(const OptionRow& row, std::string_view sValue, BatchRequest& request) {
+    constexpr std::string_view kVersions[] = {"1.0", "1.1", "1.2", "1.3"};
+    const auto* found = std::ranges::find(kVersions, sValue);
+    if (found == std::ranges::end(kVersions)) return NotAValue(row, sValue);
+    const int iVersion = 0x0301 + static_cast<int>(found - std::ranges::begin(kVersions));
+    (row.sWord == "--tls-min" ? request.tls.iMinVersion : request.tls.iMaxVersion) = iVersion;
+    return std::nullopt;
+}
+
+// ALPN names each protocol in 1 to 255 bytes.
+Refusal ApplyAlpn(const OptionRow& row, std::string_view sValue, BatchRequest& request) {
+    for (std::string_view sRest = sValue;;) {
+        const std::size_t iComma = sRest.find(',');
+        const std::size_t iLength = std::min(iComma, sRest.size());
+        if (iLength == 0 || iLength > 255) return NotAValue(row, sValue);
+        if (iComma == std::string_view::npos) break;
+        sRest.remove_prefix(iComma + 1);
+    }
+    request.tls.sAlpn = std::string(sValue);
+    return std::nullopt;
+}
+
+Refusal ApplyNotStrict(const OptionRow&, std::string_view, BatchRequest& request) {
+    request.tls.bStrict = false;
+    return std::nullopt;
+}
+
 Refusal ApplyServerName(const OptionRow&, std::string_view sValue, BatchRequest& request) {
     // SNI carries a name, never an address, and a text that is no name would be sent as one.
     if (ReadHostText(sValue, HostTextMode::kWindow).kind != HostText::kName) {
@@ -134,7 +162,7 @@ Refusal SetText(const OptionRow&, std::string_view sValue, BatchRequest& request
 }
 
 template <std::string TlsOptions::*Field>
-Refusal SetTlsFile(const OptionRow&, std::string_view sValue, BatchRequest& request) {
+Refusal SetTlsText(const OptionRow&, std::string_view sValue, BatchRequest& request) {
     request.tls.*Field = std::string(sValue);
     return std::nullopt;
 }
@@ -172,6 +200,10 @@ constexpr OptionRow::NotWith kSessionNotWith[] = {
 
 constexpr OptionRow::Needs kNeedsTls[] = {
     {"-t", "-n, -k, -f, --cert and --key say how TLS is used: give -t too"}};
+constexpr OptionRow::Needs kSetUpNeedsTls[] = {
+    {"-t",
+     "--no-strict, --tls-min, --tls-max, --ciphers, --tls13-ciphers and --alpn set up TLS: "
+     "give -t too"}};
 constexpr OptionRow::Needs kSaveChainNeeds[] = {
     {"-t", "--save-chain keeps what a TLS service sends: give -t too"}};
 constexpr OptionRow::Needs kKeyNeeds[] = {
@@ -267,7 +299,7 @@ constexpr OptionRow kRows[] = {
      .kind = OptionRow::kValue,
      .sValue = "FILE",
      .sValueRule = "a file of trusted certificates",
-     .apply = SetTlsFile<&TlsOptions::sTrustFile>,
+     .apply = SetTlsText<&TlsOptions::sTrustFile>,
      .needs = kNeedsTls,
      .completion = OptionRow::kFileNames,
      .sHelp = "with -t: trust the certificates in this PEM file too"},
@@ -275,7 +307,7 @@ constexpr OptionRow kRows[] = {
      .kind = OptionRow::kValue,
      .sValue = "FILE",
      .sValueRule = "a PEM file with the client certificate, its chain and its key",
-     .apply = SetTlsFile<&TlsOptions::sCertificateFile>,
+     .apply = SetTlsText<&TlsOptions::sCertificateFile>,
      .needs = kNeedsTls,
      .completion = OptionRow::kFileNames,
      .sHelp = "with -t: send the client certificate in this PEM file, with its chain and\n"
@@ -284,7 +316,7 @@ constexpr OptionRow kRows[] = {
      .kind = OptionRow::kValue,
      .sValue = "FILE",
      .sValueRule = "a PEM file with the client certificate's key",
-     .apply = SetTlsFile<&TlsOptions::sKeyFile>,
+     .apply = SetTlsText<&TlsOptions::sKeyFile>,
      .needs = kKeyNeeds,
      .completion = OptionRow::kFileNames,
      .sHelp = "with --cert: the certificate's key, in a PEM file of its own (no passphrase)"},
@@ -300,6 +332,54 @@ constexpr OptionRow kRows[] = {
               "speak the protocol's opening up to its go-ahead, then TLS: smtp, lmtp, imap,\n"
               "pop3, ftp, nntp, sieve or postgres (-n is the name given to EHLO and LHLO;\n"
               "localhost if not given)"},
+    {.sWord = "--no-strict",
+     .apply = ApplyNotStrict,
+     .needs = kSetUpNeedsTls,
+     .sHelp = "with -t: check the chain, the dates and the name, without the RFC 5280 rules\n"
+              "only the strict check adds (a CA without key usage, no key identifier)"},
+    {.sWord = "--tls-min",
+     .kind = OptionRow::kValue,
+     .sValue = "VERSION",
+     .sValueRule = "a TLS version: 1.0, 1.1, 1.2 or 1.3",
+     .apply = ApplyVersion,
+     .needs = kSetUpNeedsTls,
+     .completion = OptionRow::kWords,
+     .sCompletionWords = "1.0 1.1 1.2 1.3",
+     .sHelp = "with -t: the lowest TLS version offered, 1.2 if not given (1.0 and 1.1\n"
+              "lower OpenSSL's security level for the run, which is said)"},
+    {.sWord = "--tls-max",
+     .kind = OptionRow::kValue,
+     .sValue = "VERSION",
+     .sValueRule = "a TLS version: 1.0, 1.1, 1.2 or 1.3",
+     .apply = ApplyVersion,
+     .needs = kSetUpNeedsTls,
+     .completion = OptionRow::kWords,
+     .sCompletionWords = "1.0 1.1 1.2 1.3",
+     .sHelp = "with -t: the highest TLS version offered, 1.3 if not given"},
+    {.sWord = "--ciphers",
+     .kind = OptionRow::kValue,
+     .sValue = "LIST",
+     .sValueRule = "ciphers in OpenSSL's syntax, such as ECDHE+AESGCM",
+     .apply = SetTlsText<&TlsOptions::sCiphers>,
+     .needs = kSetUpNeedsTls,
+     .sHelp = "with -t: the ciphers offered up to TLS 1.2, in OpenSSL's syntax"},
+    {.sWord = "--tls13-ciphers",
+     .kind = OptionRow::kValue,
+     .sValue = "LIST",
+     .sValueRule = "TLS 1.3 cipher suites parted by colons",
+     .apply = SetTlsText<&TlsOptions::sTls13Ciphers>,
+     .needs = kSetUpNeedsTls,
+     .sHelp = "with -t: the TLS 1.3 cipher suites offered, parted by colons"},
+    {.sWord = "--alpn",
+     .kind = OptionRow::kValue,
+     .sValue = "LIST",
+     .sValueRule = "protocols of 1 to 255 bytes parted by commas, such as h2,http/1.1",
+     .apply = ApplyAlpn,
+     .needs = kSetUpNeedsTls,
+     .completion = OptionRow::kWords,
+     .sCompletionWords = "h2 http/1.1 h2,http/1.1",
+     .sHelp = "with -t: the application protocols offered (ALPN), parted by commas; the one\n"
+              "agreed is in -v's line"},
     {.sWord = "--connect-timeout",
      .kind = OptionRow::kValue,
      .sValue = "TIME",

@@ -67,12 +67,18 @@ std::unique_ptr<TlsSession> TlsSession::Start(int fd, const TlsOptions& options,
     const auto given = [](const std::string& sText) {
         return sText.empty() ? nullptr : sText.c_str();
     };
-    const KelvaroTlsSettings settings{given(sName),
-                                      given(sAddress),
-                                      options.bCheck ? 1 : 0,
-                                      given(options.sTrustFile),
-                                      given(options.sCertificateFile),
-                                      given(options.sKeyFile)};
+    const KelvaroTlsSettings settings{.sServerName = given(sName),
+                                      .sAddress = given(sAddress),
+                                      .bCheck = options.bCheck ? 1 : 0,
+                                      .sTrustFile = given(options.sTrustFile),
+                                      .sCertificateFile = given(options.sCertificateFile),
+                                      .sKeyFile = given(options.sKeyFile),
+                                      .bNotStrict = options.bStrict ? 0 : 1,
+                                      .iMinVersion = options.iMinVersion,
+                                      .iMaxVersion = options.iMaxVersion,
+                                      .sCiphers = given(options.sCiphers),
+                                      .sTls13Ciphers = given(options.sTls13Ciphers),
+                                      .sAlpn = given(options.sAlpn)};
     KelvaroTlsFailure told{};
     KelvaroTls* const session = api->Start(fd, &settings, &told);
     if (session == nullptr) {

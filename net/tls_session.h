@@ -23,6 +23,14 @@ struct TlsOptions {
     // empty for none.
     std::string sCertificateFile;
     std::string sKeyFile;
+    bool bStrict = true;  // with the rules of RFC 5280 only the strict check adds
+    // The versions offered, as the protocol numbers them (0x0301 TLS 1.0 … 0x0304 TLS 1.3); 0
+    // for the defaults: TLS 1.2 and up.
+    int iMinVersion = 0;
+    int iMaxVersion = 0;
+    std::string sCiphers = {};  // up to TLS 1.2, in OpenSSL's syntax; empty for its own
+    std::string sTls13Ciphers = {};
+    std::string sAlpn = {};  // the application protocols offered, parted by commas
 };
 
 // Why TLS failed: to start, in the handshake, or in a session.

@@ -39,7 +39,13 @@ std::string Describe(const CommandLine& result) {
            (r.startTls != nullptr ? " starttls " + std::string(r.startTls->sName) : "") +
            (r.bSession ? " session" : "") + (r.bEscapesPerLine ? " escapes per line" : "") +
            (r.tls.sCertificateFile.empty() ? "" : " cert " + r.tls.sCertificateFile) +
-           (r.tls.sKeyFile.empty() ? "" : " key " + r.tls.sKeyFile);
+           (r.tls.sKeyFile.empty() ? "" : " key " + r.tls.sKeyFile) +
+           (r.tls.bStrict ? "" : " not strict") +
+           (r.tls.iMinVersion != 0 ? " min " + std::to_string(r.tls.iMinVersion) : "") +
+           (r.tls.iMaxVersion != 0 ? " max " + std::to_string(r.tls.iMaxVersion) : "") +
+           (r.tls.sCiphers.empty() ? "" : " ciphers " + r.tls.sCiphers) +
+           (r.tls.sTls13Ciphers.empty() ? "" : " suites " + r.tls.sTls13Ciphers) +
+           (r.tls.sAlpn.empty() ? "" : " alpn " + r.tls.sAlpn);
 }
 
 BatchRequest Options(std::u16string text, bool print, bool all, int waitMs) {
@@ -228,6 +234,35 @@ TEST(CommandLine, ReadsAClientCertificate) {
          Usage("-n, -k, -f, --cert and --key say how TLS is used: give -t too")},
         {{"-t", "--key", "key.pem", "-s", "x"},
          Usage("--key is the key of --cert's certificate: give --cert too")},
+    });
+}
+
+// What TLS offers is given with -t, each value by its rule.
+TEST(CommandLine, ReadsWhatTlsOffers) {
+    const auto offered = [](auto set) {
+        BatchRequest request = Request(u"", 0, true, u"x");
+        request.tls.bUse = true;
+        set(request.tls);
+        return request;
+    };
+    ExpectParsed({
+        {{"-t", "--no-strict", "-s", "x"}, offered([](TlsOptions& tls) { tls.bStrict = false; })},
+        {{"-t", "--tls-min", "1.0", "--tls-max", "1.2", "-s", "x"}, offered([](TlsOptions& tls) {
+             tls.iMinVersion = 0x0301;
+             tls.iMaxVersion = 0x0303;
+         })},
+        {{"-t", "--alpn", "h2,http/1.1", "-s", "x"},
+         offered([](TlsOptions& tls) { tls.sAlpn = "h2,http/1.1"; })},
+        {{"-t", "--tls-min", "1.4", "-s", "x"},
+         Usage("--tls-min 1.4: give a TLS version: 1.0, 1.1, 1.2 or 1.3")},
+        {{"-t", "--tls-min", "1.3", "--tls-max", "1.2", "-s", "x"},
+         Usage("--tls-min and --tls-max: the lowest version offered is above the highest")},
+        {{"-t", "--alpn", "h2,,x", "-s", "x"},
+         Usage("--alpn h2,,x: give protocols of 1 to 255 bytes parted by commas, such as "
+               "h2,http/1.1")},
+        {{"--no-strict", "-s", "x"},
+         Usage("--no-strict, --tls-min, --tls-max, --ciphers, --tls13-ciphers and --alpn set up "
+               "TLS: give -t too")},
     });
 }
 

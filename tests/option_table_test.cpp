@@ -107,8 +107,8 @@ TEST(OptionTable, TheCompletionOffersEveryOptionAndWhatItsValueTakes) {
 // stale.
 TEST(OptionTable, TheCompletionKnowsNoOptionThatIsNotOne) {
     const std::string sCompletion = SourceFile("data/kelvaro.bash-completion");
-    const std::regex pattern(R"(\n *(-[-A-Za-z| ]*)\)\n)");
-    const std::regex option(R"(-[-A-Za-z]+)");
+    const std::regex pattern(R"(\n *(-[-A-Za-z0-9| ]*)\)\n)");
+    const std::regex option(R"(-[-A-Za-z0-9]+)");
     int iPatterns = 0;
     for (auto match = std::sregex_iterator(sCompletion.begin(), sCompletion.end(), pattern);
          match != std::sregex_iterator(); ++match, ++iPatterns) {
@@ -131,7 +131,7 @@ TEST(OptionTable, TheManualPageListsEveryOptionAsTheTableHasIt) {
     const std::string sOptions = sPage.substr(iStart, iEnd - iStart);
     // ".BI \-h " address"" or ".BR "\-c n" ", " "\-c N"": an option, then its value if any.
     const std::regex entry(R"(\n\.TP\n\.B[IR]? ([^\n]*))");
-    const std::regex named(R"re(\\-(\\-)?([A-Za-z](?:[A-Za-z]|\\-)*)"? *"? *([A-Za-z|]*))re");
+    const std::regex named(R"re(\\-(\\-)?([A-Za-z](?:[A-Za-z0-9]|\\-)*)"? *"? *([A-Za-z|]*))re");
     std::set<std::string> described;
     for (auto match = std::sregex_iterator(sOptions.begin(), sOptions.end(), entry);
          match != std::sregex_iterator(); ++match) {
@@ -161,14 +161,20 @@ TEST(OptionTable, TheManualPageListsEveryOptionAsTheTableHasIt) {
 // one, each with a value exactly where the option takes one.
 TEST(OptionTable, TheReadmeListsEveryOption) {
     const std::string sReadme = SourceFile("README.md");
-    const std::regex row(R"(\n\| `(--?[A-Za-z][A-Za-z-]*)( [^`]+)?`[^|\n]* \|)");
+    // The first cell of each row of the table, and each option written in it.
+    const std::regex row(R"(\n\| (`--?[A-Za-z][^|\n]*) \|)");
+    const std::regex named(R"(`(--?[A-Za-z][A-Za-z0-9-]*)( [^`]+)?`)");
     std::set<std::string> listed;
     for (auto match = std::sregex_iterator(sReadme.begin(), sReadme.end(), row);
          match != std::sregex_iterator(); ++match) {
-        const OptionRow* option = FindOption((*match)[1].str());
-        ASSERT_NE(option, nullptr) << (*match)[0];
-        EXPECT_EQ((*match)[2].matched, !option->sValue.empty()) << (*match)[0];
-        listed.insert(std::string(option->sWord));
+        const std::string sCell = (*match)[1];
+        for (auto word = std::sregex_iterator(sCell.begin(), sCell.end(), named);
+             word != std::sregex_iterator(); ++word) {
+            const OptionRow* option = FindOption((*word)[1].str());
+            ASSERT_NE(option, nullptr) << sCell;
+            EXPECT_EQ((*word)[2].matched, !option->sValue.empty()) << sCell;
+            listed.insert(std::string(option->sWord));
+        }
     }
     for (const OptionRow& option : OptionTable()) {
         if (option.kind != OptionRow::kAlone) {

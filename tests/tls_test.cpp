@@ -48,6 +48,8 @@ const Identity& LocalIdentity() {
 const std::string kIssuerOrSkip = "; -f FILE trusts its issuer, -k skips the check";
 const std::string kNameOrSkip = "; -n NAME checks it against another name, -k skips the check";
 const std::string kSkip = "; -k skips the check";
+const std::string kStrictOrSkip =
+    "; --no-strict lets it through with every other check, -k skips the check";
 const std::string kStartTlsHint = "; a service that begins in plain text wants --starttls PROTOCOL";
 
 // environment adds to or overrides the run's PATH and its empty trust folder.
@@ -300,13 +302,14 @@ TEST(Tls, TheCheckIsStrictAndNamesTheCertificate) {
          failed +
              "Basic Constraints of CA cert not marked critical (the root CN=Lax Root, issued "
              "by CN=Lax Root)" +
-             kSkip + "\n"},
+             kStrictOrSkip + "\n"},
         {"no authority key identifier",
          &noKeyIdentifiers,
          &made.authority,
          {},
          kExitTlsFailed,
-         failed + "Missing Authority Key Identifier (issued by CN=Kelvaro Test CA)" + kSkip + "\n"},
+         failed + "Missing Authority Key Identifier (issued by CN=Kelvaro Test CA)" +
+             kStrictOrSkip + "\n"},
         {"a name only in the subject's common name",
          &commonNameOnly,
          &made.authority,
@@ -585,6 +588,94 @@ TEST(Tls, AChainTheCheckRefusesIsShownAndKept) {
               std::string::npos)
         << none.err;
     EXPECT_FALSE(std::filesystem::exists(sFile + ".none"));
+}
+
+// --no-strict keeps every check but the rules of RFC 5280 only the strict check adds: a CA made
+// without key usage, as openssl req -x509 makes one with Debian's configuration, passes; an
+// expired certificate under it still does not. The strict check's refusal says so.
+TEST(Tls, NoStrictLetsThroughOnlyWhatTheStrictRulesRefuse) {
+    const Identity root =
+        Issue({.sCommonName = "Plain Root", .bAuthority = true, .bKeyUsage = false}, nullptr);
+    const Identity leaf =
+        Issue({.sCommonName = "leaf", .sAlternativeNames = "IP:127.0.0.1"}, &root);
+    const Identity expired = Issue({.sCommonName = "leaf",
+                                    .sAlternativeNames = "IP:127.0.0.1",
+                                    .iValidFromDays = -30,
+                                    .iValidUntilDays = -1},
+                                   &root);
+    const std::string sRoot = WriteKeyPem(root, "plain_root.pem", true);
+    TlsServer server({.identity = &leaf}, AnswersOnce);
+    const std::vector<std::string> checked = Join(To(server.Port()), {"-t", "-f", sRoot});
+    const ProgramRun strict = Kelvaro(Join(checked, {"-s", "hi"}));
+    EXPECT_EQ(strict.status, kExitTlsFailed);
+    EXPECT_NE(strict.err.find("CA cert does not include key usage extension"), std::string::npos)
+        << strict.err;
+    EXPECT_NE(strict.err.find("; --no-strict lets it through with every other check, -k skips "
+                              "the check\n"),
+              std::string::npos)
+        << strict.err;
+    const ProgramRun lax = Kelvaro(Join(checked, {"--no-strict", "-v", "-o", "-s", "hi"}));
+    EXPECT_EQ(lax.status, kExitReply) << lax.err;
+    EXPECT_NE(lax.err.find("certificate checked without the strict rules"), std::string::npos)
+        << lax.err;
+    TlsServer expiredServer({.identity = &expired}, AnswersOnce);
+    const ProgramRun stillChecked =
+        Kelvaro(Join(To(expiredServer.Port()), {"-t", "-f", sRoot, "--no-strict", "-s", "hi"}));
+    EXPECT_EQ(stillChecked.status, kExitTlsFailed);
+    EXPECT_NE(stillChecked.err.find("certificate has expired"), std::string::npos)
+        << stillChecked.err;
+}
+
+// What is offered: the versions, the ciphers and the application protocols, each as asked, and
+// what was agreed said by -v.
+TEST(Tls, OffersTheVersionsCiphersAndProtocolsAskedFor) {
+    struct Case {
+        TlsServer::Options service;
+        std::vector<std::string> options;
+        int iStatus;
+        std::string sSaid;
+    };
+    const std::string sHttp11 = std::string("\x08http/1.1");
+    const std::vector<Case> cases = {
+        {{.identity = &LocalIdentity()}, {"--tls-max", "1.2"}, kExitReply, "kelvaro: TLS 1.2, "},
+        {{.identity = &LocalIdentity(), .iMostVersion = TLS1_2_VERSION},
+         {"--tls-min", "1.3"},
+         kExitTlsFailed,
+         "failed: "},
+        {{.identity = &LocalIdentity()},
+         {"--tls-max", "1.2", "--ciphers", "ECDHE-ECDSA-AES128-GCM-SHA256"},
+         kExitReply,
+         "kelvaro: TLS 1.2, ECDHE-ECDSA-AES128-GCM-SHA256, "},
+        {{.identity = &LocalIdentity()},
+         {"--tls13-ciphers", "TLS_CHACHA20_POLY1305_SHA256"},
+         kExitReply,
+         "kelvaro: TLS 1.3, TLS_CHACHA20_POLY1305_SHA256, "},
+        {{.identity = &LocalIdentity()},
+         {"--ciphers", "NOSUCHCIPHER"},
+         kExitTlsFailed,
+         "failed: no cipher in NOSUCHCIPHER is known to OpenSSL"},
+        {{.identity = &LocalIdentity(), .sAlpn = sHttp11},
+         {"--alpn", "h2,http/1.1"},
+         kExitReply,
+         ", certificate checked, ALPN http/1.1\n"},
+        {{.identity = &LocalIdentity(), .sAlpn = sHttp11},
+         {"--alpn", "h2"},
+         kExitReply,
+         ", ALPN: the service agreed on none of h2\n"},
+        {{.identity = &LocalIdentity()},
+         {"--tls-min", "1.0"},
+         kExitReply,
+         "kelvaro: versions below TLS 1.2 are offered: OpenSSL's security level is lowered to 0 "
+         "for this run alone\n"},
+    };
+    for (const Case& test : cases) {
+        TlsServer server(test.service, AnswersOnce);
+        const ProgramRun run = Kelvaro(
+            Join(To(server.Port()),
+                 Join({"-t", "-f", Made().sAuthorityFile, "-v", "-s", "hi"}, test.options)));
+        EXPECT_EQ(run.status, test.iStatus) << test.options[0] << " " << run.err;
+        EXPECT_NE(run.err.find(test.sSaid), std::string::npos) << test.sSaid << " in " << run.err;
+    }
 }
 
 // Names from a certificate are escaped whole, before they are put into lines: a line feed in a

@@ -27,7 +27,8 @@ enum KelvaroTlsStatus {
 enum KelvaroTlsRefusedFor {
     KELVARO_TLS_REFUSED_FOR_ISSUER = 1,  // its issuer is not trusted (or it signed itself)
     KELVARO_TLS_REFUSED_FOR_NAME = 2,    // it is not for the name or address checked
-    KELVARO_TLS_REFUSED_FOR_OTHER = 3,   // its dates, or what the strict check asks of it
+    KELVARO_TLS_REFUSED_FOR_OTHER = 3,   // its dates, or anything else
+    KELVARO_TLS_REFUSED_FOR_STRICT = 4,  // what only the strict check asks of it
 };
 
 struct KelvaroTlsSettings {
@@ -39,6 +40,20 @@ struct KelvaroTlsSettings {
     // of its own. Null for none.
     const char* sCertificateFile;
     const char* sKeyFile;
+    // Without the RFC 5280 rules only the strict check adds (a CA without key usage, a
+    // certificate without an authority key identifier, and the like); every other check stays.
+    int bNotStrict;
+    // The TLS versions offered, as the protocol numbers them (0x0301 for TLS 1.0 to 0x0304 for
+    // TLS 1.3, as OpenSSL's TLS1_VERSION to TLS1_3_VERSION); 0 for the defaults, TLS 1.2 and up. Below TLS 1.2 the library's security level is lowered to 0
+    // for the session, as OpenSSL 3 allows those versions at no level above.
+    int iMinVersion;
+    int iMaxVersion;
+    // The ciphers offered up to TLS 1.2 and the TLS 1.3 suites, in OpenSSL's syntax; null for
+    // the library's own.
+    const char* sCiphers;
+    const char* sTls13Ciphers;
+    // The application protocols offered (ALPN), parted by commas ("h2,http/1.1"); null for none.
+    const char* sAlpn;
 };
 
 // Why starting a session, or a call on one, failed; the one way every failure is told.

@@ -17,6 +17,7 @@
 #include "tls/openssl_certificate_facts.h"
 #include "tls/openssl_client_certificate.h"
 #include "tls/openssl_memory.h"
+#include "tls/openssl_offer.h"
 #include "tls/openssl_session.h"
 #include "tls/openssl_socket.h"
 #include "tls/openssl_trust.h"
@@ -111,7 +112,7 @@ int CertificateAsked(SSL* ssl, X509**, EVP_PKEY**) {
 }
 
 void SetUpContext(KelvaroTls& session, const KelvaroTlsSettings& settings, std::string& sWhy) {
-    SSL_CTX_set_min_proto_version(session.context, TLS1_2_VERSION);
+    if (!SetTheOffer(session.context, settings, sWhy)) return;
     SSL_CTX_set_mode(session.context,
                      SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER | SSL_MODE_ENABLE_PARTIAL_WRITE);
     // A service that asks to renegotiate is refused rather than followed.
@@ -170,6 +171,8 @@ KelvaroTls* StartSession(int fd, const KelvaroTlsSettings& settings, std::string
     if (!OpenSslSetUp()) return nullptr;
     auto session = std::make_unique<KelvaroTls>();
     session->bCheck = settings.bCheck != 0;
+    session->bStrict = settings.bNotStrict == 0;
+    session->sAlpnOffered = settings.sAlpn != nullptr ? settings.sAlpn : "";
     session->sName = settings.sServerName != nullptr ? settings.sServerName
                      : settings.sAddress != nullptr  ? settings.sAddress
                                                      : "";
@@ -196,6 +199,23 @@ int RefusedFor(int iVerifyError) {
         case X509_V_ERR_HOSTNAME_MISMATCH:
         case X509_V_ERR_IP_ADDRESS_MISMATCH:
             return KELVARO_TLS_REFUSED_FOR_NAME;
+        case X509_V_ERR_PATHLEN_INVALID_FOR_NON_CA:
+        case X509_V_ERR_PATHLEN_WITHOUT_KU_KEY_CERT_SIGN:
+        case X509_V_ERR_KU_KEY_CERT_SIGN_INVALID_FOR_NON_CA:
+        case X509_V_ERR_ISSUER_NAME_EMPTY:
+        case X509_V_ERR_SUBJECT_NAME_EMPTY:
+        case X509_V_ERR_MISSING_AUTHORITY_KEY_IDENTIFIER:
+        case X509_V_ERR_MISSING_SUBJECT_KEY_IDENTIFIER:
+        case X509_V_ERR_EMPTY_SUBJECT_ALT_NAME:
+        case X509_V_ERR_EMPTY_SUBJECT_SAN_NOT_CRITICAL:
+        case X509_V_ERR_CA_BCONS_NOT_CRITICAL:
+        case X509_V_ERR_AUTHORITY_KEY_IDENTIFIER_CRITICAL:
+        case X509_V_ERR_SUBJECT_KEY_IDENTIFIER_CRITICAL:
+        case X509_V_ERR_CA_CERT_MISSING_KEY_USAGE:
+        case X509_V_ERR_EXTENSIONS_REQUIRE_VERSION_3:
+        case X509_V_ERR_EC_KEY_EXPLICIT_PARAMS:
+        case X509_V_ERR_SIGNATURE_ALGORITHM_INCONSISTENCY:
+            return KELVARO_TLS_REFUSED_FOR_STRICT;
         default:
             return KELVARO_TLS_REFUSED_FOR_OTHER;
     }

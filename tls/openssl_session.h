@@ -13,6 +13,8 @@ struct KelvaroTls {
     SSL_CTX* context = nullptr;
     SSL* ssl = nullptr;
     bool bCheck = true;
+    bool bStrict = true;       // with the rules only the strict check adds
+    std::string sAlpnOffered;  // the application protocols offered, as given
     bool bHandshakeDone = false;
     // Sent, or not to be sent: a session that failed or was cut off has nobody to tell.
     bool bCloseNotifyDone = false;

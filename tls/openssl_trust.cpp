@@ -128,7 +128,8 @@ bool SetCheck(KelvaroTls& session, const KelvaroTlsSettings& settings) {
     // even when it is not a root.
     X509_VERIFY_PARAM_set_hostflags(
         check, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS | X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
-    X509_VERIFY_PARAM_set_flags(check, X509_V_FLAG_X509_STRICT | X509_V_FLAG_PARTIAL_CHAIN);
+    X509_VERIFY_PARAM_set_flags(
+        check, X509_V_FLAG_PARTIAL_CHAIN | (session.bStrict ? X509_V_FLAG_X509_STRICT : 0));
     if (settings.sServerName != nullptr) {
         return X509_VERIFY_PARAM_set1_host(check, settings.sServerName, 0) == 1;
     }

@@ -11,6 +11,7 @@
 
 #include "codec/escapes.h"
 #include "tls/openssl_certificate_facts.h"
+#include "tls/openssl_offer.h"
 
 namespace {
 
@@ -243,7 +244,12 @@ std::string AgreedOf(const KelvaroTls& session) {
                    Date(X509_get0_notAfter(certificate)) + "\nSHA-256 " + Fingerprint(certificate);
         X509_free(certificate);
     }
-    sAgreed += session.bCheck ? "\ncertificate checked" : "\ncertificate not checked";
+    sAgreed += session.bCheck ? (session.bStrict ? "\ncertificate checked"
+                                                 : "\ncertificate checked without the strict rules")
+                              : "\ncertificate not checked";
+    if (const std::string sAlpn = AlpnAgreed(session.ssl, session.sAlpnOffered); !sAlpn.empty()) {
+        sAgreed += "\n" + sAlpn;
+    }
     if (X509* const mine = SSL_get_certificate(session.ssl)) {
         sAgreed += "\nclient certificate " + NameOf(X509_get_subject_name(mine)) +
                    (session.bCertificateSent ? " sent" : " not asked for");

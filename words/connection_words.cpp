@@ -154,6 +154,8 @@ std::string TlsWayForward(const SocketFailure& failure, bool bStartTlsGiven) {
                 return "; -f FILE trusts its issuer, -k skips the check";
             case KELVARO_TLS_REFUSED_FOR_NAME:
                 return "; -n NAME checks it against another name, -k skips the check";
+            case KELVARO_TLS_REFUSED_FOR_STRICT:
+                return "; --no-strict lets it through with every other check, -k skips the check";
             default:
                 return "; -k skips the check";
         }

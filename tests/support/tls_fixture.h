@@ -47,6 +47,7 @@ struct CertificateRequest {
     // What a strict check requires and a careless CA leaves out.
     bool bKeyIdentifiers = true;
     bool bCriticalConstraints = true;
+    bool bKeyUsage = true;  // a CA's; openssl req -x509 with Debian's configuration leaves it out
     // What no CA should issue: the alternative names twice, and a comment that makes the
     // certificate as large as it likes.
     bool bAlternativeNamesTwice = false;
@@ -84,7 +85,9 @@ inline Identity Issue(const CertificateRequest& request, const Identity* issuer)
         extend(NID_subject_key_identifier, "hash");
         if (issuer != nullptr) extend(NID_authority_key_identifier, "keyid:always");
     }
-    if (request.bAuthority) extend(NID_key_usage, "critical,keyCertSign,cRLSign");
+    if (request.bAuthority && request.bKeyUsage) {
+        extend(NID_key_usage, "critical,keyCertSign,cRLSign");
+    }
     if (!request.sAlternativeNames.empty()) extend(NID_subject_alt_name, request.sAlternativeNames);
     if (request.bAlternativeNamesTwice) extend(NID_subject_alt_name, request.sAlternativeNames);
     if (request.iCommentBytes != 0) {
@@ -137,6 +140,9 @@ class TlsServer {
         const Identity* identity = nullptr;
         const Identity* chain = nullptr;  // a certificate sent after the service's own
         int iMostVersion = 0;             // TLS1_2_VERSION for a service that speaks no TLS 1.3
+        // The application protocols the service speaks, in ALPN's wire format (each after its
+        // length); it agrees on the first of the client's it has, or on none.
+        std::string sAlpn = {};
         bool bClientCertificate = false;
         const Identity* clientAuthority = nullptr;  // what a client certificate is checked by
         int iReceiveBuffer = 0;
@@ -159,6 +165,17 @@ class TlsServer {
     ServiceSaw saw;
 
   private:
+    static int SelectAlpn(SSL*, const unsigned char** out, unsigned char* outLength,
+                          const unsigned char* offered, unsigned int iOffered, void* arg) {
+        const auto* const options = static_cast<const Options*>(arg);
+        unsigned char* chosen = nullptr;
+        const int result = SSL_select_next_proto(
+            &chosen, outLength, reinterpret_cast<const unsigned char*>(options->sAlpn.data()),
+            static_cast<unsigned int>(options->sAlpn.size()), offered, iOffered);
+        *out = chosen;
+        return result == OPENSSL_NPN_NEGOTIATED ? SSL_TLSEXT_ERR_OK : SSL_TLSEXT_ERR_NOACK;
+    }
+
     static int RememberServerName(SSL* ssl, int*, void* arg) {
         auto* const saw = static_cast<ServiceSaw*>(arg);
         const char* name = SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name);
@@ -177,6 +194,7 @@ class TlsServer {
         }
         if (options_.iMostVersion != 0)
             SSL_CTX_set_max_proto_version(context, options_.iMostVersion);
+        if (!options_.sAlpn.empty()) SSL_CTX_set_alpn_select_cb(context, SelectAlpn, &options_);
         SSL_CTX_set_tlsext_servername_callback(context, RememberServerName);
         SSL_CTX_set_tlsext_servername_arg(context, &saw);
         if (options_.bClientCertificate) {
