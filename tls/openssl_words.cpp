@@ -187,7 +187,8 @@ std::string WhyFailed(const KelvaroTls& session, unsigned long queued) {
 }
 
 std::string VersionOf(const SSL* ssl) {
-    std::string sVersion = SSL_get_version(ssl);  // "TLSv1.3"
+    std::string sVersion = SSL_get_version(ssl);  // "TLSv1.3", and "TLSv1" for TLS 1.0
+    if (sVersion == "TLSv1") return "TLS 1.0";
     if (sVersion.starts_with("TLSv")) sVersion = "TLS " + sVersion.substr(4);
     return sVersion;
 }
