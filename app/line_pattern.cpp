@@ -1,7 +1,15 @@
 #include "app/line_pattern.h"
 
+#include <utility>
+
+#include "app/pattern_size.h"
+
 std::shared_ptr<const LinePattern> LinePattern::Compile(const std::string& sPattern,
                                                         std::string& sWhy) {
+    if (auto sTooLarge = WhyPatternIsTooLarge(sPattern)) {
+        sWhy = std::move(*sTooLarge);
+        return nullptr;
+    }
     std::shared_ptr<LinePattern> pattern(new LinePattern(sPattern));
     const int error = regcomp(&pattern->compiled_, sPattern.c_str(), REG_EXTENDED | REG_NOSUB);
     if (error == 0) {

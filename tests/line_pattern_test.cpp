@@ -67,3 +67,27 @@ TEST(LinePattern, AnExpressionThatIsNoneSaysWhy) {
     EXPECT_EQ(LinePattern::Compile("a(b", sWhy), nullptr);
     EXPECT_FALSE(sWhy.empty());
 }
+
+// A pattern whose repetitions would take the regex library gigabytes to compile is refused
+// before it is compiled; what people write for a reply's last line is not.
+TEST(LinePattern, APatternThatWouldRepeatWithoutBoundIsRefused) {
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"a" + std::string(36, '+'), "a repetition right after another"},
+        {"x*?", "a repetition right after another"},
+        {"a{1,300}", "a bound over 255"},
+        {"((a{1,255}){1,255}){1,255}", "it repeats too much to be compiled"},
+        {"(x(a{2,200}){1,200})", "it repeats too much to be compiled"},
+        {"(a*)*\\1", "a back-reference, which extended expressions do not have"},
+    };
+    for (const auto& [sPattern, sSaid] : refused) {
+        std::string sWhy;
+        EXPECT_EQ(LinePattern::Compile(sPattern, sWhy), nullptr) << sPattern;
+        EXPECT_EQ(sWhy, sSaid) << sPattern;
+    }
+    for (const std::string sPattern :
+         {"^a (OK|NO|BAD)", "^[0-9]{3} ", "[]a]+x", "[[:alpha:]]+$", "^(\\* |a )?OK", "x{2,}",
+          "(a{1,100}){1,100}", "a{1,5}b{2}"}) {
+        std::string sWhy;
+        EXPECT_NE(LinePattern::Compile(sPattern, sWhy), nullptr) << sPattern << ": " << sWhy;
+    }
+}
