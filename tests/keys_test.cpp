@@ -355,7 +355,9 @@ TEST_F(KeysTest, TheMenusTickedEntriesSayTheirState) {
              {window.TransmitTextBox, window.InterpretEscapesAction, "Interpret Escapes"},
              {window.RemoteHostIPTextBox, window.TlsEntries->UseTlsAction, "Use TLS"},
              {window.RemoteHostIPTextBox, window.TlsEntries->SkipCertificateCheckAction,
-              "Skip Certificate Check"}}) {
+              "Skip Certificate Check"},
+             {window.RemoteHostIPTextBox, window.TlsEntries->WithoutStrictRulesAction,
+              "Check Without Strict Rules"}}) {
         const EntryHeard unticked = HeardInMenu(box, action);
         EXPECT_EQ(unticked.sName, sCaption + ", not checked");
         EXPECT_FALSE(unticked.bChecked);

@@ -286,6 +286,35 @@ TEST_F(WindowTlsTest, SaysHowEachTlsConnectionWent) {
     EXPECT_FALSE(WasSaid("certificate 1 of"));
 }
 
+// Check Without Strict Rules in the host box's menu (W) lets through a CA made without key usage,
+// as openssl req -x509 makes one with Debian's configuration, which the strict check refuses.
+TEST_F(WindowTlsTest, ChecksWithoutTheStrictRulesWhenAsked) {
+    const Identity root =
+        Issue({.sCommonName = "Plain Root", .bAuthority = true, .bKeyUsage = false}, nullptr);
+    const Identity leaf =
+        Issue({.sCommonName = "leaf", .sAlternativeNames = "IP:127.0.0.1"}, &root);
+    const std::string sRoot = WriteKeyPem(root, "window_plain_root.pem", true);
+    const TlsServer service({.identity = &leaf}, AnswersOnce);
+    window.TlsEntries->UseTlsAction->setChecked(true);
+    TrustFile(sRoot);
+    ConnectWithKeys(service.Port());
+    ASSERT_TRUE(RunUntil([&] { return Result().startsWith("TLS with"); }))
+        << Result().toStdString();
+    EXPECT_TRUE(Result().contains("key usage")) << Result().toStdString();
+
+    ChooseInHostMenu(Qt::Key_W);
+    EXPECT_TRUE(window.TlsEntries->WithoutStrictRulesAction->isChecked());
+    EXPECT_FALSE(window.TlsEntries->Options().bStrict);
+    EXPECT_EQ(HostDescription(),
+              "TLS on, without the strict rules, trusting window_plain_root.pem");
+    EXPECT_TRUE(RunUntil([&] { return WasSaid("Checking without the strict rules"); }));
+    ConnectWithKeys(service.Port());
+    const std::string sChecked =
+        "Connected to " + Where(service.Port()) + " with TLS 1.3, certificate checked";
+    EXPECT_EQ(ResultOnceShown(QString::fromStdString(sChecked)).toStdString(), sChecked);
+    window.ConnectButton->click();
+}
+
 // Client Certificate in the host box's menu (I) takes a PEM file with the certificate and its key:
 // the host box says so, it is said, and a service that asks for one gets it, which the notice of
 // the connection says.

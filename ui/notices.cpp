@@ -152,6 +152,16 @@ const Row kNotices[] = {
     {NoticeKind::kCheckOn,
      [](const NoticeFacts& f) { return Switched(QStringLiteral("Certificate check on"), f); },
      Showing::kNot, Recorded::kNot, Spoken::kAtOnce},
+    {NoticeKind::kStrictRulesOff,
+     [](const NoticeFacts& f) {
+         return Switched(QStringLiteral("Checking without the strict rules"), f);
+     },
+     Showing::kNot, Recorded::kNot, Spoken::kAtOnce},
+    {NoticeKind::kStrictRulesOn,
+     [](const NoticeFacts& f) {
+         return Switched(QStringLiteral("Checking with the strict rules"), f);
+     },
+     Showing::kNot, Recorded::kNot, Spoken::kAtOnce},
     {NoticeKind::kTrusting,
      [](const NoticeFacts& f) {
          return Switched(QStringLiteral("Trusting the certificates in %1").arg(f.sText), f);

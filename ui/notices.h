@@ -39,6 +39,8 @@ enum class NoticeKind {
     kTlsOff,
     kCheckSkipped,
     kCheckOn,
+    kStrictRulesOff,
+    kStrictRulesOn,
     kTrusting,
     kClientCertificate,
 };

@@ -15,6 +15,7 @@ TlsSwitches::TlsSwitches(QWidget& window, QLineEdit& hostBox, QLabel& mark,
     : QObject(&window),
       UseTlsAction(new QAction(QStringLiteral("Use T&LS"), this)),
       SkipCertificateCheckAction(new QAction(QStringLiteral("S&kip Certificate Check"), this)),
+      WithoutStrictRulesAction(new QAction(QStringLiteral("Check &Without Strict Rules"), this)),
       TrustCertificateFileAction(
           new QAction(QStringLiteral("Trust Certificate &File\u2026"), this)),
       ClientCertificateAction(new QAction(QStringLiteral("Cl&ient Certificate\u2026"), this)),
@@ -27,10 +28,14 @@ TlsSwitches::TlsSwitches(QWidget& window, QLineEdit& hostBox, QLabel& mark,
       changed_(std::move(changed)) {
     WindowSwitch(window, UseTlsAction, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
     SkipCertificateCheckAction->setCheckable(true);
+    WithoutStrictRulesAction->setCheckable(true);
     connect(UseTlsAction, &QAction::toggled, this,
             [this](bool bOn) { SwitchChanged(bOn ? NoticeKind::kTlsOn : NoticeKind::kTlsOff); });
     connect(SkipCertificateCheckAction, &QAction::toggled, this, [this](bool bSkip) {
         SwitchChanged(bSkip ? NoticeKind::kCheckSkipped : NoticeKind::kCheckOn);
+    });
+    connect(WithoutStrictRulesAction, &QAction::toggled, this, [this](bool bWithout) {
+        SwitchChanged(bWithout ? NoticeKind::kStrictRulesOff : NoticeKind::kStrictRulesOn);
     });
     connect(TrustCertificateFileAction, &QAction::triggered, this, [this] {
         ChooseFile(QStringLiteral("Trust Certificate File"),
@@ -57,7 +62,8 @@ TlsOptions TlsSwitches::Options() const {
             .bCheck = !SkipCertificateCheckAction->isChecked(),
             .sTrustFile = sTrustFile_.toStdString(),
             .sCertificateFile = sCertificateFile_.toStdString(),
-            .sKeyFile = {}};
+            .sKeyFile = {},
+            .bStrict = !WithoutStrictRulesAction->isChecked()};
 }
 
 QString TlsSwitches::Description() const {
@@ -65,6 +71,8 @@ QString TlsSwitches::Description() const {
     QString sWords = SkipCertificateCheckAction->isChecked()
                          ? QStringLiteral("TLS on, certificate not checked")
                          : QStringLiteral("TLS on");
+    if (WithoutStrictRulesAction->isChecked())
+        sWords += QStringLiteral(", without the strict rules");
     if (!sTrustFile_.isEmpty())
         sWords += QStringLiteral(", trusting %1").arg(QFileInfo(sTrustFile_).fileName());
     if (!sCertificateFile_.isEmpty()) {
@@ -79,8 +87,8 @@ void TlsSwitches::ShowMenu(const QPoint& position) {
     StartTlsNowAction->setEnabled(conversation_.CanStartTls());
     QMenu* const menu = hostBox_.createStandardContextMenu();
     menu->addSeparator();
-    menu->addActions({UseTlsAction, SkipCertificateCheckAction, TrustCertificateFileAction,
-                      ClientCertificateAction, StartTlsNowAction});
+    menu->addActions({UseTlsAction, SkipCertificateCheckAction, WithoutStrictRulesAction,
+                      TrustCertificateFileAction, ClientCertificateAction, StartTlsNowAction});
     menu->exec(hostBox_.mapToGlobal(position));
     delete menu;
 }

@@ -12,7 +12,8 @@
 #include "ui/conversation.h"
 
 // The TLS entries of the host box's menu: Use TLS (and Ctrl+Shift+L from anywhere), Skip
-// Certificate Check, Trust Certificate File and Client Certificate, which the next Connect takes;
+// Certificate Check, Check Without Strict Rules, Trust Certificate File and Client Certificate,
+// which the next Connect takes;
 // and Start TLS Now,
 // for a protocol that turns a plain connection into a TLS one once the service says go ahead. The
 // mark beside the host box says whether the next connection uses TLS, outside the box, whose every
@@ -25,6 +26,8 @@ class TlsSwitches final : public QObject {
 
     QAction* const UseTlsAction;
     QAction* const SkipCertificateCheckAction;
+    // The chain, the dates and the name checked without the rules only the strict check adds.
+    QAction* const WithoutStrictRulesAction;
     QAction* const TrustCertificateFileAction;  // a file dialog; the file is kept until the end
     QAction* const ClientCertificateAction;     // likewise, for the certificate the client sends
     QAction* const StartTlsNowAction;           // enabled only when the connection can start it
