@@ -38,8 +38,9 @@ void BatchView::ConnectionMade(const TlsSession* secured) {
     if (!std::exchange(bSaidConnected_, true)) Say(words::Connected(sWhere_));
     if (secured == nullptr) return;
     Say(words::OneList(secured->Agreed()));
-    ShowTheChain(secured->Chain());
-    KeepTheChain(secured->ChainPem());
+    // Asked of the module only when wanted: a chain in words and as PEM is not made for nobody.
+    if (bShowChain_) ShowTheChain(secured->Chain());
+    if (!sChainFile_.empty()) KeepTheChain(secured->ChainPem());
 }
 
 void BatchView::ShowTheChain(const std::string& sChain) const {

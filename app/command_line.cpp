@@ -1,7 +1,6 @@
 #include "app/command_line.h"
 
 #include <algorithm>
-#include <bitset>
 #include <cstddef>
 #include <optional>
 #include <utility>
@@ -39,17 +38,18 @@ std::size_t ReadText(const Words& words, std::size_t iValue, std::u16string& sTe
 class GivenOptions {
   public:
     void Add(const OptionRow& row) {
-        given_.set(Index(row));
+        given_[Index(row)] = true;
         if (!row.sImplies.empty()) Add(*FindOption(row.sImplies));
     }
     bool Has(std::string_view sWord) const { return Has(*FindOption(sWord)); }
-    bool Has(const OptionRow& row) const { return given_.test(Index(row)); }
+    bool Has(const OptionRow& row) const { return given_[Index(row)]; }
 
   private:
     static std::size_t Index(const OptionRow& row) {
         return static_cast<std::size_t>(&row - OptionTable().data());
     }
-    std::bitset<32> given_;
+    // A place for every row, however many the table has.
+    std::vector<bool> given_ = std::vector<bool>(OptionTable().size());
 };
 
 // The name TLS sends and checks: -n's, or else -H's when it is a name.

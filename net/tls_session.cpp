@@ -17,8 +17,6 @@ TlsSession::Result ResultOf(int status) {
             return TlsSession::Result::kClosed;
         case KELVARO_TLS_EOF:
             return TlsSession::Result::kEndedWithoutCloseNotify;
-        case KELVARO_TLS_NO_MEMORY:
-            return TlsSession::Result::kNoMemory;
         default:
             return TlsSession::Result::kFailed;
     }

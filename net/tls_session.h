@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "net/host_text.h"
+#include "net/io_result.h"
 #include "tls/interface.h"
 
 // What TLS a connection is asked to use.
@@ -49,15 +50,8 @@ struct TlsFailure {
 // A TLS client session on a connected socket, as the socket drives it through the module.
 class TlsSession {
   public:
-    enum class Result {
-        kDone,
-        kWantRead,
-        kWantWrite,
-        kClosed,                   // the service said it is done sending (close_notify)
-        kEndedWithoutCloseNotify,  // the connection ended without saying so
-        kFailed,
-        kNoMemory,  // memory ran out
-    };
+    // Memory that ran out is kFailed, with ENOMEM in Failure().
+    using Result = IoResult;
 
     // A session on fd for a connection to host; null, with why in failure, when TLS cannot be
     // had.
@@ -82,7 +76,7 @@ class TlsSession {
     // socket (or nobody is left to tell), kWantWrite to be asked again once it is writable.
     Result CloseNotify();
 
-    // Why the last call that came to kFailed or kNoMemory did.
+    // Why the last call that came to kFailed did.
     TlsFailure Failure() const;
     // "TLS 1.3, TLS_AES_256_GCM_SHA384", then a line each for "subject …", "issuer …", "valid
     // until …", "SHA-256 …" and "certificate checked" (or not checked); and "TLS 1.3".

@@ -52,41 +52,19 @@ class Plain final : public Transport {
     int iError_ = 0;
 };
 
-Transport::Result ResultOf(TlsSession::Result result) {
-    switch (result) {
-        case TlsSession::Result::kDone:
-            return Transport::Result::kDone;
-        case TlsSession::Result::kWantRead:
-            return Transport::Result::kWantRead;
-        case TlsSession::Result::kWantWrite:
-            return Transport::Result::kWantWrite;
-        case TlsSession::Result::kClosed:
-            return Transport::Result::kClosed;
-        case TlsSession::Result::kEndedWithoutCloseNotify:
-            return Transport::Result::kEndedWithoutCloseNotify;
-        case TlsSession::Result::kFailed:
-        case TlsSession::Result::kNoMemory:
-            break;
-    }
-    return Transport::Result::kFailed;
-}
-
 class Tls final : public Transport {
   public:
     explicit Tls(std::unique_ptr<TlsSession> session) : session_(std::move(session)) {}
 
-    Result Handshake() override { return ResultOf(session_->Handshake()); }
+    Result Handshake() override { return session_->Handshake(); }
     Result Read(std::string& input, std::size_t iMost) override {
-        return ResultOf(session_->Read(input, iMost));
+        return session_->Read(input, iMost);
     }
-    std::optional<Result> EndBehindData() const override {
-        if (const auto end = session_->EndAfterData()) return ResultOf(*end);
-        return std::nullopt;
-    }
+    std::optional<Result> EndBehindData() const override { return session_->EndAfterData(); }
     Result Write(std::string_view bytes, std::size_t& iWritten) override {
-        return ResultOf(session_->Write(bytes, iWritten));
+        return session_->Write(bytes, iWritten);
     }
-    Result CloseNotify() override { return ResultOf(session_->CloseNotify()); }
+    Result CloseNotify() override { return session_->CloseNotify(); }
     TlsFailure Failure() const override { return session_->Failure(); }
     const TlsSession* Secured() const override { return session_.get(); }
 

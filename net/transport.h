@@ -6,20 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "net/io_result.h"
 #include "net/tls_session.h"
 
 // How the bytes of a connected socket move: as they are, or through a TLS session. The socket
 // drives either the same way, and what either waits for is said in its results.
 class Transport {
   public:
-    enum class Result {
-        kDone,                     // bytes moved; the handshake, if any, is done
-        kWantRead,                 // call again once the socket is readable
-        kWantWrite,                // call again once the socket is writable
-        kClosed,                   // the service has ended its sending side (TLS: close_notify)
-        kEndedWithoutCloseNotify,  // TLS: the connection ended without saying so
-        kFailed,                   // Failure() says why
-    };
+    using Result = IoResult;
 
     virtual ~Transport() = default;
 

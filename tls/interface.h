@@ -44,8 +44,9 @@ struct KelvaroTlsSettings {
     // certificate without an authority key identifier, and the like); every other check stays.
     int bNotStrict;
     // The TLS versions offered, as the protocol numbers them (0x0301 for TLS 1.0 to 0x0304 for
-    // TLS 1.3, as OpenSSL's TLS1_VERSION to TLS1_3_VERSION); 0 for the defaults, TLS 1.2 and up. Below TLS 1.2 the library's security level is lowered to 0
-    // for the session, as OpenSSL 3 allows those versions at no level above.
+    // TLS 1.3, as OpenSSL's TLS1_VERSION to TLS1_3_VERSION); 0 for the defaults, TLS 1.2 and up.
+    // Below TLS 1.2 the library's security level is lowered to 0 for the session, as OpenSSL 3
+    // allows those versions at no level above.
     int iMinVersion;
     int iMaxVersion;
     // The ciphers offered up to TLS 1.2 and the TLS 1.3 suites, in OpenSSL's syntax; null for
