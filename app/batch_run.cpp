@@ -12,6 +12,7 @@
 
 #include "app/batch_view.h"
 #include "app/batch_waits.h"
+#include "app/client_passphrase.h"
 #include "app/input_pump.h"
 #include "app/reply_output.h"
 #include "app/session_run.h"
@@ -147,6 +148,7 @@ ExitStatus RunBatch(BatchRequest request, HostResolver::LookupFunction lookup) {
     // write: said by the status, or of no matter to the run, never a signal that ends it.
     std::signal(SIGPIPE, SIG_IGN);
 
+    if (!GetClientPassphrase(request)) return kExitTlsFailed;
     const auto started = std::chrono::steady_clock::now();
     PollLoop loop;
     ReplyOutput output(STDOUT_FILENO);

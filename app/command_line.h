@@ -41,6 +41,7 @@ struct BatchRequest {
     bool bShowChain = false;   // -v -v: and the certificates a TLS service sent
     bool bTiming = false;      // --timing: one line at the end with what each part took
     std::string sSaveChain;    // --save-chain: where the certificates the service sent go
+    std::string sPassFile;     // --pass-file: whose first line opens the client's key
     TlsOptions tls;            // -t, with -n, -k and -f
     // --starttls: the protocol whose plain opening comes before TLS; null for TLS from the start.
     const StartTlsProtocol* startTls = nullptr;

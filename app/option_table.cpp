@@ -209,6 +209,9 @@ constexpr OptionRow::Needs kSaveChainNeeds[] = {
 constexpr OptionRow::Needs kKeyNeeds[] = {
     kNeedsTls[0], {"--cert", "--key is the key of --cert's certificate: give --cert too"}};
 
+constexpr OptionRow::Needs kPassFileNeeds[] = {
+    kNeedsTls[0], {"--cert", "--pass-file opens --cert's key: give --cert too"}};
+
 constexpr OptionRow kRows[] = {
     {.sWord = "-h",
      .kind = OptionRow::kValue,
@@ -306,20 +309,29 @@ constexpr OptionRow kRows[] = {
     {.sWord = "--cert",
      .kind = OptionRow::kValue,
      .sValue = "FILE",
-     .sValueRule = "a PEM file with the client certificate, its chain and its key",
+     .sValueRule = "a file with the client certificate, its chain and its key",
      .apply = SetTlsText<&TlsOptions::sCertificateFile>,
      .needs = kNeedsTls,
      .completion = OptionRow::kFileNames,
-     .sHelp = "with -t: send the client certificate in this PEM file, with its chain and\n"
-              "its key (unless --key), when the service asks for one"},
+     .sHelp = "with -t: send the client certificate in this file (PEM, DER or PKCS#12),\n"
+              "with its chain and its key (unless --key), when the service asks for one"},
     {.sWord = "--key",
      .kind = OptionRow::kValue,
      .sValue = "FILE",
-     .sValueRule = "a PEM file with the client certificate's key",
+     .sValueRule = "a file with the client certificate's key",
      .apply = SetTlsText<&TlsOptions::sKeyFile>,
      .needs = kKeyNeeds,
      .completion = OptionRow::kFileNames,
-     .sHelp = "with --cert: the certificate's key, in a PEM file of its own (no passphrase)"},
+     .sHelp = "with --cert: the certificate's key, in a file of its own (PEM or DER)"},
+    {.sWord = "--pass-file",
+     .kind = OptionRow::kValue,
+     .sValue = "FILE",
+     .sValueRule = "a file whose first line is the key's passphrase",
+     .apply = SetText<&BatchRequest::sPassFile>,
+     .needs = kPassFileNeeds,
+     .completion = OptionRow::kFileNames,
+     .sHelp = "with --cert: the passphrase of an encrypted key or PKCS#12 file is this\n"
+              "file's first line; without it, it is asked for at the terminal"},
     {.sWord = "--starttls",
      .kind = OptionRow::kValue,
      .sValue = "PROTOCOL",

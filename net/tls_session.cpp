@@ -71,6 +71,7 @@ std::unique_ptr<TlsSession> TlsSession::Start(int fd, const TlsOptions& options,
                                       .sTrustFile = given(options.sTrustFile),
                                       .sCertificateFile = given(options.sCertificateFile),
                                       .sKeyFile = given(options.sKeyFile),
+                                      .sPassphrase = given(options.sPassphrase.Text()),
                                       .bNotStrict = options.bStrict ? 0 : 1,
                                       .iMinVersion = options.iMinVersion,
                                       .iMaxVersion = options.iMaxVersion,
@@ -84,6 +85,17 @@ std::unique_ptr<TlsSession> TlsSession::Start(int fd, const TlsOptions& options,
         return nullptr;
     }
     return std::unique_ptr<TlsSession>(new TlsSession(*api, session, options.bCheck));
+}
+
+bool TlsSession::ClientKeyLocked(const TlsOptions& options) {
+    if (!options.bUse || options.sCertificateFile.empty() || !options.sPassphrase.Empty()) {
+        return false;
+    }
+    TlsFailure failure;
+    const KelvaroTlsApi* const api = TlsModule(failure);
+    return api != nullptr &&
+           api->ClientKeyLocked(options.sCertificateFile.c_str(),
+                                options.sKeyFile.empty() ? nullptr : options.sKeyFile.c_str()) == 1;
 }
 
 TlsSession::~TlsSession() {

@@ -9,6 +9,7 @@
 
 #include "net/host_text.h"
 #include "net/io_result.h"
+#include "net/secret_text.h"
 #include "tls/interface.h"
 
 // What TLS a connection is asked to use.
@@ -17,14 +18,15 @@ struct TlsOptions {
     // The name to check the certificate against and to send as SNI; when empty, the host the
     // connection goes to: its name, or its address, checked against the certificate's IP
     // entries and never sent.
-    std::string sName;
+    std::string sName = {};
     bool bCheck = true;
-    std::string sTrustFile;  // PEM certificates trusted besides the system's
+    std::string sTrustFile = {};  // PEM certificates trusted besides the system's
     // The client certificate (its chain after it, and its key unless sKeyFile has it), as PEM;
     // empty for none.
-    std::string sCertificateFile;
-    std::string sKeyFile;
-    bool bStrict = true;  // with the rules of RFC 5280 only the strict check adds
+    std::string sCertificateFile = {};
+    std::string sKeyFile = {};
+    SecretText sPassphrase = {};  // what opens an encrypted key; empty for none
+    bool bStrict = true;          // with the rules of RFC 5280 only the strict check adds
     // The versions offered, as the protocol numbers them (0x0301 TLS 1.0 … 0x0304 TLS 1.3); 0
     // for the defaults: TLS 1.2 and up.
     int iMinVersion = 0;
@@ -57,6 +59,10 @@ class TlsSession {
     // had.
     static std::unique_ptr<TlsSession> Start(int fd, const TlsOptions& options,
                                              const HostText& host, TlsFailure& failure);
+    // Whether the client's key (or PKCS#12 file) needs a passphrase that options do not give: to
+    // be asked for before connecting. False when there is no such key, or the module cannot be
+    // loaded (which Start then says).
+    static bool ClientKeyLocked(const TlsOptions& options);
     ~TlsSession();
     TlsSession(const TlsSession&) = delete;
     TlsSession& operator=(const TlsSession&) = delete;

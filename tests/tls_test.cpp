@@ -28,21 +28,12 @@
 #include "tests/support/run_program.h"
 #include "tests/support/test_path.h"
 #include "tests/support/tls_fixture.h"
+#include "tests/support/tls_runs.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-const TestAuthority& Made() {
-    return TheTestAuthority();
-}
-
-// A certificate for localhost and 127.0.0.1, from the test CA.
-const Identity& LocalIdentity() {
-    static const Identity identity = Made().Leaf(
-        {.sCommonName = "localhost", .sAlternativeNames = "DNS:localhost,IP:127.0.0.1"});
-    return identity;
-}
+using namespace tls_runs;
 
 // What a refusal of the certificate says to do about it, and a plain answer to -t.
 const std::string kIssuerOrSkip = "; -f FILE trusts its issuer, -k skips the check";
@@ -51,35 +42,6 @@ const std::string kSkip = "; -k skips the check";
 const std::string kStrictOrSkip =
     "; --no-strict lets it through with every other check, -k skips the check";
 const std::string kStartTlsHint = "; a service that begins in plain text wants --starttls PROTOCOL";
-
-// environment adds to or overrides the run's PATH and its empty trust folder.
-ProgramRun Kelvaro(const std::vector<std::string>& arguments,
-                   const std::vector<std::string>& environment = {}, ProgramIo io = {}) {
-    std::vector<std::string> full = {"PATH=/usr/bin:/bin", "SSL_CERT_DIR=" + Made().sEmptyFolder};
-    for (const std::string& setting : environment) {
-        const std::string sKey = setting.substr(0, setting.find('=') + 1);
-        std::erase_if(full, [&sKey](const std::string& s) { return s.starts_with(sKey); });
-        full.push_back(setting);
-    }
-    return RunProgram(KELVARO_BINARY, arguments, full, io);
-}
-
-std::vector<std::string> Join(std::vector<std::string> first,
-                              const std::vector<std::string>& then) {
-    first.insert(first.end(), then.begin(), then.end());
-    return first;
-}
-
-std::vector<std::string> To(int port) {
-    return {"-h", "127.0.0.1", "-p", std::to_string(port)};
-}
-
-// "%W" in a text stands for the host and port of a run.
-std::string Placed(std::string sText, int port) {
-    for (std::size_t at; (at = sText.find("%W")) != std::string::npos;)
-        sText.replace(at, 2, "127.0.0.1:" + std::to_string(port));
-    return sText;
-}
 
 std::string UtcDate(std::chrono::system_clock::time_point when) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
@@ -1084,82 +1046,6 @@ TEST(Tls, StartTlsEndsOnARefusalOrBytesBeforeTls) {
         EXPECT_EQ(run.err, Placed("kelvaro: STARTTLS (smtp) with %W failed: " + test.said + "\n",
                                   server.Port()))
             << test.name;
-    }
-}
-
-// --cert sends a client certificate to a service that asks for one: its chain and key in the
-// same file, or the key in a file of its own (--key); -v says which went. An encrypted key (no
-// passphrase is ever asked for), a key that is not the certificate's and a file that cannot be
-// read are each said in one line, status 9, and so is a service that wants one and gets none.
-TEST(Tls, SendsAClientCertificateWhenAsked) {
-    const Identity client = Made().Leaf({.sCommonName = "kelvaro client"});
-    const Identity stranger = Made().Leaf({.sCommonName = "stranger"});
-    const std::string sBoth = WriteKeyPem(client, "client.pem", true);
-    const std::string sCertificate = WritePem(client.certificate.get(), "client_cert.pem");
-    const std::string sKey = WriteKeyPem(client, "client_key.pem", false);
-    const std::string sLocked = WriteKeyPem(client, "client_locked.pem", false, "secret");
-    const std::string sOtherKey = WriteKeyPem(stranger, "stranger_key.pem", false);
-    const std::string sOpenKey = WriteKeyPem(client, "client_open_key.pem", false);
-    chmod(sOpenKey.c_str(), 0644);
-    const std::string sHuge = TestPath("huge.pem");
-    std::filesystem::resize_file(WritePem(client.certificate.get(), "huge.pem"), 17 * 1024 * 1024);
-    chmod(sHuge.c_str(), 0600);
-    struct Case {
-        const char* name;
-        std::vector<std::string> options;
-        int status;
-        std::string said;  // found on standard error; for a failure, its one line
-    };
-    const std::vector<Case> cases = {
-        {"one file",
-         {"--cert", sBoth, "-v"},
-         kExitReply,
-         "client certificate CN=kelvaro client sent"},
-        {"the key apart", {"--cert", sCertificate, "--key", sKey}, kExitReply, ""},
-        {"an encrypted key",
-         {"--cert", sCertificate, "--key", sLocked},
-         kExitTlsFailed,
-         "the key in " + sLocked +
-             " is encrypted, and kelvaro asks for no passphrase: give it without one ((umask "
-             "077; openssl pkey -in " +
-             sLocked + " -out key.pem))"},
-        {"a key other users can read",
-         {"--cert", sCertificate, "--key", sOpenKey},
-         kExitReply,
-         "kelvaro: the key in " + sOpenKey + " can be read by other users: chmod 600 " + sOpenKey +
-             " keeps it yours\n"},
-        {"a file far too large",
-         {"--cert", sHuge},
-         kExitTlsFailed,
-         sHuge + ": it is over 16 MiB, far more than any certificate chain with its key"},
-        {"another's key",
-         {"--cert", sCertificate, "--key", sOtherKey},
-         kExitTlsFailed,
-         "the key in " + sOtherKey + " is not the client certificate's"},
-        {"no file",
-         {"--cert", "/nonexistent/client.pem"},
-         kExitTlsFailed,
-         "/nonexistent/client.pem: No such file or directory"},
-        {"none sent", {}, kExitTlsFailed, "certificate"},
-    };
-    for (const Case& test : cases) {
-        TlsServer server({.identity = &LocalIdentity(),
-                          .bClientCertificate = true,
-                          .clientAuthority = &Made().authority},
-                         AnswersOnce);
-        const ProgramRun run = Kelvaro(
-            Join(To(server.Port()),
-                 Join({"-t", "-f", Made().sAuthorityFile, "-o", "-s", "hi"}, test.options)));
-        server.Stop();
-        EXPECT_EQ(run.status, test.status) << test.name << ": " << run.err;
-        EXPECT_NE(run.err.find(test.said), std::string::npos) << test.name << ": " << run.err;
-        if (test.status == kExitReply) {
-            EXPECT_EQ(run.out, "reply\r\n") << test.name;
-            EXPECT_EQ(server.saw.sClientSubject, "/CN=kelvaro client") << test.name;
-        } else {
-            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1)
-                << test.name << ": " << run.err;
-        }
     }
 }
 

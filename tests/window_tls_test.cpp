@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -140,6 +141,16 @@ struct WindowTlsTest : WindowFixture {
         return sShown;
     }
     std::string Where(int port) const { return "127.0.0.1:" + std::to_string(port); }
+
+    TlsServer::Options AskingForAClientCertificate() const {
+        return {.identity = &made.local,
+                .bClientCertificate = true,
+                .clientAuthority = &made.ca.authority};
+    }
+    std::string ConnectedWithTheClientCertificate(int port) const {
+        return "Connected to " + Where(port) +
+               " with TLS 1.3, certificate checked, client certificate CN=kelvaro client sent";
+    }
 
     // Connects in plain text, the check to be skipped once TLS starts, and asks for STARTTLS.
     void SendStartTlsPlainly(int port) {
@@ -301,6 +312,10 @@ TEST_F(WindowTlsTest, ChecksWithoutTheStrictRulesWhenAsked) {
     ASSERT_TRUE(RunUntil([&] { return Result().startsWith("TLS with"); }))
         << Result().toStdString();
     EXPECT_TRUE(Result().contains("key usage")) << Result().toStdString();
+    EXPECT_TRUE(
+        Result().endsWith("\nCheck Without Strict Rules, in the host box's menu, lets it "
+                          "connect with every other check."))
+        << Result().toStdString();
 
     ChooseInHostMenu(Qt::Key_W);
     EXPECT_TRUE(window.TlsEntries->WithoutStrictRulesAction->isChecked());
@@ -321,10 +336,7 @@ TEST_F(WindowTlsTest, ChecksWithoutTheStrictRulesWhenAsked) {
 TEST_F(WindowTlsTest, SendsTheClientCertificateChosen) {
     const Identity client = made.ca.Leaf({.sCommonName = "kelvaro client"});
     const std::string sClientFile = WriteKeyPem(client, "window_client.pem", true);
-    const TlsServer service({.identity = &made.local,
-                             .bClientCertificate = true,
-                             .clientAuthority = &made.ca.authority},
-                            AnswersOnce);
+    const TlsServer service(AskingForAClientCertificate(), AnswersOnce);
     window.TlsEntries->UseTlsAction->setChecked(true);
     TrustFile(made.sAuthorityFile);
     ChooseFile(Qt::Key_I, sClientFile);
@@ -334,11 +346,43 @@ TEST_F(WindowTlsTest, SendsTheClientCertificateChosen) {
     EXPECT_TRUE(
         RunUntil([&] { return WasSaid("Sending the client certificate in window_client.pem"); }));
     ConnectWithKeys(service.Port());
-    const std::string sConnected = "Connected to " + Where(service.Port()) +
-                                   " with TLS 1.3, certificate checked, client certificate "
-                                   "CN=kelvaro client sent";
+    const std::string sConnected = ConnectedWithTheClientCertificate(service.Port());
     EXPECT_EQ(ResultOnceShown(QString::fromStdString(sConnected)).toStdString(), sConnected);
     EXPECT_TRUE(RunUntil([&] { return WasSaid(sConnected); }));
+    window.ConnectButton->click();
+}
+
+// A key locked with a passphrase is asked for it in a dialog, with the echo off, once its file is
+// chosen: leaving the dialog leaves the certificate as it was, and the passphrase typed opens the
+// key for the next Connect.
+TEST_F(WindowTlsTest, AsksForALockedKeysPassphrase) {
+    const Identity client = made.ca.Leaf({.sCommonName = "kelvaro client"});
+    const std::string sP12 = WritePkcs12(client, "window_client.p12", "sesame");
+    const TlsServer service(AskingForAClientCertificate(), AnswersOnce);
+    window.TlsEntries->UseTlsAction->setChecked(true);
+    TrustFile(made.sAuthorityFile);
+    const auto answer = [](const QString& sKeys, Qt::Key end) {
+        return OnceShown(
+            [] { return qobject_cast<QInputDialog*>(QApplication::activeModalWidget()); },
+            [sKeys, end](QWidget* dialog) {
+                auto* const box = dialog->findChild<QLineEdit*>();
+                EXPECT_EQ(box->echoMode(), QLineEdit::Password);
+                QTest::keyClicks(box, sKeys);
+                QTest::keyClick(box, end);
+            });
+    };
+    const auto bLeft = answer(QStringLiteral("ses"), Qt::Key_Escape);
+    ChooseFile(Qt::Key_I, sP12);
+    EXPECT_TRUE(*bLeft) << "no passphrase asked for";
+    EXPECT_EQ(window.TlsEntries->Options().sCertificateFile, "");
+
+    const auto bTyped = answer(QStringLiteral("sesame"), Qt::Key_Return);
+    ChooseFile(Qt::Key_I, sP12);
+    EXPECT_TRUE(*bTyped) << "no passphrase asked for";
+    EXPECT_EQ(window.TlsEntries->Options().sCertificateFile, sP12);
+    ConnectWithKeys(service.Port());
+    const std::string sConnected = ConnectedWithTheClientCertificate(service.Port());
+    EXPECT_EQ(ResultOnceShown(QString::fromStdString(sConnected)).toStdString(), sConnected);
     window.ConnectButton->click();
 }
 

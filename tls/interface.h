@@ -36,10 +36,12 @@ struct KelvaroTlsSettings {
     const char* sAddress;     // checked against the certificate's IP entries when no name is
     int bCheck;               // check the certificate at all
     const char* sTrustFile;   // PEM certificates trusted besides the system's; null for none
-    // The client certificate, its chain after it and its key, as PEM; the key may be in a file
-    // of its own. Null for none.
+    // The client certificate, its chain after it and its key, as PEM, DER or PKCS#12; the key
+    // may be in a file of its own. Null for none. The passphrase opens an encrypted key or a
+    // PKCS#12 file; null for none.
     const char* sCertificateFile;
     const char* sKeyFile;
+    const char* sPassphrase;
     // Without the RFC 5280 rules only the strict check adds (a CA without key usage, a
     // certificate without an authority key identifier, and the like); every other check stays.
     int bNotStrict;
@@ -96,6 +98,9 @@ struct KelvaroTlsApi {
     size_t (*ChainPem)(KelvaroTls* session, char* sOut, size_t iSize);
     // The subject of the client certificate the session sent; empty when it sent none.
     size_t (*ClientCertificate)(KelvaroTls* session, char* sOut, size_t iSize);
+    // 1 when the client's key (sKeyFile, or else sCertificateFile) is locked with a passphrase,
+    // 0 when it is not or cannot be read (which Start then says): asked before connecting.
+    int (*ClientKeyLocked)(const char* sCertificateFile, const char* sKeyFile);
     void (*End)(KelvaroTls* session);
 };
 

@@ -120,10 +120,10 @@ void SetUpContext(KelvaroTls& session, const KelvaroTlsSettings& settings, std::
     SSL_CTX_set_client_cert_cb(session.context, CertificateAsked);
     if (settings.sCertificateFile != nullptr) {
         NoteTheCertificateSent(session.context);
-        if (!UseClientCertificate(session.context, settings.sCertificateFile, settings.sKeyFile,
-                                  sWhy)) {
-            return;
-        }
+        const ClientFiles files{.sCertificateFile = settings.sCertificateFile,
+                                .sKeyFile = settings.sKeyFile,
+                                .sPassphrase = settings.sPassphrase};
+        if (!UseClientCertificate(session.context, files, sWhy)) return;
     }
     if (session.bCheck) LoadTrust(session, settings, sWhy);
 }
@@ -371,6 +371,16 @@ size_t Version(KelvaroTls* session, char* sOut, size_t iSize) {
     return PutWords(sOut, iSize, [session] { return VersionOf(session->ssl); });
 }
 
+// Memory that runs out here is said by Start, which reads the same files.
+int KeyLocked(const char* sCertificateFile, const char* sKeyFile) {
+    try {
+        return ClientKeyLocked({.sCertificateFile = sCertificateFile, .sKeyFile = sKeyFile}) ? 1
+                                                                                             : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
 void End(KelvaroTls* session) {
     SSL_free(session->ssl);
     SSL_CTX_free(session->context);
@@ -384,8 +394,8 @@ extern "C" __attribute__((visibility("default")))
 const KelvaroModuleStamp kelvaro_module_stamp = {KELVARO_TLS_INTERFACE, sizeof(KelvaroTlsApi)};
 
 extern "C" __attribute__((visibility("default"))) const KelvaroTlsApi* kelvaro_tls_api(void) {
-    static const KelvaroTlsApi api = {Start,       Handshake,         Read,   Write,   Pending,
-                                      CloseNotify, Failure,           Agreed, Version, Chain,
-                                      ChainPem,    ClientCertificate, End};
+    static const KelvaroTlsApi api = {Start,       Handshake,         Read,      Write,   Pending,
+                                      CloseNotify, Failure,           Agreed,    Version, Chain,
+                                      ChainPem,    ClientCertificate, KeyLocked, End};
     return &api;
 }

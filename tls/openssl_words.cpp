@@ -159,6 +159,31 @@ bool IsPlainText(unsigned long error) {
            reason == SSL_R_HTTP_REQUEST;
 }
 
+// What a service's alert says of the client certificate it was sent, in words; null for an
+// alert that is not about it.
+const char* RefusalOfTheClientCertificate(int reason) {
+    switch (reason) {
+        case SSL_R_TLSV1_ALERT_UNKNOWN_CA:
+            return "it does not know its issuer";
+        case SSL_R_SSLV3_ALERT_BAD_CERTIFICATE:
+            return "it finds it bad";
+        case SSL_R_SSLV3_ALERT_CERTIFICATE_EXPIRED:
+            return "it has expired";
+        case SSL_R_SSLV3_ALERT_CERTIFICATE_REVOKED:
+            return "it has been revoked";
+        case SSL_R_SSLV3_ALERT_UNSUPPORTED_CERTIFICATE:
+            return "it does not take a certificate of that kind";
+        case SSL_R_SSLV3_ALERT_CERTIFICATE_UNKNOWN:
+            return "it could not accept it";
+        case SSL_R_TLSV1_ALERT_ACCESS_DENIED:
+            return "it does not let that certificate in";
+        case SSL_R_TLSV1_ALERT_DECRYPT_ERROR:
+            return "the signature made with its key did not verify";
+        default:
+            return nullptr;
+    }
+}
+
 std::string WhyFailed(const KelvaroTls& session, unsigned long queued) {
     if (session.iVerifyError != X509_V_OK) {
         // A trust file that was refused may be why the chain could not be completed.
@@ -173,6 +198,12 @@ std::string WhyFailed(const KelvaroTls& session, unsigned long queued) {
     const char* const sReason = ERR_reason_error_string(queued);
     const std::string sOpenSsl = sReason != nullptr ? sReason : "TLS failed";
     if (IsPlainText(queued)) return "the service did not answer in TLS (" + sOpenSsl + ")";
+    const std::string sSent = ClientCertificateOf(session);
+    if (const char* const sMeaning = RefusalOfTheClientCertificate(reason);
+        sMeaning != nullptr && !sSent.empty()) {
+        return "the service refused the client certificate " + sSent + ": " + sMeaning + " (" +
+               sOpenSsl + ")";
+    }
     if (reason == SSL_R_EXCESSIVE_MESSAGE_SIZE && !session.bHandshakeDone) {
         return "the service's certificates are larger than the " +
                std::to_string(SSL_get_max_cert_list(session.ssl) / 1024) +

@@ -207,7 +207,8 @@ void Conversation::ConnectionEnded() {
 void Conversation::ConnectionFailed(const SocketFailure& failure) {
     NoticeFacts facts{.sWhere = Where(),
                       .sReason = QString::fromStdString(
-                          words::FailureReason(failure, connection_.Host(), connection_.Port()))};
+                          words::FailureReason(failure, connection_.Host(), connection_.Port())),
+                      .iRefusedFor = failure.iRefusedFor};
     if (iSending_ != 0) {
         facts.iBytes = iSending_ - std::min(iSending_, failure.iUnsent);
         facts.iOf = iSending_;

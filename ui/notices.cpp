@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "codec/escapes.h"
+#include "tls/interface.h"
 #include "words/connection_words.h"
 
 namespace {
@@ -35,6 +36,23 @@ QString Closed(const std::string& sHow, const NoticeFacts& facts) {
 // A TLS switch made while connected applies from the next Connect, and is said to.
 QString Switched(const QString& sWhat, const NoticeFacts& facts) {
     return facts.bFromTheNextConnect ? sWhat + QStringLiteral(", from the next Connect") : sWhat;
+}
+
+// What in the host box's menu gets past a refused certificate, for what it was refused.
+QString WayPastTheRefusal(int iRefusedFor) {
+    switch (iRefusedFor) {
+        case KELVARO_TLS_REFUSED_FOR_ISSUER:
+            return QStringLiteral(
+                "\nTrust Certificate File\u2026 or Skip Certificate Check, in the host box's "
+                "menu, lets it connect.");
+        case KELVARO_TLS_REFUSED_FOR_STRICT:
+            return QStringLiteral(
+                "\nCheck Without Strict Rules, in the host box's menu, lets it connect with "
+                "every other check.");
+        default:
+            return QStringLiteral(
+                "\nSkip Certificate Check, in the host box's menu, lets it connect.");
+    }
 }
 
 using WordsOf = QString (*)(const NoticeFacts&);
@@ -76,10 +94,7 @@ const Row kNotices[] = {
      Showing::kUntilTheNextClick, Recorded::kAsNotice, Spoken::kAtOnce},
     {NoticeKind::kCertificateRefused,
      [](const NoticeFacts& f) {
-         return Failure(words::TlsFailed(Where(f)), f) +
-                QStringLiteral(
-                    "\nTrust Certificate File\u2026 or Skip Certificate Check, in the "
-                    "host box's menu, lets it connect.");
+         return Failure(words::TlsFailed(Where(f)), f) + WayPastTheRefusal(f.iRefusedFor);
      },
      Showing::kUntilTheNextClick, Recorded::kAsNotice, Spoken::kAtOnce},
     {NoticeKind::kClosed, [](const NoticeFacts& f) { return Closed(words::ClosedBy(Where(f)), f); },

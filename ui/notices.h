@@ -71,6 +71,7 @@ struct NoticeFacts {
     std::size_t iOf = 0;        // of a send that did not all go out; 0 when none
     bool bChecked = false;      // of TLS: whether the certificate was checked
     QString sCertificate = {};  // of TLS: the subject of the client certificate sent, if one was
+    int iRefusedFor = 0;        // of a refused certificate: a KelvaroTlsRefusedFor
     bool bFromTheNextConnect = false;  // a TLS switch made while connected
 };
 

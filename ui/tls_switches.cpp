@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMenu>
 #include <QTimer>
 
@@ -38,15 +39,26 @@ TlsSwitches::TlsSwitches(QWidget& window, QLineEdit& hostBox, QLabel& mark,
         SwitchChanged(bWithout ? NoticeKind::kStrictRulesOff : NoticeKind::kStrictRulesOn);
     });
     connect(TrustCertificateFileAction, &QAction::triggered, this, [this] {
-        ChooseFile(QStringLiteral("Trust Certificate File"),
-                   QStringLiteral("Certificates (*.pem *.crt *.cer);;All files (*)"), sTrustFile_,
-                   NoticeKind::kTrusting);
+        const QString sChosen = ChooseFile(
+            QStringLiteral("Trust Certificate File"),
+            QStringLiteral("Certificates (*.pem *.crt *.cer);;All files (*)"), sTrustFile_);
+        if (sChosen.isEmpty()) return;
+        sTrustFile_ = sChosen;
+        SwitchChanged(NoticeKind::kTrusting, QFileInfo(sChosen).fileName());
     });
-    // A PEM file with the certificate, its chain and its key, as curl's --cert takes one.
+    // A file with the certificate, its chain and its key, as curl's --cert takes one: PEM, DER
+    // or PKCS#12, the passphrase asked for here when the key is locked.
     connect(ClientCertificateAction, &QAction::triggered, this, [this] {
-        ChooseFile(QStringLiteral("Client Certificate"),
-                   QStringLiteral("Certificate and key (*.pem);;All files (*)"), sCertificateFile_,
-                   NoticeKind::kClientCertificate);
+        const QString sChosen = ChooseFile(
+            QStringLiteral("Client Certificate"),
+            QStringLiteral("Certificate and key (*.pem *.p12 *.pfx *.der *.crt);;All files (*)"),
+            sCertificateFile_);
+        if (sChosen.isEmpty()) return;
+        std::optional<SecretText> passphrase = PassphraseFor(sChosen);
+        if (!passphrase) return;
+        sCertificateFile_ = sChosen;
+        passphrase_ = *passphrase;
+        SwitchChanged(NoticeKind::kClientCertificate, QFileInfo(sChosen).fileName());
     });
     connect(StartTlsNowAction, &QAction::triggered, this,
             [this] { conversation_.StartTls(Options()); });
@@ -63,6 +75,7 @@ TlsOptions TlsSwitches::Options() const {
             .sTrustFile = sTrustFile_.toStdString(),
             .sCertificateFile = sCertificateFile_.toStdString(),
             .sKeyFile = {},
+            .sPassphrase = passphrase_,
             .bStrict = !WithoutStrictRulesAction->isChecked()};
 }
 
@@ -94,18 +107,36 @@ void TlsSwitches::ShowMenu(const QPoint& position) {
 }
 
 // Qt's own dialog, the same on every desktop, so that it is driven the same way by the keys. The
-// file chosen is kept in sFile, and said; one left as it was when the dialog is left.
-void TlsSwitches::ChooseFile(const QString& sTitle, const QString& sFilter, QString& sFile,
-                             NoticeKind said) {
+// file chosen, as a whole path; empty when the dialog is left.
+QString TlsSwitches::ChooseFile(const QString& sTitle, const QString& sFilter,
+                                const QString& sFile) {
     QFileDialog dialog(&window_, sTitle, sFile.isEmpty() ? QString() : QFileInfo(sFile).path(),
                        sFilter);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     const int iResult = dialog.exec();
     GiveTheFocusBack();
-    if (iResult != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    sFile = QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
-    SwitchChanged(said, QFileInfo(sFile).fileName());
+    if (iResult != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
+}
+
+// The passphrase of the key in sFile: none needed is an empty one; nothing when the key is
+// locked and the dialog is left, which leaves the certificate as it was.
+std::optional<SecretText> TlsSwitches::PassphraseFor(const QString& sFile) {
+    if (!TlsSession::ClientKeyLocked({.bUse = true, .sCertificateFile = sFile.toStdString()})) {
+        return SecretText();
+    }
+    QInputDialog dialog(&window_);
+    dialog.setWindowTitle(QStringLiteral("Client Certificate"));
+    dialog.setLabelText(
+        QStringLiteral("Passphrase for the key in %1:").arg(QFileInfo(sFile).fileName()));
+    dialog.setTextEchoMode(QLineEdit::Password);
+    const int iResult = dialog.exec();
+    GiveTheFocusBack();
+    SecretText typed(dialog.textValue().toStdString());
+    dialog.setTextValue({});
+    if (iResult != QDialog::Accepted) return std::nullopt;
+    return typed;
 }
 
 // The window and the box the menu was opened from get the focus back whichever way the dialog

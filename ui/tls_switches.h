@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "net/tls_session.h"
 #include "ui/conversation.h"
@@ -39,7 +40,8 @@ class TlsSwitches final : public QObject {
 
   private:
     void ShowMenu(const QPoint& position);
-    void ChooseFile(const QString& sTitle, const QString& sFilter, QString& sFile, NoticeKind said);
+    QString ChooseFile(const QString& sTitle, const QString& sFilter, const QString& sFile);
+    std::optional<SecretText> PassphraseFor(const QString& sFile);
     void GiveTheFocusBack();
     void SwitchChanged(NoticeKind kind, const QString& sFile = {});
 
@@ -51,4 +53,5 @@ class TlsSwitches final : public QObject {
     std::function<void()> changed_;
     QString sTrustFile_;
     QString sCertificateFile_;
+    SecretText passphrase_;  // what opens its key; empty for none
 };

@@ -63,6 +63,20 @@ std::string KeyReadableByOthers(std::string_view sFile) {
            " keeps it yours";
 }
 
+std::string PassphraseReadableByOthers(std::string_view sFile) {
+    const std::string sName(sFile);
+    return "the passphrase in " + sName + " can be read by other users: chmod 600 " + sName +
+           " keeps it yours";
+}
+
+std::string PassFileUnreadable(std::string_view sFile, std::string_view sWhy) {
+    return "the passphrase cannot be read from " + std::string(sFile) + ": " + std::string(sWhy);
+}
+
+std::string PassphrasePrompt(std::string_view sKeyFile) {
+    return OneLine("Passphrase for " + std::string(sKeyFile) + ": ");
+}
+
 std::string NotChecked(std::string_view sWhere) {
     return "The certificate of " + std::string(sWhere) + " is not checked";
 }

@@ -35,6 +35,11 @@ std::string TlsFailed(std::string_view sWhere);
 std::string NotChecked(std::string_view sWhere);
 // A client's key in a file other users can read: "the key in me.pem can be read by …".
 std::string KeyReadableByOthers(std::string_view sFile);
+// --pass-file's: the same of a passphrase's file, one that cannot be read, and the question
+// asked at the terminal for a locked key.
+std::string PassphraseReadableByOthers(std::string_view sFile);
+std::string PassFileUnreadable(std::string_view sFile, std::string_view sWhy);
+std::string PassphrasePrompt(std::string_view sKeyFile);
 std::string Disconnected(std::string_view sWhere);
 std::string Sending(std::size_t iBytes);
 std::string Sent(std::size_t iBytes, std::string_view sWhere);

@@ -100,7 +100,10 @@ inline ProgramRun RunProgram(const std::string& program, std::vector<std::string
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // A session of its own, without the terminal the tests may have been started from: a run
+    // that would ask at the terminal finds none, as under CI.
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
     pid_t pid = 0;
     const auto argv = Pointers(arguments);
     const auto envp = Pointers(environment);

@@ -5,6 +5,7 @@
 
 #include <openssl/err.h>
 #include <openssl/pem.h>
+#include <openssl/pkcs12.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
@@ -112,6 +113,45 @@ inline std::string WriteKeyPem(const Identity& identity, const std::string& sNam
     }
     std::fclose(file);
     // A key is its owner's alone, as ssh-keygen and openssl genpkey under umask 077 leave it.
+    chmod(sPath.c_str(), 0600);
+    return sPath;
+}
+
+// The identity as PKCS#12, under sPassphrase (which may be empty), as openssl pkcs12 -export
+// makes one.
+inline std::string WritePkcs12(const Identity& identity, const std::string& sName,
+                               const std::string& sPassphrase) {
+    const std::string sPath = TestPath(sName);
+    PKCS12* const bundle = PKCS12_create(sPassphrase.c_str(), "client", identity.key.get(),
+                                         identity.certificate.get(), nullptr, 0, 0, 0, 0, 0);
+    FILE* const file = std::fopen(sPath.c_str(), "wb");
+    i2d_PKCS12_fp(file, bundle);
+    std::fclose(file);
+    PKCS12_free(bundle);
+    chmod(sPath.c_str(), 0600);
+    return sPath;
+}
+
+// The certificate, or the key (as PKCS#8, encrypted when a passphrase is given), in DER.
+inline std::string WriteDerCertificate(const X509* certificate, const std::string& sName) {
+    const std::string sPath = TestPath(sName);
+    FILE* const file = std::fopen(sPath.c_str(), "wb");
+    i2d_X509_fp(file, const_cast<X509*>(certificate));
+    std::fclose(file);
+    return sPath;
+}
+
+inline std::string WriteDerKey(const Identity& identity, const std::string& sName,
+                               const std::string& sPassphrase = {}) {
+    const std::string sPath = TestPath(sName);
+    FILE* const file = std::fopen(sPath.c_str(), "wb");
+    if (sPassphrase.empty()) {
+        i2d_PKCS8PrivateKey_fp(file, identity.key.get(), nullptr, nullptr, 0, nullptr, nullptr);
+    } else {
+        i2d_PKCS8PrivateKey_fp(file, identity.key.get(), EVP_aes_256_cbc(), nullptr, 0, nullptr,
+                               const_cast<char*>(sPassphrase.c_str()));
+    }
+    std::fclose(file);
     chmod(sPath.c_str(), 0600);
     return sPath;
 }
