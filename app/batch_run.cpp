@@ -88,6 +88,7 @@ ExitStatus Converse(PollLoop& loop, Connection& connection, BatchView& view, Rep
     RunState& state = connection.runState;
     IntervalTimer TimeOutTimer(loop, request.replyWait, [&state] { state.bTimedOut = true; });
     if (request.connectTimeout) connection.sock.ConnectTimeout = *request.connectTimeout;
+    connection.sock.Proxy = request.proxy;
     // With --starttls the connection begins in plain text, and TLS starts once the service says.
     connection.Open(request.host, request.iPort,
                     request.startTls != nullptr ? TlsOptions{} : request.tls);

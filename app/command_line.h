@@ -10,6 +10,7 @@
 
 #include "app/line_pattern.h"
 #include "net/host_text.h"
+#include "net/proxy_options.h"
 #include "net/starttls_steps.h"
 #include "net/tls_session.h"
 
@@ -42,6 +43,7 @@ struct BatchRequest {
     bool bTiming = false;      // --timing: one line at the end with what each part took
     std::string sSaveChain;    // --save-chain: where the certificates the service sent go
     std::string sPassFile;     // --pass-file: whose first line opens the client's key
+    std::optional<ProxyOptions> proxy;  // --proxy: what the connection goes through
     TlsOptions tls;            // -t, with -n, -k and -f
     // --starttls: the protocol whose plain opening comes before TLS; null for TLS from the start.
     const StartTlsProtocol* startTls = nullptr;

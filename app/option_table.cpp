@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/command_line.h"
+#include "app/proxy_url.h"
 #include "codec/escapes.h"
 #include "codec/utf8.h"
 #include "net/host_text.h"
@@ -99,6 +100,16 @@ Refusal ApplyUntil(const OptionRow& row, std::string_view sValue, BatchRequest& 
                           "; give " + std::string(row.sValueRule)};
     }
     request.bReadAll = true;
+    return std::nullopt;
+}
+
+Refusal ApplyProxy(const OptionRow& row, std::string_view sValue, BatchRequest& request) {
+    std::string sWhy;
+    request.proxy = ReadProxyUrl(sValue, sWhy);
+    if (!request.proxy) {
+        return UsageError{"kelvaro: --proxy " + WithUnprintableEscaped(sValue) + ": " + sWhy +
+                          "; give " + std::string(row.sValueRule)};
+    }
     return std::nullopt;
 }
 
@@ -332,6 +343,14 @@ constexpr OptionRow kRows[] = {
      .completion = OptionRow::kFileNames,
      .sHelp = "with --cert: the passphrase of an encrypted key or PKCS#12 file is this\n"
               "file's first line; without it, it is asked for at the terminal"},
+    {.sWord = "--proxy",
+     .kind = OptionRow::kValue,
+     .sValue = "URL",
+     .sValueRule = "socks5://HOST[:PORT], socks5h://HOST[:PORT] or http://HOST[:PORT]",
+     .apply = ApplyProxy,
+     .sHelp = "connect through this proxy: socks5:// (the name looked up here), socks5h://\n"
+              "(looked up by the proxy) or http:// (CONNECT); the port 1080 unless given;\n"
+              "TLS runs through it to the service, checked against the service's name"},
     {.sWord = "--starttls",
      .kind = OptionRow::kValue,
      .sValue = "PROTOCOL",

@@ -13,6 +13,19 @@ struct SocketFailure {
         kLookupTimedOut,    // the lookup took the whole connect time-out
         kLookupNotStarted,  // iError is an errno value: no descriptor or thread for the lookup
         kTlsFailed,         // sTls says why: the handshake, the certificate's check, the session
+        kProxyFailed,       // the proxy could not be reached or did not open the way: see proxy
+    };
+    // With kProxyFailed: what the proxy did.
+    enum ProxyTrouble {
+        // The connection to the proxy could not be made: iProxyCode is the Kind it failed with
+        // and iError that kind's code.
+        kProxyUnreachable,
+        kProxyTimedOut,          // no way through within the connect time-out
+        kProxyClosed,            // the proxy closed the connection before its answer was whole
+        kProxyWantsCredentials,  // it takes none of the ways offered: a user and password
+        kProxyRefused,           // iProxyCode: SOCKS5's reply code, or HTTP's status
+        kProxyBadAnswer,         // it answered in no way its protocol has
+        kProxyLookupFailed,      // socks5://: the service's name, looked up here (iError, gai)
     };
     Kind kind = kSystemError;
     int iError = 0;
@@ -34,4 +47,10 @@ struct SocketFailure {
     // TlsSession::Chain writes them and as PEM; empty when it sent none.
     std::string sChain = {};
     std::string sChainPem = {};
+    // With kProxyFailed: the proxy as host:port, what it did, its code, and its answer's first
+    // line (HTTP's status line).
+    std::string sProxyWhere = {};
+    int iProxyTrouble = kProxyUnreachable;
+    int iProxyCode = 0;
+    std::string sProxyAnswer = {};
 };

@@ -20,9 +20,16 @@ TcpSocket::TcpSocket(EventLoop& loop, SocketEvents& events, HostResolver::Lookup
     : loop_(loop),
       events_(events),
       connector_(
-          loop, std::move(lookup),
+          loop, lookup,
           [this](UniqueFd fd, int iResetError) { OnConnected(std::move(fd), iResetError); },
-          [this](SocketFailure failure) { Fail(std::move(failure)); }) {}
+          [this](SocketFailure failure) {
+              if (Proxy) {
+                  ProxyFailed(std::move(failure));
+              } else {
+                  Fail(std::move(failure));
+              }
+          }),
+      tunnel_(loop, lookup) {}
 
 TcpSocket::~TcpSocket() {
     Close();
@@ -35,7 +42,24 @@ void TcpSocket::Connect() {
     connectedAt_.reset();
     securedAt_.reset();
     state_ = kStateConnecting;
-    connector_.Start(RemoteHost, RemotePort, ConnectTimeout);
+    if (Proxy) {
+        connector_.Start(Proxy->host, Proxy->iPort, ConnectTimeout);
+    } else {
+        connector_.Start(RemoteHost, RemotePort, ConnectTimeout);
+    }
+}
+
+// The proxy could not be reached: said as the proxy's, not as the service's.
+void TcpSocket::ProxyFailed(SocketFailure failure) {
+    if (failure.kind == SocketFailure::kProxyFailed) {
+        Fail(std::move(failure));
+        return;
+    }
+    Fail({.kind = SocketFailure::kProxyFailed,
+          .iError = failure.iError,
+          .sProxyWhere = Proxy->Where(),
+          .iProxyTrouble = SocketFailure::kProxyUnreachable,
+          .iProxyCode = failure.kind});
 }
 
 // The TCP connection is made: with TLS, its handshake comes first. One the service reset before
@@ -45,10 +69,23 @@ void TcpSocket::OnConnected(UniqueFd fd, int iResetError) {
     connectedAt_ = std::chrono::steady_clock::now();
     open_.fd = std::move(fd);
     open_.transport = PlainTransport(open_.fd.Get());
-    if (iResetError != 0) StopWriting(iResetError);
     // What the user sends is one message; holding it back to fill a segment only adds delay.
     const int one = 1;
     setsockopt(open_.fd.Get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (Proxy) {
+        // A proxy that let go at once is said as one that closed before it answered.
+        tunnel_.Start(
+            open_.fd.Get(), *Proxy, RemoteHost, RemotePort, ConnectTimeout,
+            [this] { OnTunnelled(); },
+            [this](SocketFailure failure) { ProxyFailed(std::move(failure)); });
+        return;
+    }
+    if (iResetError != 0) StopWriting(iResetError);
+    OnTunnelled();
+}
+
+// The connection leads to the service: with TLS, its handshake comes first.
+void TcpSocket::OnTunnelled() {
     if (Tls.bUse) {
         StartHandshake();
     } else {
@@ -363,6 +400,7 @@ std::string TcpSocket::GetData() {
 // given up on the connection.
 void TcpSocket::Close() {
     connector_.Cancel();
+    tunnel_.Cancel();
     CancelTimer();
     if (open_.fd.Valid()) loop_.Unwatch(open_.fd.Get());
     // The service is told that nothing more comes; when the socket cannot take that now, it is

@@ -15,6 +15,8 @@
 #include "net/host_resolver.h"
 #include "net/host_text.h"
 #include "net/lingering_close.h"
+#include "net/proxy_options.h"
+#include "net/proxy_tunnel.h"
 #include "net/send_queue.h"
 #include "net/socket_failure.h"
 #include "net/tls_session.h"
@@ -81,6 +83,10 @@ class TcpSocket {
     TlsOptions Tls;
     // The limit on the lookup, on each address's connect and on the TLS handshake, each.
     std::chrono::milliseconds ConnectTimeout = kConnectTimeout;
+    // The proxy the connection goes through, when one is given: the connection is made to it,
+    // and counts as made once it has opened the way to RemoteHost, within ConnectTimeout of its
+    // own; TLS then runs through it, checked against RemoteHost.
+    std::optional<ProxyOptions> Proxy;
 
     // Returns at once; success shows later in State, failure as sock_Error. A host name has
     // ConnectTimeout to be looked up; each address it resolves to is then tried in turn, with
@@ -175,6 +181,8 @@ class TcpSocket {
     };
 
     void OnConnected(UniqueFd fd, int iResetError);
+    void OnTunnelled();
+    void ProxyFailed(SocketFailure failure);
     void StartHandshake();
     void ReceivePlainBeforeTls();
     void ContinueHandshake();
@@ -199,6 +207,7 @@ class TcpSocket {
     EventLoop& loop_;
     SocketEvents& events_;
     Connector connector_;
+    ProxyTunnel tunnel_;
     int state_ = kStateClosed;
     Open open_;
     EventLoop::TimerId timer_ = 0;

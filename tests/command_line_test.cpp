@@ -45,7 +45,9 @@ std::string Describe(const CommandLine& result) {
            (r.tls.iMaxVersion != 0 ? " max " + std::to_string(r.tls.iMaxVersion) : "") +
            (r.tls.sCiphers.empty() ? "" : " ciphers " + r.tls.sCiphers) +
            (r.tls.sTls13Ciphers.empty() ? "" : " suites " + r.tls.sTls13Ciphers) +
-           (r.tls.sAlpn.empty() ? "" : " alpn " + r.tls.sAlpn);
+           (r.tls.sAlpn.empty() ? "" : " alpn " + r.tls.sAlpn) +
+           (r.sPassFile.empty() ? "" : " pass file " + r.sPassFile) +
+           (r.proxy ? " proxy " + std::to_string(r.proxy->kind) + " " + r.proxy->Where() : "");
 }
 
 BatchRequest Options(std::u16string text, bool print, bool all, int waitMs) {
@@ -234,6 +236,51 @@ TEST(CommandLine, ReadsAClientCertificate) {
          Usage("-n, -k, -f, --cert and --key say how TLS is used: give -t too")},
         {{"-t", "--key", "key.pem", "-s", "x"},
          Usage("--key is the key of --cert's certificate: give --cert too")},
+        {{"-t", "--cert", "me.p12", "--pass-file", "pass", "-s", "x"},
+         [&] {
+             BatchRequest request = withCertificate("me.p12", "");
+             request.sPassFile = "pass";
+             return request;
+         }()},
+        {{"-t", "--pass-file", "pass", "-s", "x"},
+         Usage("--pass-file opens --cert's key: give --cert too")},
+    });
+}
+
+// --proxy takes a proxy as curl spells it; a user and password in it are refused, as the command
+// line is seen by every user of the machine.
+TEST(CommandLine, ReadsAProxy) {
+    const auto through = [](ProxyOptions::Kind kind, const char* sHost, int iPort) {
+        BatchRequest request = Request(u"", 0, true, u"x");
+        request.proxy = ProxyOptions{
+            .kind = kind, .host = ReadHostText(sHost, HostTextMode::kWindow), .iPort = iPort};
+        return request;
+    };
+    const std::string sRule =
+        "; give socks5://HOST[:PORT], socks5h://HOST[:PORT] or http://HOST[:PORT]";
+    ExpectParsed({
+        {{"--proxy", "socks5://127.0.0.1", "-s", "x"},
+         through(ProxyOptions::kSocks5, "127.0.0.1", 1080)},
+        {{"--proxy", "socks5h://proxy.test:9050/", "-s", "x"},
+         through(ProxyOptions::kSocks5WithItsLookup, "proxy.test", 9050)},
+        {{"--proxy", "http://[::1]:3128", "-s", "x"},
+         through(ProxyOptions::kHttpConnect, "::1", 3128)},
+        {{"--proxy", "https://proxy.test", "-s", "x"},
+         Usage("--proxy https://proxy.test: it begins with none of socks5://, socks5h:// and "
+               "http://" +
+               sRule)},
+        {{"--proxy", "http://me:secret@proxy.test", "-s", "x"},
+         Usage("--proxy http://me:secret@proxy.test: credentials are not taken on the command "
+               "line, where every user sees them" +
+               sRule)},
+        {{"--proxy", "socks5://proxy.test:0", "-s", "x"},
+         Usage("--proxy socks5://proxy.test:0: its port is not a whole number from 1 to 65535" +
+               sRule)},
+        {{"--proxy", "http://proxy.test/path", "-s", "x"},
+         Usage("--proxy http://proxy.test/path: a proxy is a host and a port, with no path" +
+               sRule)},
+        {{"--proxy", "http://", "-s", "x"},
+         Usage("--proxy http://: its host is no name or address" + sRule)},
     });
 }
 

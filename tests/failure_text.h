@@ -23,6 +23,9 @@ inline std::string FailureText(const SocketFailure& failure) {
             return std::string("lookup not started: ") + strerrorname_np(failure.iError);
         case SocketFailure::kTlsFailed:
             return "tls: " + failure.sTls;
+        case SocketFailure::kProxyFailed:
+            return "proxy: " + std::to_string(failure.iProxyTrouble) + " " +
+                   std::to_string(failure.iProxyCode);
     }
     return "?";
 }

@@ -86,7 +86,7 @@ completes() {
 }
 check completes "Y N" kelvaro -h 127.0.0.1 -c ""
 check completes "N" kelvaro -c N
-check completes "-h -H -p -c -s -o -a -w -e -i -I -N -v -t -n -k -f --cert --key --pass-file --starttls --no-strict --tls-min --tls-max --ciphers --tls13-ciphers --alpn --connect-timeout --until --save-chain --timing" kelvaro ""
+check completes "-h -H -p -c -s -o -a -w -e -i -I -N -v -t -n -k -f --cert --key --pass-file --proxy --starttls --no-strict --tls-min --tls-max --ciphers --tls13-ciphers --alpn --connect-timeout --until --save-chain --timing" kelvaro ""
 check completes "smtp sieve" kelvaro -t --starttls s
 check completes "--starttls" kelvaro -t --st
 check completes "$root/usr/bin/kelvaro" kelvaro -t -f "$root/usr/bin/kel"

@@ -894,26 +894,6 @@ TEST(Tls, CloseNotifyWaitsForTheSocket) {
     }
 }
 
-// A service in the manner of SMTP for --starttls: it greets, answers EHLO over two lines and
-// STARTTLS with goAhead, keeping the commands it read, then speaks TLS when goAhead says 220.
-TlsServer::Options StartTlsService(std::string sGreeting, std::string sGoAhead,
-                                   std::vector<std::string>& commands, std::mutex& mutex) {
-    return {.identity = &LocalIdentity(),
-            .plainFirst = [sGreeting, sGoAhead, &commands, &mutex](int client) {
-                WriteAll(client, sGreeting);
-                for (const std::string& answer :
-                     {std::string("250-mail.test\r\n250 STARTTLS\r\n"), sGoAhead}) {
-                    const std::string sCommand = ReadLine(client);
-                    {
-                        const std::lock_guard lock(mutex);
-                        commands.push_back(sCommand);
-                    }
-                    WriteAll(client, answer);
-                }
-                return sGoAhead.starts_with("220 ");
-            }};
-}
-
 // --starttls speaks the protocol's plain opening (-v says each step), then TLS on the same
 // connection, checked as -t checks it; what came before TLS is never part of the reply.
 TEST(Tls, StartTlsSpeaksThePlainOpeningFirst) {

@@ -180,6 +180,59 @@ std::string TlsWayForward(const SocketFailure& failure, bool bStartTlsGiven) {
     return {};
 }
 
+namespace {
+
+// What a SOCKS5 proxy's reply code means (RFC 1928).
+std::string SocksReply(int iCode) {
+    static constexpr const char* kReplies[] = {"succeeded",
+                                               "general SOCKS server failure",
+                                               "connection not allowed by ruleset",
+                                               "network unreachable",
+                                               "host unreachable",
+                                               "connection refused",
+                                               "TTL expired",
+                                               "command not supported",
+                                               "address type not supported"};
+    return iCode >= 0 && iCode < static_cast<int>(std::size(kReplies))
+               ? kReplies[iCode]
+               : "reply " + std::to_string(iCode);
+}
+
+}  // namespace
+
+std::string ProxyReason(const SocketFailure& failure) {
+    const std::string sProxy = "The proxy " + failure.sProxyWhere;
+    const std::string sAnswer = "\"" + failure.sProxyAnswer + "\"";
+    switch (failure.iProxyTrouble) {
+        case SocketFailure::kProxyUnreachable: {
+            const SocketFailure reaching{
+                .kind = static_cast<SocketFailure::Kind>(failure.iProxyCode),
+                .iError = failure.iError};
+            return sProxy +
+                   " cannot be reached: " + FailureReason(reaching, failure.sProxyWhere, 0);
+        }
+        case SocketFailure::kProxyTimedOut:
+            return sProxy + " did not open the way within the connect time-out";
+        case SocketFailure::kProxyClosed:
+            return sProxy + " closed the connection before it answered";
+        case SocketFailure::kProxyWantsCredentials:
+            return sProxy + " asks for credentials" +
+                   (failure.sProxyAnswer.empty() ? std::string() : " (" + sAnswer + ")") +
+                   ", which kelvaro does not send";
+        case SocketFailure::kProxyRefused:
+            return failure.sProxyAnswer.empty()
+                       ? sProxy + " could not open the way: " + SocksReply(failure.iProxyCode)
+                       : sProxy + " answered CONNECT with " + sAnswer;
+        case SocketFailure::kProxyLookupFailed:
+            return "The name could not be looked up for the proxy " + failure.sProxyWhere + ": " +
+                   (failure.iProxyCode == EAI_SYSTEM ? std::strerror(failure.iError)
+                                                     : gai_strerror(failure.iProxyCode));
+        default:
+            return sProxy + " answered in no way its protocol has" +
+                   (failure.sProxyAnswer.empty() ? std::string() : " (" + sAnswer + ")");
+    }
+}
+
 std::string FailureReason(const SocketFailure& failure, std::string_view sHost, int iPort) {
     switch (failure.kind) {
         case SocketFailure::kInvalidPort:
@@ -195,6 +248,8 @@ std::string FailureReason(const SocketFailure& failure, std::string_view sHost, 
             return std::string("Cannot look up the host name: ") + std::strerror(failure.iError);
         case SocketFailure::kTlsFailed:
             return TlsReason(failure);
+        case SocketFailure::kProxyFailed:
+            return ProxyReason(failure);
     }
     return std::strerror(failure.iError);
 }

@@ -60,6 +60,8 @@ std::string NoReplyWithin(long long iMilliseconds);
 
 // Words of several lines (what failed, then why) as one line, each of its lines a sentence.
 std::string OneLine(std::string sWords);
+// Why a proxy did not open the way to the service.
+std::string ProxyReason(const SocketFailure& failure);
 // Lines that make one list (what TLS agreed) as one line, the items parted by commas.
 std::string OneList(std::string sLines);
 

@@ -2,6 +2,7 @@
 
 // Runs of the program against TLS services of the tests' own, from the test CA.
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,26 @@ inline std::string Placed(std::string sText, int port) {
     for (std::size_t at; (at = sText.find("%W")) != std::string::npos;)
         sText.replace(at, 2, "127.0.0.1:" + std::to_string(port));
     return sText;
+}
+
+// A service in the manner of SMTP for --starttls: it greets, answers EHLO over two lines and
+// STARTTLS with goAhead, keeping the commands it read, then speaks TLS when goAhead says 220.
+inline TlsServer::Options StartTlsService(std::string sGreeting, std::string sGoAhead,
+                                          std::vector<std::string>& commands, std::mutex& mutex) {
+    return {.identity = &LocalIdentity(),
+            .plainFirst = [sGreeting, sGoAhead, &commands, &mutex](int client) {
+                WriteAll(client, sGreeting);
+                for (const std::string& answer :
+                     {std::string("250-mail.test\r\n250 STARTTLS\r\n"), sGoAhead}) {
+                    const std::string sCommand = ReadLine(client);
+                    {
+                        const std::lock_guard lock(mutex);
+                        commands.push_back(sCommand);
+                    }
+                    WriteAll(client, answer);
+                }
+                return sGoAhead.starts_with("220 ");
+            }};
 }
 
 }  // namespace tls_runs
