@@ -390,10 +390,11 @@ TEST_F(KeysTest, TheMenusEntriesAreHeardEveryTimeWithTheirShortcuts) {
     }
 }
 
-// Whether a pixel is part of a focus mark: changed by the focus, and standing 3 to 1 against the
-// window's colour and against a text box's and a button's, on which the marks stand.
+// Whether a pixel is part of a focus mark: changed by the focus 3 to 1 at least from what it was
+// without it, and standing 3 to 1 against the window's colour and against a text box's and a
+// button's, on which the marks stand.
 bool IsMark(const QColor& focused, const QColor& unfocused, const QPalette& palette) {
-    return focused != unfocused &&
+    return Contrast(focused, unfocused) >= 3 &&
            std::ranges::all_of(
                std::vector<QPalette::ColorRole>{QPalette::Window, QPalette::Base, QPalette::Button},
                [&](QPalette::ColorRole role) {

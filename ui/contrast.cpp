@@ -13,13 +13,24 @@ double Luminance(const QColor& colour) {
            0.0722 * linear(colour.blueF());
 }
 
-bool StandsOut(const QColor& colour, std::initializer_list<QColor> backgrounds, double dRatio) {
-    return std::ranges::all_of(backgrounds, [&](const QColor& background) {
-        return Contrast(colour, background) >= dRatio;
-    });
+template <typename Colours>
+double Least(const QColor& colour, const Colours& backgrounds) {
+    double dLeast = 21.0;
+    for (const QColor& background : backgrounds)
+        dLeast = std::min(dLeast, Contrast(colour, background));
+    return dLeast;
+}
+
+template <typename Colours>
+bool StandsOut(const QColor& colour, const Colours& backgrounds, double dRatio) {
+    return Least(colour, backgrounds) >= dRatio;
 }
 
 }  // namespace
+
+double LeastContrast(const QColor& colour, const std::vector<QColor>& backgrounds) {
+    return Least(colour, backgrounds);
+}
 
 double Contrast(const QColor& a, const QColor& b) {
     const double la = Luminance(a);
@@ -29,6 +40,21 @@ double Contrast(const QColor& a, const QColor& b) {
 
 bool IsDark(const QColor& background) {
     return Luminance(background) < 0.2;
+}
+
+QColor StandingOut(QColor start, const std::vector<QColor>& backgrounds, double dRatio,
+                   const QColor& fallback) {
+    const bool bDark = IsDark(backgrounds.front());
+    QColor best = fallback;
+    for (const QColor& candidate : {QColor(Qt::black), QColor(Qt::white)}) {
+        if (LeastContrast(candidate, backgrounds) > LeastContrast(best, backgrounds))
+            best = candidate;
+    }
+    for (int step = 0; step < 24; ++step, start = bDark ? start.lighter(115) : start.darker(115)) {
+        if (StandsOut(start, backgrounds, dRatio)) return start;
+        if (LeastContrast(start, backgrounds) > LeastContrast(best, backgrounds)) best = start;
+    }
+    return best;
 }
 
 QColor StandingOut(QColor start, std::initializer_list<QColor> backgrounds, double dRatio,
