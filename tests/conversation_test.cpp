@@ -51,7 +51,7 @@ struct ConversationTest : testing::Test {
     std::vector<std::string> spoken;
     Conversation conversation{
         result, transcript,
-        [this](const QString& sWords) { spoken.push_back(sWords.toStdString()); },
+        [this](const QString& sWords, Lasting) { spoken.push_back(sWords.toStdString()); },
         [](Conversation::Phase) {}};
 };
 

@@ -18,6 +18,7 @@
 #include "tests/window_fixture.h"
 #include "ui/announcer.h"
 #include "ui/hex_dump.h"
+#include "words/connection_words.h"
 
 void PrintTo(const QPoint& p, std::ostream* out) {
     *out << '(' << p.x() << ", " << p.y() << ')';
@@ -307,6 +308,10 @@ TEST_F(WindowTest, ScreenReadersHearWhatHappens) {
     auto* announcer = window.findChild<QWidget*>(QStringLiteral("Announcer"));
     ASSERT_NE(announcer, nullptr);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(announcer)->role(), QAccessible::Notification);
+    // The window is told as a window, by its title.
+    QAccessibleInterface* const frame = QAccessible::queryAccessibleInterface(&window);
+    EXPECT_EQ(frame->role(), QAccessible::Window);
+    EXPECT_EQ(frame->text(QAccessible::Name), "Kelvaro Interface");
     Heard heard(window);
     LocalServer server([](int client) {
         ReadAtLeast(client, 1);
@@ -318,7 +323,8 @@ TEST_F(WindowTest, ScreenReadersHearWhatHappens) {
     const auto lastSaid = [&heard] { return heard.said.empty() ? "" : heard.said.back(); };
     RunUntil([&] { return lastSaid().starts_with("Connection closed by " + where); });
     // Told in this order, in as many notifications as came far enough apart, each of one line
-    // with its newest message first.
+    // with its newest message first. That the connection is being made is heard only when it
+    // takes long enough to be heard alone: never with the outcome that follows it.
     std::vector<std::string> told;
     for (const std::string& said : heard.said) {
         std::vector<std::string> messages;
@@ -327,11 +333,15 @@ TEST_F(WindowTest, ScreenReadersHearWhatHappens) {
             messages.push_back(said.substr(at, end - at));
             at = end == std::string::npos ? end : end + 2;
         }
+        if (messages.size() > 1) {
+            EXPECT_EQ(said.find("Connecting to"), std::string::npos) << said;
+        }
         told.insert(told.end(), messages.rbegin(), messages.rend());
     }
-    EXPECT_EQ(told, (std::vector<std::string>{
-                        "Connecting to " + where + "\u2026", "Connected to " + where,
-                        "first line, and 1 more line", "Connection closed by " + where}));
+    std::erase(told, "Connecting to " + where + "\u2026");
+    EXPECT_EQ(told,
+              (std::vector<std::string>{"Connected to " + where, "first line, and 1 more line",
+                                        "Connection closed by " + where}));
     Click(window.SendToRemoteButton);
     EXPECT_TRUE(RunUntil([&] { return lastSaid() == "No connected to 127.0.0.1"; }));
     // The notification has no name; what it says is a visible label inside it, from which
@@ -457,6 +467,8 @@ HostResolver::Result LocalLookup(const std::string& host, int port) {
 // when it is an IPv6 literal.
 TEST(WindowFailures, AFailedConnectionSaysWhereAndWhy) {
     MainWindow window(LocalLookup);
+    window.show();
+    Heard heard(window);
     const QString port = QString::number(RefusingPort());
     const std::vector<std::pair<QString, QString>> cases = {
         {"127.0.0.1", "127.0.0.1:" + port + "\nConnection refused"},
@@ -468,6 +480,7 @@ TEST(WindowFailures, AFailedConnectionSaysWhereAndWhy) {
     for (const auto& [host, notice] : cases) {
         window.RemoteHostIPTextBox->setText(host);
         window.RemotePortTextBox->setText(port);
+        const std::size_t iHeardBefore = heard.said.size();
         WindowFixture::Click(window.ConnectButton);
         EXPECT_EQ(WindowFixture::Caption(window.ConnectButton), "Disconnect");
         ASSERT_TRUE(::RunUntil(window.conversation().Loop(), [&] {
@@ -478,6 +491,15 @@ TEST(WindowFailures, AFailedConnectionSaysWhereAndWhy) {
         EXPECT_EQ(window.ResultTextBox->toPlainText(), "Could not connect to " + notice)
             << host.toStdString();
         EXPECT_EQ(WindowFixture::Caption(window.ConnectButton), "Connect");
+        // Heard alone: the progress it replaced, gathered with it, is not heard after it.
+        ::RunUntil(window.conversation().Loop(), [&] {
+            return heard.said.size() > iHeardBefore &&
+                   heard.said.back().starts_with("Could not connect");
+        });
+        ASSERT_FALSE(heard.said.empty());
+        EXPECT_EQ(heard.said.back(),
+                  words::OneLine(("Could not connect to " + notice).toStdString()))
+            << host.toStdString();
     }
 }
 

@@ -203,9 +203,11 @@ TEST_F(WindowTlsTest, TheSwitchesShowInTheMarkAndTheHostBoxsDescription) {
     EXPECT_FALSE(window.TlsMarkLabel->isVisible());
     EXPECT_EQ(HostDescription(), "");
     RunUntil([&] { return WasSaid("TLS off"); });
-    for (const char* said : {"TLS on", "Certificate check skipped",
-                             "Trusting the certificates in tls_ca.pem", "TLS off"})
+    for (const char* said : {"TLS on", "Certificate check skipped", "TLS off"})
         EXPECT_TRUE(WasSaid(said)) << said;
+    // The file chosen is heard once, with the host box that gets the focus back: its
+    // description names it.
+    EXPECT_FALSE(WasSaid("Trusting the certificates in tls_ca.pem"));
 
     // While connected (plainly, as the switch was off), a change waits for the next Connect.
     LocalServer server([](int client) { ReadUntilClosed(client); });
@@ -343,8 +345,7 @@ TEST_F(WindowTlsTest, SendsTheClientCertificateChosen) {
     EXPECT_EQ(window.TlsEntries->Options().sCertificateFile, sClientFile);
     EXPECT_EQ(HostDescription(),
               "TLS on, trusting tls_ca.pem, client certificate window_client.pem");
-    EXPECT_TRUE(
-        RunUntil([&] { return WasSaid("Sending the client certificate in window_client.pem"); }));
+    EXPECT_FALSE(WasSaid("Sending the client certificate in window_client.pem"));
     ConnectWithKeys(service.Port());
     const std::string sConnected = ConnectedWithTheClientCertificate(service.Port());
     EXPECT_EQ(ResultOnceShown(QString::fromStdString(sConnected)).toStdString(), sConnected);
@@ -466,7 +467,9 @@ TEST_F(WindowTlsTest, StartTlsNowSecuresTheOpenConnection) {
     Send(QStringLiteral("hello"));
     EXPECT_EQ(ResultOnceShown(QStringLiteral("reply\n")), "reply\n");
     EXPECT_TRUE(RunUntil([&] { return WasSaid(sSecured); }));
-    EXPECT_TRUE(WasSaid("Starting TLS\u2026"));
+    // Heard alone: that TLS was starting is not heard with what came of it.
+    EXPECT_FALSE(WasSaid("Starting TLS\u2026. " + sSecured));
+    EXPECT_FALSE(WasSaid(sSecured + ". Starting TLS"));
     const QString sTranscript = Transcript();
     EXPECT_LT(sTranscript.indexOf("220 Go ahead"), sTranscript.indexOf("Starting TLS"));
     EXPECT_LT(sTranscript.indexOf("Starting TLS"), sTranscript.indexOf(sSecured.c_str()));

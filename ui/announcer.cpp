@@ -35,9 +35,9 @@ Announcer::Announcer(QWidget* parent) : QWidget(parent), message_(new QLabel(thi
     connect(&showPending_, &QTimer::timeout, this, [this] { Show(); });
 }
 
-void Announcer::Announce(const QString& sMessage) {
+void Announcer::Announce(const QString& sMessage, Lasting lasting) {
     if (sMessage.isEmpty()) return;
-    pending_ << sMessage;
+    pending_.emplace_back(sMessage, lasting);
     if (!showPending_.isActive()) showPending_.start(kGatherMs);
 }
 
@@ -48,8 +48,11 @@ void Announcer::Show() {
     hide();
     std::string sNewestFirst;
     for (auto message = pending_.crbegin(); message != pending_.crend(); ++message) {
+        const bool bOutrun =
+            message != pending_.crbegin() && message->second == Lasting::kUntilANewerOne;
+        if (bOutrun) continue;
         if (!sNewestFirst.empty()) sNewestFirst += '\n';
-        sNewestFirst += message->toStdString();
+        sNewestFirst += message->first.toStdString();
     }
     message_->setText(QString::fromStdString(words::OneLine(sNewestFirst)));
     message_->adjustSize();

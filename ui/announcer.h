@@ -4,7 +4,11 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <utility>
+#include <vector>
+
 #include <QWidget>
+#include "ui/notices.h"
 
 // Tells screen readers what happened without taking the focus from where the user is: a
 // notification that shows with each message, as desktop notifications do on AT-SPI, which Orca
@@ -19,7 +23,8 @@ class Announcer final : public QWidget {
 
     // Messages that come close together (a reply and the close that follows it) are heard
     // together, as one notification of one line, a moment later, the newest first.
-    void Announce(const QString& sMessage);
+    // A message heard only until a newer one is dropped when a newer one comes with it.
+    void Announce(const QString& sMessage, Lasting lasting = Lasting::kAlways);
 
     // What the notification says now.
     QString Message() const { return message_->text(); }
@@ -28,6 +33,6 @@ class Announcer final : public QWidget {
     void Show();
 
     QLabel* const message_;
-    QStringList pending_;
+    std::vector<std::pair<QString, Lasting>> pending_;
     QTimer showPending_;
 };

@@ -11,7 +11,7 @@
 #include "words/connection_words.h"
 
 Conversation::Conversation(ResultView& result, Transcript& transcript,
-                           std::function<void(const QString&)> say,
+                           std::function<void(const QString&, Lasting)> say,
                            std::function<void(Phase)> phaseChanged,
                            HostResolver::LookupFunction lookup)
     : result_(result),
@@ -21,7 +21,8 @@ Conversation::Conversation(ResultView& result, Transcript& transcript,
       connection_(loop_, this, std::move(lookup)) {
     unanswered_.setSingleShot(true);
     unanswered_.setInterval(kUnansweredAfterMs);
-    QObject::connect(&unanswered_, &QTimer::timeout, [this] { say_(sUnanswered_); });
+    QObject::connect(&unanswered_, &QTimer::timeout,
+                     [this] { say_(sUnanswered_, Lasting::kUntilANewerOne); });
 }
 
 void Conversation::Connect(const QString& sHostText, const QString& sPortText,
@@ -114,6 +115,17 @@ void Conversation::RecordSendsThatStarted() {
     if (bRecorded) result_.TranscriptChanged();
 }
 
+namespace {
+
+// What is shown only until the connection goes on is heard only until then too.
+Lasting HowLong(Showing showing) {
+    return showing == Showing::kWithTheConnection || showing == Showing::kUntilTheReply
+               ? Lasting::kUntilANewerOne
+               : Lasting::kAlways;
+}
+
+}  // namespace
+
 void Conversation::Tell(NoticeKind kind, NoticeFacts facts) {
     const Notice notice = MakeNotice(kind, facts);
     switch (notice.recorded) {
@@ -137,7 +149,7 @@ void Conversation::Tell(NoticeKind kind, NoticeFacts facts) {
     result_.ShowNotice(notice.sWords, notice.showing);
     // Whatever is told next was asked for since, or answers the send.
     unanswered_.stop();
-    if (notice.spoken == Spoken::kAtOnce) say_(notice.sWords);
+    if (notice.spoken == Spoken::kAtOnce) say_(notice.sWords, HowLong(notice.showing));
     if (notice.spoken == Spoken::kUnlessAReplyComes) {
         sUnanswered_ = notice.sWords;
         unanswered_.start();

@@ -30,7 +30,8 @@ class Conversation final : private ConnectionView {
     // say tells screen readers; phaseChanged is told each change of phase. lookup answers for
     // host names; tests put their own in place of the system's resolver.
     Conversation(ResultView& result, Transcript& transcript,
-                 std::function<void(const QString&)> say, std::function<void(Phase)> phaseChanged,
+                 std::function<void(const QString&, Lasting)> say,
+                 std::function<void(Phase)> phaseChanged,
                  HostResolver::LookupFunction lookup = HostResolver::SystemLookup);
 
     // The Connect click, with the host and port boxes' texts and the TLS switches.
@@ -75,7 +76,7 @@ class Conversation final : private ConnectionView {
 
     ResultView& result_;
     Transcript& transcript_;
-    std::function<void(const QString&)> say_;
+    std::function<void(const QString&, Lasting)> say_;
     std::function<void(Phase)> phaseChanged_;
     QtEventLoop loop_;
     Connection connection_;

@@ -90,7 +90,7 @@ MainWindow::MainWindow(HostResolver::LookupFunction lookup)
                                  [this](const QString& sWords) { announcer_->Announce(sWords); })),
       conversation_(
           *resultPane_, transcript_,
-          [this](const QString& sWords) { announcer_->Announce(sWords); },
+          [this](const QString& sWords, Lasting lasting) { announcer_->Announce(sWords, lasting); },
           [this](Conversation::Phase phase) { PhaseChanged(phase); }, std::move(lookup)),
       keys_(new WindowKeys(*this, {ConnectButton, SendToRemoteButton, SendCrLFCheckBox,
                                    RemoteHostIPTextBox, RemotePortTextBox, ResultTextBox})),

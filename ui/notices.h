@@ -81,6 +81,13 @@ enum class Spoken {
     kUnlessAReplyComes,  // within a moment: a send that a reply answers is heard in the reply
 };
 
+// How long a spoken notice matters: a notice of progress (connecting, starting TLS, how far a
+// send has got) says nothing once a newer notice of the same connection has come with it.
+enum class Lasting {
+    kAlways,
+    kUntilANewerOne,
+};
+
 struct Notice {
     QString sWords;  // a line, or what failed on the first line and why on the next
     Showing showing;

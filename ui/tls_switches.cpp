@@ -159,6 +159,12 @@ void TlsSwitches::SwitchChanged(NoticeKind kind, const QString& sFile) {
                                                           : QStringLiteral("TLS"));
     mark_.setVisible(bOn);
     const bool bIdle = conversation_.CurrentPhase() == Conversation::Phase::kIdle;
-    say_(MakeNotice(kind, {.sText = sFile, .bFromTheNextConnect = !bIdle}).sWords);
+    // A file chosen while TLS is on is heard with the host box, whose description names it, as
+    // the box gets the focus back from the dialog: said again, it would be heard twice.
+    const bool bHeardWithTheBox =
+        bOn && bIdle && (kind == NoticeKind::kTrusting || kind == NoticeKind::kClientCertificate);
+    if (!bHeardWithTheBox) {
+        say_(MakeNotice(kind, {.sText = sFile, .bFromTheNextConnect = !bIdle}).sWords);
+    }
     changed_();
 }
