@@ -372,6 +372,8 @@ TEST_F(WindowTest, ScreenReadersHearASendNoReplyAnswersAndADisconnect) {
     EXPECT_TRUE(RunUntil([&] { return said("Disconnected from " + where); }));
 }
 
+// As hexdump -C lays them out, but for a short last line, whose text follows its bytes with no
+// run of blanks between them.
 TEST(HexDump, LaysTheBytesOutAsHexdumpDoes) {
     const std::vector<std::pair<std::string, QString>> cases = {
         {"", ""},
@@ -380,12 +382,14 @@ TEST(HexDump, LaysTheBytesOutAsHexdumpDoes) {
          "00000010 (16 bytes)"},
         {"0123456789abcdefg",
          "00000000  30 31 32 33 34 35 36 37  38 39 61 62 63 64 65 66  |0123456789abcdef|\n"
-         "00000010  67                                                |g|\n"
+         "00000010  67  |g|\n"
          "00000011 (17 bytes)"},
         {std::string("\x00\xff\x7f ~", 5),
-         "00000000  00 ff 7f 20 7e                                    |... ~|\n"
+         "00000000  00 ff 7f 20 7e  |... ~|\n"
          "00000005 (5 bytes)"},
-        {"x", "00000000  78                                                |x|\n00000001 (1 byte)"},
+        {"x", "00000000  78  |x|\n00000001 (1 byte)"},
+        {"0123456789",
+         "00000000  30 31 32 33 34 35 36 37  38 39  |0123456789|\n0000000a (10 bytes)"},
     };
     for (const auto& [bytes, dump] : cases) {
         EXPECT_EQ(HexDump(bytes), dump) << Hex(bytes);
@@ -415,12 +419,10 @@ TEST_F(WindowTest, ShowsTheBytesOfTheLatestBlockInHex) {
 
     Send(QStringLiteral("1"));
     EXPECT_EQ(Result(), "Sending 1 byte\u2026");
-    const QString first =
-        "00000000  c3" + QString(48, QLatin1Char(' ')) + "|.|\n00000001 (1 byte)\n";
+    const QString first = "00000000  c3  |.|\n00000001 (1 byte)\n";
     EXPECT_EQ(ResultOnceShown(first), first);
     Send(QStringLiteral("2"));
-    const QString second =
-        "00000000  a9 ff fe" + QString(42, QLatin1Char(' ')) + "|...|\n00000003 (3 bytes)\n";
+    const QString second = "00000000  a9 ff fe  |...|\n00000003 (3 bytes)\n";
     EXPECT_EQ(ResultOnceShown(second), second);
 
     window.ShowAsHexAction->trigger();  // back to the text: the character whole, with the second

@@ -26,15 +26,12 @@ char16_t* PutLine(char16_t* out, std::size_t offset, std::string_view line) {
     out = PutOffset(out, offset);
     *out++ = u' ';
     *out++ = u' ';
-    for (std::size_t i = 0; i < kPerLine; ++i) {
-        if (i < line.size()) {
-            const auto byte = static_cast<unsigned char>(line[i]);
-            *out++ = static_cast<char16_t>(kDigits[byte >> 4]);
-            *out++ = static_cast<char16_t>(kDigits[byte & 0xF]);
-        } else {
-            *out++ = u' ';
-            *out++ = u' ';
-        }
+    // A short last line is not padded out to the text column: on a braille display the blanks
+    // would be a run of empty cells to pan past between the bytes and their text.
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(line[i]);
+        *out++ = static_cast<char16_t>(kDigits[byte >> 4]);
+        *out++ = static_cast<char16_t>(kDigits[byte & 0xF]);
         *out++ = u' ';
         if (i == kPerLine / 2 - 1) *out++ = u' ';
     }
