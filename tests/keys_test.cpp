@@ -160,6 +160,21 @@ TEST_F(KeysTest, UpAndDownStepThroughTheTextsSent) {
         {Qt::Key_Down, "three", false},
         {Qt::Key_Down, "two!", false},
     });
+    // At either end nothing changes in the box, and that there is no more is said (heard first,
+    // with what the steps before it said).
+    const auto saidAfter = [&](Qt::Key key) {
+        Heard heard(window);
+        Press(box, key);
+        RunUntil([&] { return !heard.said.empty(); });
+        return heard.said.empty() ? std::string() : heard.said.back();
+    };
+    for (int i = 0; i < 4; ++i) Press(box, Qt::Key_Up);
+    const auto heardFirst = [](const std::string& said, const std::string& sWords) {
+        return said == sWords || said.starts_with(sWords + ". ");
+    };
+    EXPECT_TRUE(heardFirst(saidAfter(Qt::Key_Up), "No older text sent"));
+    for (int i = 0; i < 4; ++i) Press(box, Qt::Key_Down);
+    EXPECT_TRUE(heardFirst(saidAfter(Qt::Key_Down), "No newer text sent"));
     // A text recalled and sent goes out as it was first sent.
     Press(box, Qt::Key_Up);
     Press(box, Qt::Key_Up);
@@ -284,17 +299,36 @@ TEST_F(KeysTest, ShiftF10OpensTheFocusedBoxsMenuOnItsFirstEntry) {
     }
 }
 
-// The text box and the result box are one key away, by their labels' letters, which no other
-// key of the window takes. (A menu's own letters work only while it is open, and the standard
-// edit menu's Redo keeps its R.)
-TEST_F(KeysTest, AltXAndAltRReachTheTextAndResultBoxes) {
+// Every box is one key away: the text box and the result box by their labels' letters, the host
+// and port boxes, whose captions share one label, by Alt+H and Alt+P, which screen readers say as
+// their shortcuts; no key types its letter, and none is taken by anything else of the window. (A
+// menu's own letters work only while it is open, and the standard edit menu's Redo keeps its R.)
+TEST_F(KeysTest, EveryBoxIsOneKeyAway) {
+    window.RemoteHostIPTextBox->setText(QStringLiteral("127.0.0.1"));
+    window.RemotePortTextBox->setText(QStringLiteral("7"));
     for (const auto& [key, target] : std::vector<std::pair<Qt::Key, QWidget*>>{
-             {Qt::Key_X, window.TransmitTextBox}, {Qt::Key_R, window.ResultTextBox}}) {
+             {Qt::Key_X, window.TransmitTextBox},
+             {Qt::Key_R, window.ResultTextBox},
+             {Qt::Key_H, window.RemoteHostIPTextBox},
+             {Qt::Key_P, window.RemotePortTextBox}}) {
         for (QWidget* from : std::vector<QWidget*>{window.ConnectButton, window.RemotePortTextBox,
+                                                   window.RemoteHostIPTextBox,
                                                    window.SendCrLFCheckBox}) {
+            if (from == target) continue;
             Press(from, key, Qt::AltModifier);
             EXPECT_EQ(QApplication::focusWidget(), target) << from->objectName().toStdString();
         }
+    }
+    EXPECT_EQ(window.RemoteHostIPTextBox->text(), "127.0.0.1");
+    EXPECT_EQ(window.RemotePortTextBox->text(), "7");
+    for (const auto& [box, sKey] : std::vector<std::pair<QWidget*, QString>>{
+             {window.RemoteHostIPTextBox, QStringLiteral("Alt+H")},
+             {window.RemotePortTextBox, QStringLiteral("Alt+P")}}) {
+        QAccessibleActionInterface* const actions =
+            QAccessible::queryAccessibleInterface(box)->actionInterface();
+        ASSERT_NE(actions, nullptr);
+        EXPECT_EQ(actions->keyBindingsForAction(QAccessibleActionInterface::setFocusAction()),
+                  QStringList{sKey});
     }
     QStringList captions = {window.ConnectButton->text(), QStringLiteral("&Disconnect"),
                             window.SendToRemoteButton->text(), window.SendCrLFCheckBox->text()};
@@ -306,6 +340,9 @@ TEST_F(KeysTest, AltXAndAltRReachTheTextAndResultBoxes) {
     }
     EXPECT_EQ(keys.count(QKeySequence(Qt::ALT | Qt::Key_X)), 1) << captions.join(' ').toStdString();
     EXPECT_EQ(keys.count(QKeySequence(Qt::ALT | Qt::Key_R)), 1) << captions.join(' ').toStdString();
+    for (const Qt::Key key : {Qt::Key_H, Qt::Key_P}) {
+        EXPECT_EQ(keys.count(QKeySequence(Qt::ALT | key)), 0) << captions.join(' ').toStdString();
+    }
 }
 
 // What a screen reader is told of an entry of the menu Shift+F10 opens on box.

@@ -4,12 +4,14 @@
 #include <QMenu>
 #include <QMoveEvent>
 #include <QResizeEvent>
+#include <QShortcut>
 #include <limits>
 
 #include "ui/app_icon.h"
 #include "ui/focus_style.h"
 #include "ui/notices.h"
 #include "ui/renamed_control.h"
+#include "ui/text_box_interface.h"
 #include "ui/twips.h"
 #include "ui/window_switch.h"
 
@@ -166,7 +168,18 @@ void MainWindow::SetUpForKeyboardAndScreenReaders() {
              SendCrLFCheckBox, SendToRemoteButton, ResultTextBox})
         control->setStyle(focusStyle);
     TransmitTextLable->setBuddy(TransmitTextBox);
+    TransmitTextBox->SayWith([this](const QString& sWords) { announcer_->Announce(sWords); });
     TextResultLabel->setBuddy(ResultTextBox);
+    // The host and port boxes' captions share one label, which can carry a mnemonic for neither:
+    // each has a key of its own, which screen readers say as its shortcut.
+    for (const auto& [box, key] :
+         {std::pair{RemoteHostIPTextBox, Qt::Key_H}, std::pair{RemotePortTextBox, Qt::Key_P}}) {
+        const QKeySequence sequence(Qt::ALT | key);
+        box->setProperty(kBoxShortcut, sequence);
+        auto* const shortcut = new QShortcut(sequence, this);
+        connect(shortcut, &QShortcut::activated, box,
+                [target = box] { target->setFocus(Qt::ShortcutFocusReason); });
+    }
     RemoteHostIPTextBox->setAccessibleName(QStringLiteral("Remote Host-IP"));
     RemotePortTextBox->setAccessibleName(QStringLiteral("Port"));
     TransmitTextBox->setAccessibleName(QStringLiteral("Text to send"));

@@ -33,6 +33,9 @@ enum class NoticeKind {
     kShowingTranscript,
     kShowingLatestBlock,
     kTranscriptCleared,
+    kNothingSentYet,  // Up or Down in the text box, before anything was sent
+    kNoOlderText,     // Up at the oldest text sent
+    kNoNewerText,     // Down past the newest
     kEscapesOn,
     kEscapesOff,
     kTlsOn,

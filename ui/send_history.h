@@ -27,6 +27,7 @@ class SendHistory {
     // The text before or after the one shown, given what the box holds now; nothing at either end.
     std::optional<Text> Older(const Text& current);
     std::optional<Text> Newer(const Text& current);
+    bool Empty() const { return sent_.empty(); }
 
   private:
     // Whether current is the text sent that stepping last showed, unchanged.

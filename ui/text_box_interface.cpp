@@ -1,6 +1,7 @@
 #include "ui/text_box_interface.h"
 
 #include <QFontMetrics>
+#include <QKeySequence>
 
 TextBoxInterface::TextBoxInterface(QLineEdit* box)
     : QAccessibleWidget(box, QAccessible::EditableText) {}
@@ -34,6 +35,14 @@ QAccessible::State TextBoxInterface::state() const {
     state.passwordEdit = !Readable();
     state.selectableText = true;
     return state;
+}
+
+QStringList TextBoxInterface::keyBindingsForAction(const QString& sAction) const {
+    const QVariant key = Box()->property(kBoxShortcut);
+    if (sAction == setFocusAction() && key.isValid()) {
+        return {key.value<QKeySequence>().toString(QKeySequence::NativeText)};
+    }
+    return QAccessibleWidget::keyBindingsForAction(sAction);
 }
 
 void* TextBoxInterface::interface_cast(QAccessible::InterfaceType type) {

@@ -8,6 +8,10 @@
 // there), and Orca, which speaks a line run by run, then drops the last character of the line:
 // "QUI" for a recalled "QUIT", "127.0.0. selected" as Tab enters a filled box. Here the whole
 // text is one run, as a box with no attributes has; everything else is as Qt's own.
+// The property of a box whose key (a QKeySequence) screen readers are to say as its shortcut: a
+// box whose caption cannot carry a mnemonic has a key of its own.
+inline constexpr char kBoxShortcut[] = "kelvaroShortcut";
+
 class TextBoxInterface final : public QAccessibleWidget,
                                public QAccessibleTextInterface,
                                public QAccessibleEditableTextInterface {
@@ -18,6 +22,7 @@ class TextBoxInterface final : public QAccessibleWidget,
     void setText(QAccessible::Text t, const QString& text) override;
     QAccessible::State state() const override;
     void* interface_cast(QAccessible::InterfaceType type) override;
+    QStringList keyBindingsForAction(const QString& sAction) const override;
 
     void selection(int iSelection, int* iStart, int* iEnd) const override;
     int selectionCount() const override;

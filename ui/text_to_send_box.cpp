@@ -10,6 +10,7 @@
 
 #include "codec/escapes.h"
 #include "ui/focus_style.h"
+#include "ui/notices.h"
 
 namespace {
 
@@ -84,11 +85,19 @@ void TextToSendBox::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
-        std::optional<SendHistory::Text> recalled;
-        if (event->key() == Qt::Key_Up) recalled = history_.Older(Current());
-        if (event->key() == Qt::Key_Down) recalled = history_.Newer(Current());
-        if (recalled) {
-            Recall(*recalled);
+        const bool bUp = event->key() == Qt::Key_Up;
+        if (bUp || event->key() == Qt::Key_Down) {
+            const std::optional<SendHistory::Text> recalled =
+                bUp ? history_.Older(Current()) : history_.Newer(Current());
+            if (recalled) {
+                Recall(*recalled);
+            } else if (say_) {
+                // Nothing changes in the box, which a screen reader would leave unsaid.
+                const NoticeKind end = history_.Empty() ? NoticeKind::kNothingSentYet
+                                       : bUp            ? NoticeKind::kNoOlderText
+                                                        : NoticeKind::kNoNewerText;
+                say_(MakeNotice(end, {}).sWords);
+            }
             return;
         }
     }

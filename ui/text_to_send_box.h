@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <functional>
 
 #include "ui/send_history.h"
 
@@ -22,6 +23,8 @@ class TextToSendBox final : public QLineEdit {
     void SetEscapes(bool bOn);
     // The text in the box has been sent, with the escapes setting it has now.
     void TextSent() { history_.Sent(Current()); }
+    // Where screen readers are told that Up or Down found no more texts.
+    void SayWith(std::function<void(const QString&)> say) { say_ = std::move(say); }
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -38,6 +41,7 @@ class TextToSendBox final : public QLineEdit {
     void Recall(const SendHistory::Text& recalled);
 
     QAction* escapesAction_ = nullptr;
+    std::function<void(const QString&)> say_;
     QAction* const mark_;
     bool bEscapes_ = false;
     SendHistory history_;
