@@ -168,12 +168,14 @@ TEST_F(KeysTest, UpAndDownStepThroughTheTextsSent) {
         RunUntil([&] { return !heard.said.empty(); });
         return heard.said.empty() ? std::string() : heard.said.back();
     };
-    for (int i = 0; i < 4; ++i) Press(box, Qt::Key_Up);
+    for (int i = 0; i < 4; ++i)
+        Press(box, Qt::Key_Up);
     const auto heardFirst = [](const std::string& said, const std::string& sWords) {
         return said == sWords || said.starts_with(sWords + ". ");
     };
     EXPECT_TRUE(heardFirst(saidAfter(Qt::Key_Up), "No older text sent"));
-    for (int i = 0; i < 4; ++i) Press(box, Qt::Key_Down);
+    for (int i = 0; i < 4; ++i)
+        Press(box, Qt::Key_Down);
     EXPECT_TRUE(heardFirst(saidAfter(Qt::Key_Down), "No newer text sent"));
     // A text recalled and sent goes out as it was first sent.
     Press(box, Qt::Key_Up);
@@ -272,7 +274,10 @@ TEST_F(KeysTest, TheAddressIsReadOnlyWhileConnected) {
         QAccessibleInterface* const read = QAccessible::queryAccessibleInterface(box);
         EXPECT_TRUE(read->state().readOnly);
         EXPECT_TRUE(read->state().focusable);
-        EXPECT_EQ(read->text(QAccessible::Description), "Read-only while connected to " + where);
+        const QString sTls =
+            box == window.RemoteHostIPTextBox ? "TLS in this box's menu, Shift+F10. " : "";
+        EXPECT_EQ(read->text(QAccessible::Description),
+                  sTls + "Read-only while connected to " + where);
     }
     Press(window.RemotePortTextBox, Qt::Key_D, Qt::AltModifier);
     ASSERT_TRUE(RunUntil([&] { return !Connected(); }));
@@ -306,14 +311,14 @@ TEST_F(KeysTest, ShiftF10OpensTheFocusedBoxsMenuOnItsFirstEntry) {
 TEST_F(KeysTest, EveryBoxIsOneKeyAway) {
     window.RemoteHostIPTextBox->setText(QStringLiteral("127.0.0.1"));
     window.RemotePortTextBox->setText(QStringLiteral("7"));
-    for (const auto& [key, target] : std::vector<std::pair<Qt::Key, QWidget*>>{
-             {Qt::Key_X, window.TransmitTextBox},
-             {Qt::Key_R, window.ResultTextBox},
-             {Qt::Key_H, window.RemoteHostIPTextBox},
-             {Qt::Key_P, window.RemotePortTextBox}}) {
-        for (QWidget* from : std::vector<QWidget*>{window.ConnectButton, window.RemotePortTextBox,
-                                                   window.RemoteHostIPTextBox,
-                                                   window.SendCrLFCheckBox}) {
+    for (const auto& [key, target] :
+         std::vector<std::pair<Qt::Key, QWidget*>>{{Qt::Key_X, window.TransmitTextBox},
+                                                   {Qt::Key_R, window.ResultTextBox},
+                                                   {Qt::Key_H, window.RemoteHostIPTextBox},
+                                                   {Qt::Key_P, window.RemotePortTextBox}}) {
+        for (QWidget* from :
+             std::vector<QWidget*>{window.ConnectButton, window.RemotePortTextBox,
+                                   window.RemoteHostIPTextBox, window.SendCrLFCheckBox}) {
             if (from == target) continue;
             Press(from, key, Qt::AltModifier);
             EXPECT_EQ(QApplication::focusWidget(), target) << from->objectName().toStdString();

@@ -70,6 +70,8 @@ std::shared_ptr<bool> OnceShown(std::function<QWidget*()> find, std::function<vo
 }
 
 // The line a failed certificate check ends with.
+// What the host box's description ends with while TLS is on: where its settings are.
+const QString kWhereTlsIs = QStringLiteral(". TLS in this box's menu, Shift+F10");
 const QString kWhereTheFixIs = QStringLiteral(
     "Trust Certificate File\u2026 or Skip Certificate Check, in the host box's menu, lets it "
     "connect.");
@@ -173,16 +175,17 @@ TEST_F(WindowTlsTest, TheSwitchesShowInTheMarkAndTheHostBoxsDescription) {
     EXPECT_TRUE(window.TlsEntries->UseTlsAction->isChecked());
     EXPECT_TRUE(window.TlsMarkLabel->isVisible());
     EXPECT_EQ(window.TlsMarkLabel->text(), "TLS");
-    EXPECT_EQ(HostDescription(), "TLS on");
+    EXPECT_EQ(HostDescription(), "TLS on" + kWhereTlsIs);
 
     ChooseInHostMenu(Qt::Key_K);
     EXPECT_TRUE(window.TlsEntries->SkipCertificateCheckAction->isChecked());
     EXPECT_EQ(window.TlsMarkLabel->text(), "TLS, unchecked");
-    EXPECT_EQ(HostDescription(), "TLS on, certificate not checked");
+    EXPECT_EQ(HostDescription(), "TLS on, certificate not checked" + kWhereTlsIs);
 
     TrustFile(made.sAuthorityFile);
     EXPECT_EQ(window.TlsEntries->Options().sTrustFile, made.sAuthorityFile);
-    EXPECT_EQ(HostDescription(), "TLS on, certificate not checked, trusting tls_ca.pem");
+    EXPECT_EQ(HostDescription(),
+              "TLS on, certificate not checked, trusting tls_ca.pem" + kWhereTlsIs);
     // The dialog, accepted or left with Escape, leaves the window active and gives the focus back
     // to the host box.
     const auto hostBoxFocused = [&] {
@@ -201,7 +204,9 @@ TEST_F(WindowTlsTest, TheSwitchesShowInTheMarkAndTheHostBoxsDescription) {
     ChooseInHostMenu(Qt::Key_L);
     EXPECT_FALSE(window.TlsEntries->UseTlsAction->isChecked());
     EXPECT_FALSE(window.TlsMarkLabel->isVisible());
-    EXPECT_EQ(HostDescription(), "");
+    // Where TLS is, heard with the box and shown as its tooltip, while it is off too.
+    EXPECT_EQ(HostDescription(), "TLS in this box's menu, Shift+F10");
+    EXPECT_EQ(window.RemoteHostIPTextBox->toolTip(), HostDescription());
     RunUntil([&] { return WasSaid("TLS off"); });
     for (const char* said : {"TLS on", "Certificate check skipped", "TLS off"})
         EXPECT_TRUE(WasSaid(said)) << said;
@@ -213,10 +218,11 @@ TEST_F(WindowTlsTest, TheSwitchesShowInTheMarkAndTheHostBoxsDescription) {
     LocalServer server([](int client) { ReadUntilClosed(client); });
     ConnectTo(server);
     ChooseInHostMenu(Qt::Key_L);
-    EXPECT_EQ(HostDescription(),
-              "TLS on, certificate not checked, trusting tls_ca.pem. Read-only "
-              "while connected to " +
-                  QString::fromStdString(Where(server.Port())));
+    EXPECT_EQ(HostDescription(), "TLS on, certificate not checked, trusting tls_ca.pem" +
+                                     kWhereTlsIs +
+                                     ". Read-only "
+                                     "while connected to " +
+                                     QString::fromStdString(Where(server.Port())));
     EXPECT_TRUE(RunUntil([&] { return WasSaid("TLS on, from the next Connect"); }));
     window.ConnectButton->click();
 }
@@ -323,7 +329,7 @@ TEST_F(WindowTlsTest, ChecksWithoutTheStrictRulesWhenAsked) {
     EXPECT_TRUE(window.TlsEntries->WithoutStrictRulesAction->isChecked());
     EXPECT_FALSE(window.TlsEntries->Options().bStrict);
     EXPECT_EQ(HostDescription(),
-              "TLS on, without the strict rules, trusting window_plain_root.pem");
+              "TLS on, without the strict rules, trusting window_plain_root.pem" + kWhereTlsIs);
     EXPECT_TRUE(RunUntil([&] { return WasSaid("Checking without the strict rules"); }));
     ConnectWithKeys(service.Port());
     const std::string sChecked =
@@ -344,7 +350,7 @@ TEST_F(WindowTlsTest, SendsTheClientCertificateChosen) {
     ChooseFile(Qt::Key_I, sClientFile);
     EXPECT_EQ(window.TlsEntries->Options().sCertificateFile, sClientFile);
     EXPECT_EQ(HostDescription(),
-              "TLS on, trusting tls_ca.pem, client certificate window_client.pem");
+              "TLS on, trusting tls_ca.pem, client certificate window_client.pem" + kWhereTlsIs);
     EXPECT_FALSE(WasSaid("Sending the client certificate in window_client.pem"));
     ConnectWithKeys(service.Port());
     const std::string sConnected = ConnectedWithTheClientCertificate(service.Port());

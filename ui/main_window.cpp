@@ -105,6 +105,7 @@ MainWindow::MainWindow(HostResolver::LookupFunction lookup)
 
     PlaceControls();
     SetUpForKeyboardAndScreenReaders();
+    DescribeHostBoxes();
     SetUpActions();
     ResultTextBox->setLineWrapMode(QPlainTextEdit::NoWrap);
     ResultTextBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -287,13 +288,14 @@ void MainWindow::PhaseChanged(Conversation::Phase phase) {
 // while connected, and whether the next connection uses TLS.
 void MainWindow::DescribeHostBoxes() {
     QStringList hostWords;
-    if (const QString sTls = TlsEntries->Description(); !sTls.isEmpty()) hostWords << sTls;
+    hostWords << TlsEntries->Description();
     const QString sReadOnly =
         conversation_.CurrentPhase() == Conversation::Phase::kIdle
             ? QString()
             : QStringLiteral("Read-only while connected to %1").arg(conversation_.Where());
     if (!sReadOnly.isEmpty()) hostWords << sReadOnly;
     RemoteHostIPTextBox->setAccessibleDescription(hostWords.join(QStringLiteral(". ")));
+    RemoteHostIPTextBox->setToolTip(RemoteHostIPTextBox->accessibleDescription());
     RemotePortTextBox->setAccessibleDescription(sReadOnly);
 }
 

@@ -79,8 +79,10 @@ TlsOptions TlsSwitches::Options() const {
             .bStrict = !WithoutStrictRulesAction->isChecked()};
 }
 
+// Nothing else in the window says where TLS is: the box's menu, which Shift+F10 opens.
 QString TlsSwitches::Description() const {
-    if (!UseTlsAction->isChecked()) return {};
+    const QString sWhere = QStringLiteral("TLS in this box's menu, Shift+F10");
+    if (!UseTlsAction->isChecked()) return sWhere;
     QString sWords = SkipCertificateCheckAction->isChecked()
                          ? QStringLiteral("TLS on, certificate not checked")
                          : QStringLiteral("TLS on");
@@ -92,7 +94,7 @@ QString TlsSwitches::Description() const {
         sWords +=
             QStringLiteral(", client certificate %1").arg(QFileInfo(sCertificateFile_).fileName());
     }
-    return sWords;
+    return sWords + QStringLiteral(". ") + sWhere;
 }
 
 // The box's own entries (undo, cut, copy, paste, select all), then TLS's.

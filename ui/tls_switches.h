@@ -35,7 +35,8 @@ class TlsSwitches final : public QObject {
 
     // What the next Connect, or Start TLS Now, is to use.
     TlsOptions Options() const;
-    // What the host box tells screen readers of TLS; empty while it is off.
+    // What the host box tells screen readers of TLS, and shows as its tooltip: how it is set, and
+    // where it is set.
     QString Description() const;
 
   private:
