@@ -419,6 +419,7 @@ TEST_F(KeysTest, TheMenusEntriesAreHeardEveryTimeWithTheirShortcuts) {
          std::vector<std::tuple<QWidget*, QAction*, QString>>{
              {window.ResultTextBox, window.ShowAsHexAction, "Ctrl+Shift+H"},
              {window.ResultTextBox, window.ClearTranscriptAction, ""},
+             {window.ResultTextBox, window.SaveTranscriptAction, "Ctrl+S"},
              {window.TransmitTextBox, window.InterpretEscapesAction, "Ctrl+Shift+E"},
              {window.RemoteHostIPTextBox, window.TlsEntries->UseTlsAction, "Ctrl+Shift+L"},
              {window.RemoteHostIPTextBox, window.TlsEntries->TrustCertificateFileAction, ""},

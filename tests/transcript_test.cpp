@@ -3,7 +3,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTextBlock>
@@ -13,10 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_path.h"
 #include "tests/window_fixture.h"
 #include "ui/hex_dump.h"
 #include "ui/result_box.h"
 #include "ui/transcript.h"
+#include "ui/transcript_saving.h"
 #include "ui/transcript_view.h"
 
 namespace {
@@ -339,6 +344,59 @@ TEST_F(TranscriptByKeys, LastsForTheWindowsLife) {
     });
     Press(window.ResultTextBox, Qt::Key_F10, Qt::ShiftModifier);
     EXPECT_TRUE(RunUntil([&] { return Result().isEmpty(); })) << Result().toStdString();
+}
+
+// Save Transcript… (Ctrl+S from anywhere, and the result box's menu) writes what the transcript
+// view shows, its times and escapes included, as UTF-8 text, in the file named in the dialog; the
+// result box has the focus again after. A file that cannot be written is said, with why.
+TEST_F(TranscriptByKeys, SavesWhatTheTranscriptShows) {
+    LocalServer server([](int client) {
+        ReadAtLeast(client, 1);
+        WriteAll(client, "caf\xc3\xa9 \x01\r\n");
+        ReadUntilClosed(client);
+    });
+    ConnectByKeys(QStringLiteral("127.0.0.1"), server.Port());
+    Type(window.TransmitTextBox, QStringLiteral("x"));
+    Press(window.TransmitTextBox, Qt::Key_Return);
+    ASSERT_TRUE(RunUntil([&] { return Result().contains(QStringLiteral("caf\u00e9")); }));
+    const auto saveAs = [&](const std::string& sPath) {
+        const auto bTyped =
+            OnceShown([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); },
+                      [sPath](QWidget*) {
+                          QWidget* const nameBox = QApplication::focusWidget();
+                          QTest::keyClicks(nameBox, QString::fromStdString(sPath));
+                          QTest::keyClick(nameBox, Qt::Key_Return);
+                      });
+        Press(window.TransmitTextBox, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(*bTyped) << "no file dialog opened";
+    };
+    const std::string sPath = TestPath("the transcript.txt");
+    saveAs(sPath);
+    const QString sShown = Copied(*window.ResultTextBox);
+    QFile saved(QString::fromStdString(sPath));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(saved.readAll()), sShown);
+    EXPECT_TRUE(sShown.contains(QStringLiteral("caf\u00e9 \\x01"))) << sShown.toStdString();
+    EXPECT_TRUE(RunUntil([&] { return QApplication::focusWidget() == window.ResultTextBox; }));
+
+    QString sWarning;
+    const auto bWarned =
+        OnceShown([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
+                  [&sWarning](QWidget* box) {
+                      sWarning = qobject_cast<QMessageBox*>(box)->text();
+                      QTest::keyClick(box, Qt::Key_Return);
+                  });
+    // A file that cannot be written, as the dialog would hand it over: Qt's dialog itself refuses
+    // a folder it finds cannot be written to.
+    const TranscriptSaving saving{.window = window, .focusBack = *window.ResultTextBox, .say = {}};
+    saving.SaveTo(QStringLiteral("/proc/kelvaro-transcript.txt"), Transcript(), false);
+    EXPECT_TRUE(RunUntil([&] { return *bWarned; }));
+    EXPECT_TRUE(sWarning.startsWith(
+        QStringLiteral("The transcript could not be saved in kelvaro-transcript.txt\n")))
+        << sWarning.toStdString();
+    EXPECT_TRUE(RunUntil([&] { return QApplication::focusWidget() == window.ResultTextBox; }));
+    Press(window.TransmitTextBox, Qt::Key_D, Qt::AltModifier);
+    EXPECT_TRUE(RunUntil([&] { return !Connected(); }));
 }
 
 // A send is recorded as its first byte goes out: one made while the connection is still being

@@ -4,6 +4,7 @@
 #include <netdb.h>
 
 #include <QTest>
+#include <QTimer>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include "tests/support/local_server.h"
 #include "tests/support/run_until.h"
+#include "tests/support/time_limits.h"
 #include "ui/announcer.h"
 #include "ui/main_window.h"
 
@@ -39,6 +41,29 @@ struct Heard : QObject {
         return false;
     }
 };
+
+// Acts on a widget once it shows: a menu or dialog runs a loop of its own until it is done. The
+// flag returned says whether it has.
+inline std::shared_ptr<bool> OnceShown(std::function<QWidget*()> find,
+                                       std::function<void(QWidget*)> act) {
+    auto bActed = std::make_shared<bool>(false);
+    auto* const poll = new QTimer;
+    const auto giveUp = std::chrono::steady_clock::now() + Ample(std::chrono::seconds(30));
+    QObject::connect(poll, &QTimer::timeout, [=] {
+        if (QWidget* shown = find()) {
+            poll->deleteLater();
+            *bActed = true;
+            // From a posted event rather than from this timer: a dialog that the act opens runs
+            // a loop of its own, in which the timers that drive it must still fire.
+            QMetaObject::invokeMethod(
+                shown, [act, shown] { act(shown); }, Qt::QueuedConnection);
+        } else if (std::chrono::steady_clock::now() > giveUp) {
+            poll->deleteLater();
+        }
+    });
+    poll->start(20);
+    return bActed;
+}
 
 // A window of its own for each test, driven as a user would: clicks, keys and what the result
 // box shows.

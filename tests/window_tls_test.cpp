@@ -47,28 +47,6 @@ const Certificates& Made() {
     return certificates;
 }
 
-// Acts on a widget once it shows: a menu or dialog runs a loop of its own until it is done. The
-// flag returned says whether it has.
-std::shared_ptr<bool> OnceShown(std::function<QWidget*()> find, std::function<void(QWidget*)> act) {
-    auto bActed = std::make_shared<bool>(false);
-    auto* const poll = new QTimer;
-    const auto giveUp = std::chrono::steady_clock::now() + Ample(30s);
-    QObject::connect(poll, &QTimer::timeout, [=] {
-        if (QWidget* shown = find()) {
-            poll->deleteLater();
-            *bActed = true;
-            // From a posted event rather than from this timer: a dialog that the act opens runs
-            // a loop of its own, in which the timers that drive it must still fire.
-            QMetaObject::invokeMethod(
-                shown, [act, shown] { act(shown); }, Qt::QueuedConnection);
-        } else if (std::chrono::steady_clock::now() > giveUp) {
-            poll->deleteLater();
-        }
-    });
-    poll->start(20);
-    return bActed;
-}
-
 // The line a failed certificate check ends with.
 // What the host box's description ends with while TLS is on: where its settings are.
 const QString kWhereTlsIs = QStringLiteral(". TLS in this box's menu, Shift+F10");

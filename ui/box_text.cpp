@@ -1,5 +1,7 @@
 #include "ui/box_text.h"
 
+#include "ui/shown_escapes.h"
+
 #include "ui/line_breaks.h"
 
 void BoxText::AddReceived(std::u16string_view sText) {
@@ -47,6 +49,26 @@ void BoxText::AddLine(QStringView sLine) {
         ++iParagraphs_;
     }
     iLinesInParagraph_ = 0;
+}
+
+QString BoxText::PlainText() const {
+    const QString sShown = WithEscapes(sText_).sText;
+    QString sPlain;
+    sPlain.reserve(sShown.size());
+    int iParagraph = 0;
+    auto continuation = continuations_.begin();
+    for (const QChar c : sShown) {
+        if (c == QLatin1Char('\n')) {
+            ++iParagraph;
+            while (continuation != continuations_.end() && *continuation < iParagraph)
+                ++continuation;
+            if (continuation != continuations_.end() && *continuation == iParagraph) continue;
+            sPlain += c;
+        } else {
+            sPlain += c == QChar::LineSeparator ? QLatin1Char('\n') : c;
+        }
+    }
+    return sPlain;
 }
 
 void BoxText::EndParagraph() {

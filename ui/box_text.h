@@ -29,6 +29,9 @@ class BoxText {
     void AddLastLine(QStringView sText);
 
     const QString& Text() const { return sText_; }
+    // The text as the box shows and copies it: its escapes written out, a line break for each
+    // paragraph's end and line separator, but for those between the pieces of one cut line.
+    QString PlainText() const;
     // The paragraphs, counted from 0 within Text(), that go on with the line of the one before.
     const std::vector<int>& Continuations() const { return continuations_; }
     // How many paragraph ends Text() holds.

@@ -12,6 +12,7 @@
 #include "ui/notices.h"
 #include "ui/renamed_control.h"
 #include "ui/text_box_interface.h"
+#include "ui/transcript_saving.h"
 #include "ui/twips.h"
 #include "ui/window_switch.h"
 
@@ -86,6 +87,7 @@ MainWindow::MainWindow(HostResolver::LookupFunction lookup)
       ShowAsHexAction(new QAction(QStringLiteral("Show as &Hex"), this)),
       ShowTranscriptAction(new QAction(QStringLiteral("Show &Transcript"), this)),
       ClearTranscriptAction(new QAction(QStringLiteral("Clear Transcr&ipt"), this)),
+      SaveTranscriptAction(new QAction(QStringLiteral("&Save Transcript\u2026"), this)),
       InterpretEscapesAction(new QAction(QStringLiteral("Interpret &Escapes"), this)),
       announcer_(new Announcer(this)),
       resultPane_(new ResultPane(ResultTextBox, transcript_,
@@ -236,6 +238,17 @@ void MainWindow::SetUpActions() {
         resultPane_->TranscriptChanged();
         announcer_->Announce(MakeNotice(NoticeKind::kTranscriptCleared, {}).sWords);
     });
+    // Ctrl+S from anywhere in the window, as a document's Save: no box takes it.
+    SaveTranscriptAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    SaveTranscriptAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(SaveTranscriptAction);
+    connect(SaveTranscriptAction, &QAction::triggered, this, [this] {
+        const TranscriptSaving saving{
+            .window = *this, .focusBack = *ResultTextBox, .say = [this](const QString& sWords) {
+                announcer_->Announce(sWords);
+            }};
+        saving.Save(transcript_, ShowAsHexAction->isChecked());
+    });
     connect(
         WindowSwitch(*this, InterpretEscapesAction, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)),
         &QAction::toggled, this, [this](bool bOn) {
@@ -306,6 +319,7 @@ void MainWindow::ShowResultMenu(const QPoint& position) {
     menu->addAction(ShowAsHexAction);
     menu->addAction(ShowTranscriptAction);
     menu->addAction(ClearTranscriptAction);
+    menu->addAction(SaveTranscriptAction);
     menu->exec(ResultTextBox->viewport()->mapToGlobal(position));
     delete menu;
 }

@@ -49,6 +49,9 @@ class MainWindow final : private OwnScreenReaderInterfaces, public LaidOutWindow
     QAction* const ShowTranscriptAction;
     // "Clear Transcript" in the result box's menu.
     QAction* const ClearTranscriptAction;
+    // "Save Transcript…" in the result box's menu, and Ctrl+S: the transcript as the view shows
+    // it, in a file.
+    QAction* const SaveTranscriptAction;
     // "Interpret Escapes" in the text box's menu, and Ctrl+Shift+E: Send reads \\ \r \n \t \0 and
     // \xHH in the text as the bytes they stand for, and pastes go in written as escapes.
     QAction* const InterpretEscapesAction;

@@ -152,6 +152,15 @@ const Row kNotices[] = {
     {NoticeKind::kTranscriptCleared,
      [](const NoticeFacts&) { return QStringLiteral("Transcript cleared"); }, Showing::kNot,
      Recorded::kNot, Spoken::kAtOnce},
+    {NoticeKind::kTranscriptSaved,
+     [](const NoticeFacts& f) { return QStringLiteral("Transcript saved in %1").arg(f.sText); },
+     Showing::kNot, Recorded::kNot, Spoken::kAtOnce},
+    {NoticeKind::kTranscriptNotSaved,
+     [](const NoticeFacts& f) {
+         return QStringLiteral("The transcript could not be saved in %1\n%2")
+             .arg(f.sText, f.sReason);
+     },
+     Showing::kNot, Recorded::kNot, Spoken::kNot},
     {NoticeKind::kNothingSentYet,
      [](const NoticeFacts&) { return QStringLiteral("Nothing sent yet"); }, Showing::kNot,
      Recorded::kNot, Spoken::kAtOnce},

@@ -33,9 +33,11 @@ enum class NoticeKind {
     kShowingTranscript,
     kShowingLatestBlock,
     kTranscriptCleared,
-    kNothingSentYet,  // Up or Down in the text box, before anything was sent
-    kNoOlderText,     // Up at the oldest text sent
-    kNoNewerText,     // Down past the newest
+    kTranscriptSaved,     // the file's name in sText
+    kTranscriptNotSaved,  // the file's name in sText, why in sReason
+    kNothingSentYet,      // Up or Down in the text box, before anything was sent
+    kNoOlderText,         // Up at the oldest text sent
+    kNoNewerText,         // Down past the newest
     kEscapesOn,
     kEscapesOff,
     kTlsOn,

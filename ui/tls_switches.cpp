@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QTimer>
 
+#include "ui/focus_back.h"
 #include "ui/notices.h"
 #include "ui/window_switch.h"
 
@@ -117,7 +118,7 @@ QString TlsSwitches::ChooseFile(const QString& sTitle, const QString& sFilter,
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     const int iResult = dialog.exec();
-    GiveTheFocusBack();
+    GiveTheFocusBack(window_, hostBox_);
     if (iResult != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
 }
@@ -134,24 +135,11 @@ std::optional<SecretText> TlsSwitches::PassphraseFor(const QString& sFile) {
         QStringLiteral("Passphrase for the key in %1:").arg(QFileInfo(sFile).fileName()));
     dialog.setTextEchoMode(QLineEdit::Password);
     const int iResult = dialog.exec();
-    GiveTheFocusBack();
+    GiveTheFocusBack(window_, hostBox_);
     SecretText typed(dialog.textValue().toStdString());
     dialog.setTextValue({});
     if (iResult != QDialog::Accepted) return std::nullopt;
     return typed;
-}
-
-// The window and the box the menu was opened from get the focus back whichever way the dialog
-// ended, once it has gone. The window manager gives the window the keyboard back, but with a
-// screen reader running Qt may never hear of it (the keys come late, through the screen reader):
-// the window was left inactive, with no control focused, a screen reader with nowhere to be, and
-// no key of the window's own working. Qt is told the window is active when it does not know.
-void TlsSwitches::GiveTheFocusBack() {
-    QTimer::singleShot(0, this, [this] {
-        window_.activateWindow();
-        if (QApplication::activeWindow() == nullptr) QApplication::setActiveWindow(&window_);
-        hostBox_.setFocus(Qt::OtherFocusReason);
-    });
 }
 
 // A change while connected applies from the next Connect, and is said to.

@@ -43,7 +43,6 @@ class TlsSwitches final : public QObject {
     void ShowMenu(const QPoint& position);
     QString ChooseFile(const QString& sTitle, const QString& sFilter, const QString& sFile);
     std::optional<SecretText> PassphraseFor(const QString& sFile);
-    void GiveTheFocusBack();
     void SwitchChanged(NoticeKind kind, const QString& sFile = {});
 
     QWidget& window_;

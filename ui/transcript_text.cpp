@@ -68,3 +68,14 @@ QString DroppedLine(const Transcript& transcript) {
         .arg(transcript.DroppedEntries())
         .arg(transcript.DroppedBytes());
 }
+
+QString TranscriptAsText(const Transcript& transcript, bool bHex) {
+    BoxText shown(BoxText::kLinesPerParagraph);
+    if (const QString sDropped = DroppedLine(transcript); !sDropped.isEmpty()) {
+        shown.AddLines(sDropped);
+    }
+    for (std::size_t i = transcript.FirstNumber(); i < transcript.EndNumber(); ++i) {
+        AddEntry(shown, transcript.At(i), bHex);
+    }
+    return shown.PlainText();
+}

@@ -10,6 +10,9 @@
 // with bHex, as the hex view shows a block. A connection begun stands out as a rule.
 void AddEntry(BoxText& text, const Transcript::Entry& entry, bool bHex);
 
+// The whole transcript as the view shows it, as the box copies text: what Save Transcript writes.
+QString TranscriptAsText(const Transcript& transcript, bool bHex);
+
 // The line that stands first once older entries were dropped to keep the bound; empty while none
 // were.
 QString DroppedLine(const Transcript& transcript);
