@@ -2,9 +2,11 @@
 
 #include <netdb.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QClipboard>
 #include <QFontMetrics>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -399,6 +401,25 @@ TEST(HexDump, LaysTheBytesOutAsHexdumpDoes) {
 // The bytes of the latest block as they came off the socket, whichever view is chosen when it
 // comes: a NUL shows, bytes that are not UTF-8 show each, and a character split between two
 // blocks shows its bytes where they arrived. The program's own notices stay text.
+// Received lines stay as they came, however long: the box scrolls sideways rather than wrap them,
+// as a notice alone is wrapped.
+TEST_F(WindowTest, ReceivedLinesAreNeverWrapped) {
+    const std::string sLong(400, 'x');
+    LocalServer server([&](int client) {
+        ReadAtLeast(client, 1);
+        WriteAll(client, sLong + "\r\n");
+        ReadUntilClosed(client);
+    });
+    ConnectTo(server);
+    Send(QStringLiteral("go"));
+    ASSERT_TRUE(RunUntil([&] { return Result().startsWith(QStringLiteral("xxxx")); }));
+    QApplication::processEvents();
+    EXPECT_GT(window.ResultTextBox->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(window.ResultTextBox->document()->documentLayout()->documentSize().height(),
+              window.ResultTextBox->document()->blockCount());
+    Click(window.ConnectButton);
+}
+
 TEST_F(WindowTest, ShowsTheBytesOfTheLatestBlockInHex) {
     LocalServer server([](int client) {
         WriteAll(client, std::string("before\0NUL\0after", 16));

@@ -6,12 +6,14 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -221,6 +223,11 @@ TEST_F(WindowTlsTest, SaysHowEachTlsConnectionWent) {
     EXPECT_TRUE(Result().contains("Kelvaro Test CA")) << Result().toStdString();
     EXPECT_TRUE(Result().endsWith(kWhereTheFixIs)) << Result().toStdString();
     EXPECT_FALSE(Connected());
+    // Whole in the box's width, wrapped: nothing to scroll sideways to.
+    QApplication::processEvents();
+    EXPECT_EQ(window.ResultTextBox->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(window.ResultTextBox->document()->documentLayout()->documentSize().height(),
+              window.ResultTextBox->document()->blockCount());
     EXPECT_TRUE(RunUntil([&] { return WasSaid(kWhereTheFixIs.toStdString()); }));
     EXPECT_EQ(std::ranges::count_if(heard.said,
                                     [](const std::string& said) {

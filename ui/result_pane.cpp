@@ -62,6 +62,7 @@ void ResultPane::ShowTranscript(bool bTranscript) {
                     {})
              .sWords);
     TakePendingBlock();
+    WrapOnlyANotice();
     if (bTranscript_) {
         transcriptView_.Show(bHex_);
     } else {
@@ -163,7 +164,16 @@ void ResultPane::Refresh() {
     ShowResult();
 }
 
+// A notice alone wraps to the box's width, so that a long one (a TLS failure and its way forward)
+// is read whole at any scale and text size; received bytes and the transcript keep their lines
+// as they came.
+void ResultPane::WrapOnlyANotice() {
+    const bool bWrap = !bTranscript_ && !bBlockShown_;
+    box_->setLineWrapMode(bWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
+
 void ResultPane::ShowResult() {
+    WrapOnlyANotice();
     if (bTranscript_) {
         transcriptView_.Update();
         return;

@@ -38,6 +38,7 @@ class ResultPane final : public QObject, public ResultView {
     void TakePendingBlock();
     void RefreshSoon();
     void Refresh();
+    void WrapOnlyANotice();
     void ShowResult();
     void Describe();
 
