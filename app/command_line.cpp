@@ -182,6 +182,20 @@ std::optional<UsageError> ApplyEscapes(const GivenOptions& given, BatchRequest& 
     return std::nullopt;
 }
 
+std::optional<UsageError> ApplyGnuSpelling(const GnuWord& word, GivenOptions& given,
+                                           BatchRequest& request) {
+    if (!word.value) {
+        for (int i = 0; i < 2; ++i) word.row->apply(*word.row, {}, request);
+        given.Add(*word.row);
+        return std::nullopt;
+    }
+    if (word.row->kind != OptionRow::kValue) {
+        return UsageError{"kelvaro: " + std::string(word.sName) + " takes no value after ="};
+    }
+    given.Add(*word.row);
+    return word.row->apply(*word.row, *word.value, request);
+}
+
 }  // namespace
 
 std::optional<std::chrono::milliseconds> ParseReplyWait(std::string_view sValue) {
@@ -219,6 +233,15 @@ CommandLine ParseCommandLine(const Words& words) {
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string_view sWord = words[i];
         const OptionRow* row = FindOption(sWord);
+        // GNU's spellings, where a word would otherwise belong nowhere: within a text they stay
+        // words of the text.
+        if (row == nullptr) {
+            if (const auto joined = GnuSpelling(sWord)) {
+                if (auto error = ApplyGnuSpelling(*joined, given, request)) return std::move(*error);
+                sLastOption = WithUnprintableEscaped(sWord);
+                continue;
+            }
+        }
         // A word that is not an option is only ever taken as part of the text, which ReadText
         // has already gathered: here it belongs nowhere.
         if (row == nullptr || row->kind == OptionRow::kAlone) {

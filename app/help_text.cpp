@@ -16,6 +16,9 @@ constexpr std::string_view kIntroduction =
 
 constexpr std::string_view kStatusesAndExamples =
     "\n"
+    "A long option's value may follow it after = in the same word (--cert=me.pem), and -v -v\n"
+    "may be written -vv.\n"
+    "\n"
     "Exit status:\n"
     "  0  a reply block arrived\n"
     "  1  no reply within the reply wait (with --until: no line that matched)\n"

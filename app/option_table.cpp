@@ -463,3 +463,12 @@ const OptionRow* FindOption(std::string_view sWord) {
         std::ranges::find_if(kRows, [&](const OptionRow& row) { return row.Names(sWord); });
     return found == std::ranges::end(kRows) ? nullptr : found;
 }
+
+std::optional<GnuWord> GnuSpelling(std::string_view sWord) {
+    if (sWord == "-vv") return GnuWord{FindOption("-v"), std::nullopt, "-vv"};
+    const std::size_t iEquals = sWord.find('=');
+    if (!sWord.starts_with("--") || iEquals == std::string_view::npos) return std::nullopt;
+    const OptionRow* const row = FindOption(sWord.substr(0, iEquals));
+    if (row == nullptr || row->kind == OptionRow::kAlone) return std::nullopt;
+    return GnuWord{row, sWord.substr(iEquals + 1), sWord.substr(0, iEquals)};
+}

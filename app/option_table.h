@@ -63,7 +63,17 @@ const OptionRow* FindOption(std::string_view sWord);
 UsageError NotAServerName(std::string_view sOption, std::string_view sName);
 
 // Whether a word is an option of a batch run, which ends the text of -s.
+// GNU's spellings of the table's options: a long option and its value in one word
+// (--cert=me.pem), and -v twice as -vv.
+struct GnuWord {
+    const OptionRow* row;
+    std::optional<std::string_view> value;  // none for -vv
+    std::string_view sName;                 // the option as a word of its own
+};
+std::optional<GnuWord> GnuSpelling(std::string_view sWord);
+
+// A word that is an option, in any of its spellings: what ends the text of -s.
 inline bool IsOption(std::string_view sWord) {
     const OptionRow* row = FindOption(sWord);
-    return row != nullptr && row->kind != OptionRow::kAlone;
+    return (row != nullptr && row->kind != OptionRow::kAlone) || GnuSpelling(sWord).has_value();
 }

@@ -247,6 +247,26 @@ TEST(CommandLine, ReadsAClientCertificate) {
     });
 }
 
+// GNU's spellings: a long option's value after = in the same word, and -vv for -v -v; each is an
+// option, and so ends the text of -s, which a word like b=c or --x=y does not.
+TEST(CommandLine, TakesGnuSpellings) {
+    const auto same = [](std::vector<std::string_view> gnu, std::vector<std::string_view> plain) {
+        EXPECT_EQ(Describe(ParseCommandLine(gnu)), Describe(ParseCommandLine(plain)))
+            << testing::PrintToString(gnu);
+    };
+    same({"-t", "--cert=me.pem", "--key=a=b.pem", "-s", "x"},
+         {"-t", "--cert", "me.pem", "--key", "a=b.pem", "-s", "x"});
+    same({"--starttls=smtp", "-vv", "-s", "x"}, {"--starttls", "smtp", "-v", "-v", "-s", "x"});
+    same({"-s", "x", "--connect-timeout=2"}, {"-s", "x", "--connect-timeout", "2"});
+    ExpectParsed({
+        {{"-s", "a", "b=c", "--x=y"}, Request(u"", 0, true, u"a b=c --x=y")},
+        {{"--timing=yes", "-s", "x"}, Usage("--timing takes no value after =")},
+        {{"--starttls=SMTP", "-s", "x"},
+         Usage("--starttls SMTP: give a protocol: smtp, lmtp, imap, pop3, ftp, nntp, sieve or "
+               "postgres")},
+    });
+}
+
 // --proxy takes a proxy as curl spells it; a user and password in it are refused, as the command
 // line is seen by every user of the machine.
 TEST(CommandLine, ReadsAProxy) {
