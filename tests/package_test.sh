@@ -35,7 +35,7 @@ root=$work/root
 dpkg-deb -x "$deb" "$root"
 has_file() { [ -n "$(find "$root/usr" -path "$root/usr/$1" -type f)" ]; }
 for file in bin/kelvaro 'lib/*/kelvaro/kelvaro-window.so' 'lib/*/kelvaro/kelvaro-tls.so' \
-    share/applications/kelvaro.desktop \
+    share/applications/org.kelvaro.Kelvaro.desktop \
     share/metainfo/org.kelvaro.Kelvaro.metainfo.xml share/man/man1/kelvaro.1.gz \
     share/doc/kelvaro/copyright share/doc/kelvaro/changelog.gz \
     share/bash-completion/completions/kelvaro share/icons/hicolor/scalable/apps/kelvaro.svg; do
@@ -44,7 +44,7 @@ done
 for size in 16 24 32 48 64 128 256; do
     check has_file "share/icons/hicolor/${size}x$size/apps/kelvaro.png"
 done
-check desktop-file-validate "$root/usr/share/applications/kelvaro.desktop"
+check desktop-file-validate "$root/usr/share/applications/org.kelvaro.Kelvaro.desktop"
 check appstreamcli validate --no-net "$root/usr/share/metainfo/org.kelvaro.Kelvaro.metainfo.xml"
 
 kelvaro=$root/usr/bin/kelvaro

@@ -27,6 +27,8 @@ struct Application {
     Application(char* name, const char* sWhat, int iFailureStatus, bool bSayWhy)
         : argv{name, nullptr}, start(sWhat, iFailureStatus, bSayWhy), app(argc, argv) {
         start.Done();
+        // A desktop finds the window's launcher, and its icon, by this name (Wayland's app id).
+        QGuiApplication::setDesktopFileName(QStringLiteral("org.kelvaro.Kelvaro"));
     }
 };
 
