@@ -34,6 +34,15 @@ std::string Shuffled(const std::vector<std::string>& words) {
     return text;
 }
 
+// Bytes of every value at random, as a binary reply is: mostly not UTF-8 at all.
+std::string RandomBytes() {
+    std::mt19937 random(7);
+    std::string bytes(kInputBytes, '\0');
+    for (char& byte : bytes)
+        byte = static_cast<char>(random() & 0xFF);
+    return bytes;
+}
+
 struct Input {
     const char* name;
     std::string utf8;
@@ -62,6 +71,10 @@ const std::vector<Input>& Inputs() {
                                      "S\xC3\xA3o", "Paulo", "cr\xC3\xA8me",
                                      "br\xC3\xBBl\xC3\xA9"
                                      "e"})},
+        {"random-bytes", RandomBytes()},
+        // French in Latin-1, as a legacy service sends it: each accented letter a lone byte.
+        {"latin1", Repeated("Voil\xE0 l'\xE9t\xE9 \xE0 Z\xFCrich, ni\xF1o se\xF1or, "
+                            "\xE5ngstr\xF6m gar\xE7on, cr\xE8me br\xFBl\xE9e. ")},
         {"emoji-shuffled", Shuffled({"ok", "\xF0\x9F\x98\x80", "go", "\xF0\x9F\x9A\x80",
                                      "\xF0\x9F\x8E\x89!", "\xE2\x9C\x85", "fine",
                                      "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", "a", "\xE2\x9D\xA4"})},
@@ -114,7 +127,7 @@ void EncodeQt(benchmark::State& state) {
     Measure(state, [&] { return text.toUtf8(); });
 }
 
-const int kLastInput = 7;
+const int kLastInput = 9;
 
 }  // namespace
 

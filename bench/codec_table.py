@@ -13,7 +13,8 @@ print("UTF-8 codec on 64 KiB (median microseconds; a ratio below 1 is faster tha
 print("  scalar: the loop every machine runs; fastest: the path taken here (AVX-512 if present)")
 print(f"  {'input':15}{'decode: scalar':>15}{'fastest':>9}{'Qt':>7}{'ratios':>12}"
       f"   {'encode: scalar':>15}{'fastest':>9}{'Qt':>7}{'ratios':>12}")
-ORDER = ["ascii", "json", "latin", "cyrillic", "cjk", "emoji", "latin-shuffled", "emoji-shuffled"]
+ORDER = ["ascii", "json", "latin", "cyrillic", "cjk", "emoji", "latin-shuffled", "emoji-shuffled",
+         "random-bytes", "latin1"]
 for label in sorted(rows, key=lambda name: ORDER.index(name) if name in ORDER else len(ORDER)):
     r = rows[label]
     line = f"  {label:15}"

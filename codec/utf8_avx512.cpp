@@ -156,6 +156,56 @@ AVX512_HELPER bool DecodeBlock(const unsigned char*& in, char16_t*& out) {
     return true;
 }
 
+// Decodes a block that is not well-formed as the scalar loop would, each ill-formed group one
+// U+FFFD by maximal subpart, for the groups that start in its first 60 bytes, whose bytes all lie
+// within it: a lead takes the continuation bytes that fit it, a group of them short of its length
+// is one U+FFFD, and every byte no lead takes (a stray continuation, C0, C1, F5 to FF) is one.
+// Which bytes a lead takes is known from the bytes up to them, so where the next step begins is
+// found within the block too. Reads 66 bytes.
+AVX512_HELPER void DecodeDamagedBlock(const unsigned char*& in, char16_t*& out) {
+    const __m512i bytes = _mm512_loadu_si512(in);
+    const std::uint64_t ascii = ~_mm512_movepi8_mask(bytes);
+    const std::uint64_t cont = InRange(bytes, 0x80, 0xBF);
+    const std::uint64_t two = InRange(bytes, 0xC2, 0xDF);
+    const std::uint64_t three = InRange(bytes, 0xE0, 0xEF);
+    const std::uint64_t four = InRange(bytes, 0xF0, 0xF4);
+    const std::uint64_t e0 = InRange(bytes, 0xE0, 0xE0);
+    const std::uint64_t ed = InRange(bytes, 0xED, 0xED);
+    const std::uint64_t f0 = InRange(bytes, 0xF0, 0xF0);
+    const std::uint64_t f4 = InRange(bytes, 0xF4, 0xF4);
+    // The byte after each place, as the second byte of a group that starts there.
+    const std::uint64_t next = cont >> 1;
+    const std::uint64_t nextFrom90 = InRange(bytes, 0x90, 0xBF) >> 1;
+    const std::uint64_t nextFromA0 = InRange(bytes, 0xA0, 0xBF) >> 1;
+    const std::uint64_t nextTo8F = InRange(bytes, 0x80, 0x8F) >> 1;
+    const std::uint64_t nextTo9F = InRange(bytes, 0x80, 0x9F) >> 1;
+    const std::uint64_t plain = (two | three | four) & ~(e0 | ed | f0 | f4);
+    const std::uint64_t second =
+        (plain & next) | (e0 & nextFromA0) | (ed & nextTo9F) | (f0 & nextFrom90) | (f4 & nextTo8F);
+    const std::uint64_t third = (three | four) & second & cont >> 2;
+    const std::uint64_t fourth = four & third & cont >> 3;
+    const std::uint64_t taken = second << 1 | third << 2 | fourth << 3;
+    const std::uint64_t starts = ~taken;
+    const std::uint64_t whole2 = two & second;
+    const std::uint64_t whole3 = three & third;
+    const std::uint64_t whole4 = fourth;
+    const std::uint64_t replaced = starts & ~ascii & ~(whole2 | whole3 | whole4);
+
+    // Up to the first group that starts in the last four bytes, which may run past them.
+    const int stop = 60 + std::countr_zero(starts >> 60);
+    const std::uint64_t inBlock = _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(stop));
+    const std::uint64_t keep = (starts | whole4 << 1) & inBlock;
+    const __m512i replacement = _mm512_set1_epi16(static_cast<short>(0xFFFD));
+    for (int half = 0; half < 2; ++half) {
+        __mmask32 bad = 0;
+        const __m512i units = UnitsOf(in + 32 * half, HalfOf(whole2, whole3, whole4, half), bad);
+        StoreCompressed(out, static_cast<__mmask32>(keep >> (32 * half)),
+                        _mm512_mask_mov_epi16(
+                            units, static_cast<__mmask32>(replaced >> (32 * half)), replacement));
+    }
+    in += stop;
+}
+
 // Encodes 32 units that are all below 0x800, each as one or two bytes in a 16-bit lane packed by
 // one compress.
 AVX512_HELPER void EncodeShortBlock(__m512i units, const char16_t*& in, char*& out) {
@@ -243,19 +293,39 @@ AVX512_HELPER bool EncodeBlock(const char16_t*& in, char*& out) {
 
 }  // namespace
 
+// A block of ASCII and bytes above it that each stand alone between ASCII bytes, as text in
+// Latin-1 or another single-byte set has its accented letters: no such byte can begin or go on a
+// group, so each makes one U+FFFD, as the scalar loop has it, and the block makes a unit a byte.
+// Nothing is written unless the block is of that kind. Reads 65 bytes.
+AVX512_HELPER bool DecodeLoneBytes(__m512i bytes, __mmask64 high, const unsigned char*& in,
+                                   char16_t*& out) {
+    const bool bLastAlone = (high >> 63) == 0 || in[64] < 0x80;
+    if ((high & (high >> 1)) != 0 || !bLastAlone) return false;
+    const __m512i replacement = _mm512_set1_epi16(static_cast<short>(0xFFFD));
+    const __m512i low = _mm512_cvtepu8_epi16(_mm512_castsi512_si256(bytes));
+    const __m512i upper = _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(bytes, 1));
+    _mm512_storeu_si512(out, _mm512_mask_mov_epi16(low, static_cast<__mmask32>(high), replacement));
+    _mm512_storeu_si512(
+        out + 32, _mm512_mask_mov_epi16(upper, static_cast<__mmask32>(high >> 32), replacement));
+    in += 64;
+    out += 64;
+    return true;
+}
+
 AVX512 DecodeStep DecodeAvx512(const unsigned char* in, const unsigned char* end, char16_t* out) {
     while (end - in >= 66) {
         const __m512i bytes = _mm512_loadu_si512(in);
-        if (_mm512_movepi8_mask(bytes) == 0) {
+        const __mmask64 high = _mm512_movepi8_mask(bytes);
+        if (high == 0) {
             _mm512_storeu_si512(out, _mm512_cvtepu8_epi16(_mm512_castsi512_si256(bytes)));
             _mm512_storeu_si512(out + 32,
                                 _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(bytes, 1)));
             in += 64;
             out += 64;
+        } else if (DecodeLoneBytes(bytes, high, in, out)) {
+            continue;
         } else if (!DecodeBlock(in, out)) {
-            const DecodeStep done = DecodeScalar(in, in + 64, end, out);
-            in = done.in;
-            out = done.out;
+            DecodeDamagedBlock(in, out);
         }
     }
     return DecodeScalar(in, end, end, out);

@@ -174,6 +174,33 @@ TEST_P(Utf8Paths, HandlesWideCharactersAtEveryOffsetAroundBlocks) {
     }
 }
 
+// Text in a single-byte set (Latin-1's accents between ASCII letters) is a U+FFFD for each byte
+// above ASCII, however the bytes stand against a block's end: the vector path takes such blocks
+// whole, and must give what the scalar loop gives, a byte followed by a continuation, a lead or
+// the end of the input included.
+TEST_P(Utf8Paths, DecodesSingleByteTextAByteAUnit) {
+    const std::string sLatin1 = "Voil\xE0 l'\xE9t\xE9 \xE0 Z\xFCrich, gar\xE7on. ";
+    std::string sText;
+    while (sText.size() < 300)
+        sText += sLatin1;
+    std::u16string expected;
+    for (const char byte : sText)
+        expected +=
+            static_cast<unsigned char>(byte) < 0x80 ? static_cast<char16_t>(byte) : u'\xFFFD';
+    EXPECT_EQ(Decode(sText), expected);
+    for (std::size_t offset = 0; offset < 136; ++offset) {
+        for (const char lone : {'\xE9', '\x80', '\xC3', '\xFF'}) {
+            for (const std::string& after :
+                 {std::string(70, 'y'), Bytes("80") + std::string(69, 'y'),
+                  Bytes("C3 A9") + std::string(68, 'y'), Bytes("A9"), std::string()}) {
+                const std::string bytes = std::string(offset, 'x') + lone + after;
+                ASSERT_EQ(Hex(Decode(bytes)), Hex(utf8_paths::Decode(Path::kScalar, bytes)))
+                    << Hex(bytes);
+            }
+        }
+    }
+}
+
 TEST_P(Utf8Paths, RoundTripsEveryScalarValue) {
     std::u16string text;
     std::size_t expectedBytes = 0;
@@ -214,6 +241,18 @@ TEST_P(Utf8Paths, AgreesWithTheScalarPathOnDamagedText) {
         const auto& [text, bytes] = damaged;
         ASSERT_EQ(Hex(Decode(bytes)), Hex(utf8_paths::Decode(Path::kScalar, bytes))) << Hex(bytes);
         ASSERT_EQ(Hex(Encode(text)), Hex(utf8_paths::Encode(Path::kScalar, text))) << Hex(text);
+    }
+}
+
+// Bytes of every value at random, as a binary reply is: mostly ill-formed groups of every kind,
+// at every place in a block.
+TEST_P(Utf8Paths, AgreesWithTheScalarPathOnRandomBytes) {
+    std::mt19937 random(20270105);
+    for (int round = 0; round < 2000; ++round) {
+        std::string bytes(random() % 300, '\0');
+        for (char& byte : bytes)
+            byte = static_cast<char>(random() & 0xFF);
+        ASSERT_EQ(Hex(Decode(bytes)), Hex(utf8_paths::Decode(Path::kScalar, bytes))) << Hex(bytes);
     }
 }
 
