@@ -94,6 +94,7 @@ if [ -x "$BUILD/bench/tls_echo_server" ]; then
     hyperfine --warmup 5 --runs "$RUNS" --export-json "$work/tls.json" \
         -n "kelvaro -t" "$KELVARO -t -h 127.0.0.1 -p $tls_port -f $ca -s hi" \
         -n "kelvaro -t -H localhost" "$KELVARO -t -H localhost -p $tls_port -f $ca -s hi" \
+        -n "bare TLS client" "$BUILD/bench/bare_tls_client 127.0.0.1 $tls_port $ca hi" \
         -n "openssl s_client" "printf 'hi\r\n' | openssl s_client -quiet -CAfile $ca \
             -verify_return_error -verify_ip 127.0.0.1 -connect 127.0.0.1:$tls_port 2>/dev/null" \
         -n "socat OPENSSL" "printf 'hi\r\n' | socat - OPENSSL:127.0.0.1:$tls_port,cafile=$ca" \
@@ -102,6 +103,9 @@ if [ -x "$BUILD/bench/tls_echo_server" ]; then
         >"$work/hyperfine_tls.txt"
     compare "$work/tls.json" "TLS round trip (median wall time; ncat checks names only)" \
         "kelvaro -t"
+    echo "TLS round trip against the bare TLS client, both started directly (in turns, median)"
+    bench/paired.py $((RUNS * 4)) kelvaro "$KELVARO -t -h 127.0.0.1 -p $tls_port -f $ca -s hi" \
+        bare "$BUILD/bench/bare_tls_client 127.0.0.1 $tls_port $ca hi"
     if [ -n "${BASELINE:-}" ]; then
         echo "TLS round trip against $BASELINE (run in turns, median wall time)"
         bench/paired.py $((RUNS * 4)) kelvaro "$KELVARO -t -h 127.0.0.1 -p $tls_port -f $ca -s hi" \
