@@ -185,7 +185,8 @@ std::optional<UsageError> ApplyEscapes(const GivenOptions& given, BatchRequest& 
 std::optional<UsageError> ApplyGnuSpelling(const GnuWord& word, GivenOptions& given,
                                            BatchRequest& request) {
     if (!word.value) {
-        for (int i = 0; i < 2; ++i) word.row->apply(*word.row, {}, request);
+        for (int i = 0; i < 2; ++i)
+            word.row->apply(*word.row, {}, request);
         given.Add(*word.row);
         return std::nullopt;
     }
@@ -237,7 +238,8 @@ CommandLine ParseCommandLine(const Words& words) {
         // words of the text.
         if (row == nullptr) {
             if (const auto joined = GnuSpelling(sWord)) {
-                if (auto error = ApplyGnuSpelling(*joined, given, request)) return std::move(*error);
+                if (auto error = ApplyGnuSpelling(*joined, given, request))
+                    return std::move(*error);
                 sLastOption = WithUnprintableEscaped(sWord);
                 continue;
             }

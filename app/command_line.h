@@ -37,14 +37,14 @@ struct BatchRequest {
     bool bReadAll = false;         // -a: read until the service closes or the reply wait passes
     // --until: read on, as -a does, until a line received matches; the run's reply ends there.
     std::shared_ptr<const LinePattern> until;
-    bool bEndSending = false;  // -N: shut down the sending side once the text has gone out
-    bool bVerbose = false;     // -v: a line on standard error for each thing that happens
-    bool bShowChain = false;   // -v -v: and the certificates a TLS service sent
-    bool bTiming = false;      // --timing: one line at the end with what each part took
-    std::string sSaveChain;    // --save-chain: where the certificates the service sent go
-    std::string sPassFile;     // --pass-file: whose first line opens the client's key
+    bool bEndSending = false;           // -N: shut down the sending side once the text has gone out
+    bool bVerbose = false;              // -v: a line on standard error for each thing that happens
+    bool bShowChain = false;            // -v -v: and the certificates a TLS service sent
+    bool bTiming = false;               // --timing: one line at the end with what each part took
+    std::string sSaveChain;             // --save-chain: where the certificates the service sent go
+    std::string sPassFile;              // --pass-file: whose first line opens the client's key
     std::optional<ProxyOptions> proxy;  // --proxy: what the connection goes through
-    TlsOptions tls;            // -t, with -n, -k and -f
+    TlsOptions tls;                     // -t, with -n, -k and -f
     // --starttls: the protocol whose plain opening comes before TLS; null for TLS from the start.
     const StartTlsProtocol* startTls = nullptr;
     std::chrono::milliseconds replyWait{5000};  // -w: from the send, and again from each block
