@@ -160,6 +160,7 @@ ExitStatus RunBatch(BatchRequest request, HostResolver::LookupFunction lookup) {
     view.SaveChainTo(request.sSaveChain);
     Connection connection(loop, &view, std::move(lookup));
     WarnOfTheTlsSettings(request);
+    if (request.proxy && request.bVerbose) WriteLine(words::ThroughTheProxy(*request.proxy));
     std::optional<ReplyUntil> until;
     if (request.until) {
         until.emplace(request.until);

@@ -34,16 +34,23 @@ TEST(Proxy, OpensTheWayToTheService) {
         const char* sScheme;
         ProxyScript::Kind kind;
         const char* sAsked;  // the host the proxy is asked for
+        const char* sWay;    // as -v says it
     };
-    const std::vector<Case> cases = {{"socks5://", ProxyScript::kSocks5, "[::1]"},
-                                     {"socks5h://", ProxyScript::kSocks5, "localhost"},
-                                     {"http://", ProxyScript::kHttp, "localhost"}};
+    const std::vector<Case> cases = {
+        {"socks5://", ProxyScript::kSocks5, "[::1]", "SOCKS5, the name looked up here"},
+        {"socks5h://", ProxyScript::kSocks5, "localhost",
+         "SOCKS5, the name looked up by the proxy"},
+        {"http://", ProxyScript::kHttp, "localhost", "HTTP CONNECT"}};
     for (const Case& test : cases) {
         TlsServer service({.identity = &LocalIdentity()}, AnswersOnce);
         LocalProxy proxy({.kind = test.kind});
         const ProgramRun secured =
             Kelvaro(Join(Through(test.sScheme, proxy, service.Port()),
-                         {"-t", "-f", Made().sAuthorityFile, "-o", "-s", "hi"}));
+                         {"-t", "-f", Made().sAuthorityFile, "-v", "-o", "-s", "hi"}));
+        EXPECT_TRUE(secured.err.starts_with(
+            "kelvaro: Through the proxy 127.0.0.1:" + std::to_string(proxy.Port()) + " (" +
+            test.sWay + ")\nkelvaro: Connecting to localhost:"))
+            << secured.err;
         EXPECT_EQ(secured.status, kExitReply) << test.sScheme << ": " << secured.err;
         EXPECT_EQ(secured.out, "reply\r\n") << test.sScheme;
         EXPECT_EQ(proxy.Asked(), test.sAsked + (":" + std::to_string(service.Port())))

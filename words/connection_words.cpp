@@ -233,6 +233,12 @@ std::string ProxyReason(const SocketFailure& failure) {
     }
 }
 
+std::string ThroughTheProxy(const ProxyOptions& proxy) {
+    constexpr const char* kKinds[] = {"SOCKS5, the name looked up here",
+                                      "SOCKS5, the name looked up by the proxy", "HTTP CONNECT"};
+    return "Through the proxy " + proxy.Where() + " (" + kKinds[proxy.kind] + ")";
+}
+
 std::string FailureReason(const SocketFailure& failure, std::string_view sHost, int iPort) {
     switch (failure.kind) {
         case SocketFailure::kInvalidPort:

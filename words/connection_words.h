@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "net/proxy_options.h"
 #include "net/socket_failure.h"
 
 // What happens to a connection, in the words that the window's notices and batch mode's -v lines
@@ -62,6 +63,8 @@ std::string NoReplyWithin(long long iMilliseconds);
 std::string OneLine(std::string sWords);
 // Why a proxy did not open the way to the service.
 std::string ProxyReason(const SocketFailure& failure);
+// -v's line before connecting through a proxy: "Through the proxy 127.0.0.1:3128 (HTTP CONNECT)".
+std::string ThroughTheProxy(const ProxyOptions& proxy);
 // Lines that make one list (what TLS agreed) as one line, the items parted by commas.
 std::string OneList(std::string sLines);
 
