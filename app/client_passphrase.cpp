@@ -67,8 +67,13 @@ bool GetClientPassphrase(BatchRequest& request) {
     }
     if (!TlsSession::ClientKeyLocked(tls)) return true;
     const std::string& sKeyFile = tls.sKeyFile.empty() ? tls.sCertificateFile : tls.sKeyFile;
-    if (std::optional<SecretText> typed = AskAtTerminal(words::PassphrasePrompt(sKeyFile))) {
-        tls.sPassphrase = std::move(*typed);
+    std::optional<SecretText> typed = AskAtTerminal(words::PassphrasePrompt(sKeyFile));
+    if (!typed) {
+        // No terminal to ask at, or the input ended unanswered: said before anything is
+        // connected to, as the session could only fail on it.
+        WriteLine(words::NoPassphrase(sKeyFile));
+        return false;
     }
+    tls.sPassphrase = std::move(*typed);
     return true;
 }

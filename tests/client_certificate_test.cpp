@@ -145,9 +145,11 @@ TEST(ClientCertificate, ReadsTheFormsKeysAreKeptIn) {
         {"a locked DER key", {"--cert", sDer, "--key", sLockedDerKey, "--pass-file", sPass}, ""},
         {"a locked PEM key", {"--cert", sPem, "--key", sLockedPem, "--pass-file", sPass}, ""},
         {"one PEM file, its key locked", {"--cert", sBothLocked, "--pass-file", sPass}, ""},
+        // Said before anything is connected to: there is no terminal to ask at.
         {"PKCS#12 with no passphrase",
          {"--cert", sLockedP12},
-         sLockedP12 + " is encrypted, and no passphrase is given (--pass-file gives one)"},
+         "kelvaro: the key in " + sLockedP12 +
+             " is encrypted, and no passphrase is given (--pass-file gives one)\n"},
         {"PKCS#12, the wrong passphrase",
          {"--cert", sLockedP12, "--pass-file", sWrongPass},
          "the passphrase given does not open " + sLockedP12},
@@ -296,6 +298,18 @@ TEST(ClientCertificate, AsksALockedKeysPassphraseAtTheTerminal) {
         EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == kExitReply) << sShown;
         EXPECT_EQ(sShown.find("sesame"), std::string::npos) << sShown;
         EXPECT_NE(sShown.find("reply"), std::string::npos) << sShown;
+        EXPECT_TRUE(run.Echoes());
+    }
+    {
+        // Ctrl+D at the question: no passphrase, said before connecting.
+        TerminalRun run(arguments);
+        run.ReadUntil("Passphrase for");
+        run.terminal.Type("\x04");
+        const std::string sShown = run.ReadUntil("(--pass-file gives one)");
+        const int wstatus = run.Wait();
+        EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == kExitTlsFailed) << sShown;
+        EXPECT_NE(sShown.find("kelvaro: the key in " + sP12 + " is encrypted"), std::string::npos)
+            << sShown;
         EXPECT_TRUE(run.Echoes());
     }
     {

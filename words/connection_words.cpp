@@ -77,6 +77,11 @@ std::string PassphrasePrompt(std::string_view sKeyFile) {
     return OneLine("Passphrase for " + std::string(sKeyFile) + ": ");
 }
 
+std::string NoPassphrase(std::string_view sKeyFile) {
+    return "the key in " + std::string(sKeyFile) +
+           " is encrypted, and no passphrase is given (--pass-file gives one)";
+}
+
 std::string NotChecked(std::string_view sWhere) {
     return "The certificate of " + std::string(sWhere) + " is not checked";
 }

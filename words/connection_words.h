@@ -41,6 +41,7 @@ std::string KeyReadableByOthers(std::string_view sFile);
 std::string PassphraseReadableByOthers(std::string_view sFile);
 std::string PassFileUnreadable(std::string_view sFile, std::string_view sWhy);
 std::string PassphrasePrompt(std::string_view sKeyFile);
+std::string NoPassphrase(std::string_view sKeyFile);
 std::string Disconnected(std::string_view sWhere);
 std::string Sending(std::size_t iBytes);
 std::string Sent(std::size_t iBytes, std::string_view sWhere);
