@@ -115,16 +115,22 @@ AVX512_HELPER void StoreCompressed(char16_t*& out, __mmask32 keep, __m512i units
     out += count;
 }
 
+// Which of a block's 64 bytes are ASCII, continuation bytes and the leads of groups of two, three
+// and four: worked out once for a block, which both decoders below may look at.
+struct ByteKinds {
+    std::uint64_t ascii, cont, two, three, four;
+};
+
+AVX512_HELPER ByteKinds KindsOf(__m512i bytes) {
+    return {~std::uint64_t{_mm512_movepi8_mask(bytes)}, InRange(bytes, 0x80, 0xBF),
+            InRange(bytes, 0xC2, 0xDF), InRange(bytes, 0xE0, 0xEF), InRange(bytes, 0xF0, 0xF4)};
+}
+
 // Decodes the well-formed groups that start in the 64 bytes at in, leaving a group that runs past
 // them to the next step. False, with nothing done, if the block is not well-formed. Reads 66
 // bytes.
-AVX512_HELPER bool DecodeBlock(const unsigned char*& in, char16_t*& out) {
-    const __m512i bytes = _mm512_loadu_si512(in);
-    const std::uint64_t ascii = ~_mm512_movepi8_mask(bytes);
-    const std::uint64_t cont = InRange(bytes, 0x80, 0xBF);
-    const std::uint64_t two = InRange(bytes, 0xC2, 0xDF);
-    const std::uint64_t three = InRange(bytes, 0xE0, 0xEF);
-    const std::uint64_t four = InRange(bytes, 0xF0, 0xF4);
+AVX512_HELPER bool DecodeBlock(const ByteKinds& kinds, const unsigned char*& in, char16_t*& out) {
+    const auto [ascii, cont, two, three, four] = kinds;
     const std::uint64_t leads = ascii | two | three | four;
     // Every byte a lead or a continuation (C0, C1 and F5 to FF are neither), and continuation
     // bytes exactly where the leads want them, a group cut off by the block's end included.
@@ -162,13 +168,9 @@ AVX512_HELPER bool DecodeBlock(const unsigned char*& in, char16_t*& out) {
 // is one U+FFFD, and every byte no lead takes (a stray continuation, C0, C1, F5 to FF) is one.
 // Which bytes a lead takes is known from the bytes up to them, so where the next step begins is
 // found within the block too. Reads 66 bytes.
-AVX512_HELPER void DecodeDamagedBlock(const unsigned char*& in, char16_t*& out) {
-    const __m512i bytes = _mm512_loadu_si512(in);
-    const std::uint64_t ascii = ~_mm512_movepi8_mask(bytes);
-    const std::uint64_t cont = InRange(bytes, 0x80, 0xBF);
-    const std::uint64_t two = InRange(bytes, 0xC2, 0xDF);
-    const std::uint64_t three = InRange(bytes, 0xE0, 0xEF);
-    const std::uint64_t four = InRange(bytes, 0xF0, 0xF4);
+AVX512_HELPER void DecodeDamagedBlock(__m512i bytes, const ByteKinds& kinds,
+                                      const unsigned char*& in, char16_t*& out) {
+    const auto [ascii, cont, two, three, four] = kinds;
     const std::uint64_t e0 = InRange(bytes, 0xE0, 0xE0);
     const std::uint64_t ed = InRange(bytes, 0xED, 0xED);
     const std::uint64_t f0 = InRange(bytes, 0xF0, 0xF0);
@@ -324,8 +326,8 @@ AVX512 DecodeStep DecodeAvx512(const unsigned char* in, const unsigned char* end
             out += 64;
         } else if (DecodeLoneBytes(bytes, high, in, out)) {
             continue;
-        } else if (!DecodeBlock(in, out)) {
-            DecodeDamagedBlock(in, out);
+        } else if (const ByteKinds kinds = KindsOf(bytes); !DecodeBlock(kinds, in, out)) {
+            DecodeDamagedBlock(bytes, kinds, in, out);
         }
     }
     return DecodeScalar(in, end, end, out);
