@@ -360,13 +360,7 @@ TEST_F(TranscriptByKeys, SavesWhatTheTranscriptShows) {
     Press(window.TransmitTextBox, Qt::Key_Return);
     ASSERT_TRUE(RunUntil([&] { return Result().contains(QStringLiteral("caf\u00e9")); }));
     const auto saveAs = [&](const std::string& sPath) {
-        const auto bTyped =
-            OnceShown([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); },
-                      [sPath](QWidget*) {
-                          QWidget* const nameBox = QApplication::focusWidget();
-                          QTest::keyClicks(nameBox, QString::fromStdString(sPath));
-                          QTest::keyClick(nameBox, Qt::Key_Return);
-                      });
+        const auto bTyped = OnceAFileDialogShows(sPath);
         Press(window.TransmitTextBox, Qt::Key_S, Qt::ControlModifier);
         EXPECT_TRUE(*bTyped) << "no file dialog opened";
     };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <netdb.h>
 
+#include <QFileDialog>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
@@ -63,6 +64,16 @@ inline std::shared_ptr<bool> OnceShown(std::function<QWidget*()> find,
     });
     poll->start(20);
     return bActed;
+}
+
+// Types a file's name into the next file dialog that shows, and Enter, as a user would.
+inline std::shared_ptr<bool> OnceAFileDialogShows(const std::string& sPath) {
+    return OnceShown([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); },
+                     [sPath](QWidget*) {
+                         QWidget* const nameBox = QApplication::focusWidget();
+                         QTest::keyClicks(nameBox, QString::fromStdString(sPath));
+                         QTest::keyClick(nameBox, Qt::Key_Return);
+                     });
 }
 
 // A window of its own for each test, driven as a user would: clicks, keys and what the result

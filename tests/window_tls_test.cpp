@@ -88,13 +88,7 @@ struct WindowTlsTest : WindowFixture {
     void TrustFile(const std::string& sPath) { ChooseFile(Qt::Key_F, sPath); }
     // The entry of that letter, a file name typed into its dialog and Enter.
     void ChooseFile(Qt::Key letter, const std::string& sPath) {
-        const auto bTyped =
-            OnceShown([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); },
-                      [sPath](QWidget*) {
-                          QWidget* const nameBox = QApplication::focusWidget();
-                          QTest::keyClicks(nameBox, QString::fromStdString(sPath));
-                          QTest::keyClick(nameBox, Qt::Key_Return);
-                      });
+        const auto bTyped = OnceAFileDialogShows(sPath);
         ChooseInHostMenu(letter);
         EXPECT_TRUE(*bTyped) << "no file dialog opened";
     }
