@@ -50,9 +50,6 @@ class LocalProxy {
         }
         return true;
     }
-    static void WriteAll(int fd, const std::string& bytes) {
-        (void)!write(fd, bytes.data(), bytes.size());
-    }
 
     // SOCKS5's request: the address or name and the port asked for.
     static std::string SocksTarget(int client) {
@@ -84,19 +81,19 @@ class LocalProxy {
         if (script_.kind == ProxyScript::kSocks5) {
             char greeting[3];
             if (!ReadExactly(client, greeting, 3)) return 0;
-            WriteAll(client, {5, static_cast<char>(script_.iMethod)});
+            ::WriteAll(client, std::string{5, static_cast<char>(script_.iMethod)});
             if (script_.iMethod != 0) return 0;
             sTarget = SocksTarget(client);
-            WriteAll(client,
-                     std::string{5, static_cast<char>(script_.iReply), 0, 1, 127, 0, 0, 1, 0, 0} +
-                         script_.sWithTheAnswer);
+            ::WriteAll(client,
+                       std::string{5, static_cast<char>(script_.iReply), 0, 1, 127, 0, 0, 1, 0, 0} +
+                           script_.sWithTheAnswer);
         } else {
             std::string sHead;
             char byte = 0;
             while (!sHead.ends_with("\r\n\r\n") && ReadExactly(client, &byte, 1))
                 sHead += byte;
             sTarget = sHead.substr(8, sHead.find(' ', 8) - 8);  // after "CONNECT "
-            WriteAll(client, script_.sStatusLine + "\r\n\r\n" + script_.sWithTheAnswer);
+            ::WriteAll(client, script_.sStatusLine + "\r\n\r\n" + script_.sWithTheAnswer);
         }
         {
             const std::lock_guard lock(mutex_);
@@ -116,7 +113,7 @@ class LocalProxy {
                 if (both[i].revents == 0) continue;
                 const ssize_t got = read(both[i].fd, bytes, sizeof bytes);
                 if (got <= 0) return;
-                WriteAll(both[1 - i].fd, std::string(bytes, static_cast<std::size_t>(got)));
+                ::WriteAll(both[1 - i].fd, std::string_view(bytes, static_cast<std::size_t>(got)));
             }
         }
     }
