@@ -14,6 +14,7 @@
 #include "app/help_text.h"
 #include "app/standard_descriptors.h"
 #include "app/window_loader.h"
+#include "words/translation.h"
 
 namespace {
 
@@ -62,6 +63,8 @@ int Run(int argc, char** argv, const ClosedStandardDescriptors& closed) {
 
 int main(int argc, char** argv) {
     const ClosedStandardDescriptors closed = OpenClosedStandardDescriptors();
+    // The window's module follows the locale on its own, as the window draws every mark.
+    words::FollowTheLocale(words::Marks::AsTheLocaleShows);
     try {
         return Run(argc, argv, closed);
     } catch (const std::bad_alloc&) {

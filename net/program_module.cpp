@@ -83,16 +83,21 @@ bool HoldsWhatItsHeadersSay(int fd, off_t size) {
 
 }  // namespace
 
-std::vector<std::filesystem::path> ModuleCandidates(const std::filesystem::path& executable,
-                                                    std::string_view sModuleName) {
+std::vector<std::filesystem::path> OwnFileCandidates(const std::filesystem::path& executable,
+                                                     std::string_view sBeside,
+                                                     const std::filesystem::path& installed) {
     if (!executable.is_absolute() || !executable.has_parent_path()) return {};
     const auto folder = executable.parent_path();
-    std::vector<std::filesystem::path> candidates = {folder / sModuleName};
-    if (IsInstalledBinaryFolder(folder)) {
-        candidates.push_back(
-            (folder / KELVARO_INSTALLED_MODULE_DIR / sModuleName).lexically_normal());
-    }
+    std::vector<std::filesystem::path> candidates = {folder / sBeside};
+    if (IsInstalledBinaryFolder(folder))
+        candidates.push_back((folder / installed).lexically_normal());
     return candidates;
+}
+
+std::vector<std::filesystem::path> ModuleCandidates(const std::filesystem::path& executable,
+                                                    std::string_view sModuleName) {
+    return OwnFileCandidates(executable, sModuleName,
+                             std::filesystem::path(KELVARO_INSTALLED_MODULE_DIR) / sModuleName);
 }
 
 CheckedModule OpenCheckedModule(const std::filesystem::path& file) {

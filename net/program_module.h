@@ -13,6 +13,14 @@
 // where the running executable really is: beside it, as in the build tree, or, for an executable
 // in an installed program's binary folder, in the program's folder under the library folder.
 
+// Where a file of the program's own may be, given the executable's place, in the order to try:
+// sBeside beside it (as in the build tree), then, for an executable in an installed program's
+// binary folder, installed from that folder. Absolute paths only, none for an executable whose
+// place is unknown.
+std::vector<std::filesystem::path> OwnFileCandidates(const std::filesystem::path& executable,
+                                                     std::string_view sBeside,
+                                                     const std::filesystem::path& installed);
+
 // Where a module may be, given the executable's place, in the order to try: beside it first, so
 // that a build never takes a module from a folder above it. Only absolute paths are ever
 // returned; for an executable whose place is unknown (empty or relative) there is none, since a

@@ -822,8 +822,10 @@ TEST(BatchRun, SaysWhatHappensWithV) {
         if (test.service) server = std::make_unique<LocalServer>(test.service);
         const int port = server ? server->Port() : RefusingPort();
         const std::string where = "127.0.0.1:" + std::to_string(port);
-        const ProgramRun run = Kelvaro(
-            Join({"-h", "127.0.0.1", "-p", std::to_string(port), "-v", "-s", "hi"}, test.options));
+        const ProgramRun run = RunProgram(
+            KELVARO_BINARY,
+            Join({"-h", "127.0.0.1", "-p", std::to_string(port), "-v", "-s", "hi"}, test.options),
+            {"PATH=/usr/bin:/bin", "LANG=C.UTF-8"});
         std::vector<std::string> said;
         for (std::string line : test.said) {
             if (const std::size_t at = line.find("%W"); at != std::string::npos) {
@@ -841,6 +843,35 @@ TEST(BatchRun, SaysWhatHappensWithV) {
         EXPECT_EQ(lines, said) << test.name << ": " << run.err;
         EXPECT_EQ(run.out, test.options == std::vector<std::string>{"-o"} ? "ok\r\n" : "")
             << test.name;
+    }
+}
+
+// A terminal whose character set is not UTF-8 gets kelvaro's own marks in ASCII, rather than bytes
+// it would show as mojibake; a UTF-8 one gets them as they are written.
+TEST(BatchRun, WritesItsOwnMarksAsTheLocaleShowsThem) {
+    const int port = RefusingPort();
+    const std::vector<std::string> tooLong = {
+        "-h", "aaaaaaaaaaaaaaaaaaaaaaaaaaaa!", "-p", "1", "-v", "-s", "x"};
+    const struct {
+        std::string sLocale;
+        std::string sEllipsis;
+    } cases[] = {{"LC_ALL=C", "..."},
+                 {"LANG=POSIX", "..."},
+                 {"LANG=C.UTF-8", "\u2026"},
+                 {"LC_ALL=C.UTF-8", "\u2026"},
+                 {"LC_CTYPE=C.UTF-8", "\u2026"}};
+    for (const auto& test : cases) {
+        const std::vector<std::string> environment = {"PATH=/usr/bin:/bin", test.sLocale};
+        const ProgramRun refused = RunProgram(
+            KELVARO_BINARY, {"-h", "127.0.0.1", "-p", std::to_string(port), "-v", "-s", "x"},
+            environment);
+        EXPECT_TRUE(refused.err.starts_with(
+            "kelvaro: Connecting to 127.0.0.1:" + std::to_string(port) + test.sEllipsis + "\n"))
+            << test.sLocale << ": " << refused.err;
+        const ProgramRun cut = RunProgram(KELVARO_BINARY, tooLong, environment);
+        EXPECT_TRUE(cut.err.starts_with("kelvaro: \"aaaaaaaaaaaaaaaaaaaa" + test.sEllipsis +
+                                        "\" is not an address."))
+            << test.sLocale << ": " << cut.err;
     }
 }
 

@@ -13,6 +13,7 @@
 #include "ui/app_icon.h"
 #include "ui/main_window.h"
 #include "ui/platform_start.h"
+#include "words/translation.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ struct Application {
     Application(char* name, const char* sWhat, int iFailureStatus, bool bSayWhy)
         : argv{name, nullptr}, start(sWhat, iFailureStatus, bSayWhy), app(argc, argv) {
         start.Done();
+        words::FollowTheLocale(words::Marks::Unicode);
         // A desktop finds the window's launcher, and its icon, by this name (Wayland's app id).
         QGuiApplication::setDesktopFileName(QStringLiteral("org.kelvaro.Kelvaro"));
     }

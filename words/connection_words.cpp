@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tls/interface.h"
+#include "words/translation.h"
 
 namespace words {
 
@@ -17,7 +18,7 @@ std::string ByteCount(std::size_t iBytes) {
 }
 
 std::string Connecting(std::string_view sWhere) {
-    return "Connecting to " + std::string(sWhere) + "\u2026";
+    return Say("Connecting to %1\u2026", {sWhere});
 }
 
 std::string Connected(std::string_view sWhere) {
@@ -34,7 +35,7 @@ std::string ConnectedWithTls(std::string_view sWhere, std::string_view sVersion,
 }
 
 std::string StartingTls() {
-    return "Starting TLS\u2026";
+    return Say("Starting TLS\u2026");
 }
 
 std::string CouldNotConnect(std::string_view sWhere) {
@@ -91,7 +92,7 @@ std::string Disconnected(std::string_view sWhere) {
 }
 
 std::string Sending(std::size_t iBytes) {
-    return "Sending " + ByteCount(iBytes) + "\u2026";
+    return Say("Sending %1\u2026", {ByteCount(iBytes)});
 }
 
 std::string Sent(std::size_t iBytes, std::string_view sWhere) {
@@ -118,7 +119,7 @@ std::string Quoted(std::string_view sText) {
         // A byte that does not continue a character starts one.
         const bool bStartsOne = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
         if (bStartsOne && iCharacters++ == kLongest) {
-            sQuoted += "\u2026";
+            sQuoted += FittedMarks("\u2026");
             break;
         }
         sQuoted += c;
