@@ -10,7 +10,7 @@ function(kelvaro_source_date_epoch result source_dir)
                     OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET
                     RESULT_VARIABLE status)
     if(NOT status EQUAL 0 OR NOT epoch MATCHES "^[0-9]+$")
-        file(TIMESTAMP ${source_dir}/data/changelog epoch "%s" UTC)
+        file(TIMESTAMP ${source_dir}/debian/changelog epoch "%s" UTC)
     endif()
     set(${result} ${epoch} PARENT_SCOPE)
 endfunction()

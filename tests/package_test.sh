@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Builds the Debian package with CPack and checks it as a distribution would: lintian reports no
-# error or warning, the metainfo and the desktop entry validate, and the package unpacked into a
-# scratch folder (never installed) holds every file and runs: a batch run against a local echo
-# service, the window on Qt's offscreen platform, and the bash completion.
+# Builds the Debian package from debian/ as a distribution would (dpkg-buildpackage, the suite run
+# in the build) and checks it: lintian at its most pedantic reports nothing on the upload, the
+# debug symbols come in a package of their own, the metainfo and the desktop entry validate, and
+# the package unpacked into a scratch folder (never installed) holds every file and runs: a batch
+# run against a local echo service, the window on Qt's offscreen platform, and bash completion.
+#   tests/package_test.sh ECHO_SERVER
 set -euo pipefail
 source "$(dirname "$0")/require.sh"
-require cpack dpkg-deb dpkg-shlibdeps lintian appstreamcli desktop-file-validate
-build=$1
-echo_server=$2
+require dpkg-buildpackage dh dpkg-deb lintian appstreamcli desktop-file-validate
+echo_server=$(realpath "$1")
 work=$(mktemp -d)
 server=
 window=
@@ -24,12 +25,20 @@ check() {
     fi
 }
 
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||
-    { cat "$work/cpack.log" >&2; exit 1; }
+DEB_BUILD_OPTIONS="parallel=$(nproc) ${DEB_BUILD_OPTIONS:-}" \
+    "$(dirname "$0")/../tools/debian_package.sh" "$work/out"
+if [[ " ${DEB_BUILD_OPTIONS:-} " != *" nocheck "* ]]; then
+    grep -E 'tests passed' "$work/out/build.log"
+    check grep -q '^100% tests passed' "$work/out/build.log"
+fi
 deb=$(echo "$work"/out/kelvaro_*.deb)
-lintian "$deb" >"$work/lintian.txt" 2>&1 || true
+check test -f "$(echo "$work"/out/kelvaro-dbgsym_*.deb)"
+check test -f "$(echo "$work"/out/kelvaro_*.buildinfo)"
+lintian --pedantic --info --display-experimental "$work"/out/kelvaro_*.changes \
+    >"$work/lintian.txt" 2>&1 || true
+sed -i '/^running with root privileges/d' "$work/lintian.txt"
 cat "$work/lintian.txt"
-check test -z "$(grep -E '^[EW]: ' "$work/lintian.txt")"
+check test ! -s "$work/lintian.txt"
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
