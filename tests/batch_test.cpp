@@ -875,6 +875,38 @@ TEST(BatchRun, WritesItsOwnMarksAsTheLocaleShowsThem) {
     }
 }
 
+// A run in German says its own sentences in German, the reasons the system gives in the system's
+// words for that language; in the C locale every sentence is the English one. LANGUAGE picks the
+// language as it does for every gettext program, without a German locale having to be made.
+TEST(BatchRun, SaysItsSentencesInTheLocalesLanguage) {
+    const int port = RefusingPort();
+    const std::string where = "127.0.0.1:" + std::to_string(port);
+    const struct {
+        std::vector<std::string> environment;
+        std::string sConnecting;
+        std::string sFailed;
+    } cases[] = {
+        {{"LC_ALL=C"}, "Connecting to " + where + "...", "Could not connect to " + where + ". "},
+        {{"LC_ALL=C", "LANGUAGE=de"},
+         "Connecting to " + where + "...",
+         "Could not connect to " + where + ". "},
+        {{"LC_ALL=C.UTF-8", "LANGUAGE=de"},
+         "Verbindung mit " + where + " wird hergestellt\u2026",
+         "Keine Verbindung mit " + where + " m\u00f6glich. "},
+    };
+    for (const auto& test : cases) {
+        std::vector<std::string> environment = test.environment;
+        environment.push_back("PATH=/usr/bin:/bin");
+        const ProgramRun run = RunProgram(
+            KELVARO_BINARY, {"-h", "127.0.0.1", "-p", std::to_string(port), "-v", "-s", "x"},
+            environment);
+        EXPECT_TRUE(
+            run.err.starts_with("kelvaro: " + test.sConnecting + "\nkelvaro: " + test.sFailed))
+            << run.err;
+        EXPECT_EQ(run.status, kExitNoConnection);
+    }
+}
+
 // What -v says comes in the order it happened: a send is over before the answer to it arrives,
 // even when the loop finds the two in the same turn, as it often does against a quick service.
 TEST(BatchRun, SaysTheSendBeforeTheReplyToIt) {

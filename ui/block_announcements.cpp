@@ -4,6 +4,7 @@
 
 #include "ui/line_breaks.h"
 #include "ui/shown_escapes.h"
+#include "ui/window_words.h"
 
 namespace {
 
@@ -34,16 +35,16 @@ QString BlockAnnouncements::Words(std::u16string_view sText, std::size_t iBytes)
         }
     });
     if (!bFound) {
-        return iBytes == 1 ? QStringLiteral("An empty block of 1 byte")
-                           : QStringLiteral("An empty block of %1 bytes").arg(iBytes);
+        return iBytes == 1 ? WindowWords::tr("An empty block of 1 byte")
+                           : WindowWords::tr("An empty block of %1 bytes").arg(iBytes);
     }
     QString words;
-    if (iBefore == 1) words = QStringLiteral("An empty line, then ");
-    if (iBefore > 1) words = QStringLiteral("%1 empty lines, then ").arg(iBefore);
+    if (iBefore == 1) words = WindowWords::tr("An empty line, then ");
+    if (iBefore > 1) words = WindowWords::tr("%1 empty lines, then ").arg(iBefore);
     words +=
         WithEscapes(QString::fromStdU16String(std::u16string(first.substr(0, kLongest)))).sText;
-    if (iAfter == 1) words += QStringLiteral(", and 1 more line");
-    if (iAfter > 1) words += QStringLiteral(", and %1 more lines").arg(iAfter);
+    if (iAfter == 1) words += WindowWords::tr(", and 1 more line");
+    if (iAfter > 1) words += WindowWords::tr(", and %1 more lines").arg(iAfter);
     return words;
 }
 

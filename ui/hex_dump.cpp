@@ -1,4 +1,5 @@
 #include "ui/hex_dump.h"
+#include "ui/window_words.h"
 
 #include <cstddef>
 
@@ -58,6 +59,6 @@ QString HexDump(std::string_view bytes) {
     dump.truncate(out - start);
     // The end offset alone is hex, which a screen reader says as a decimal number: "00000019"
     // would be heard as nineteen for 25 bytes.
-    return dump + (bytes.size() == 1 ? QStringLiteral(" (1 byte)")
-                                     : QStringLiteral(" (%1 bytes)").arg(bytes.size()));
+    return dump + (bytes.size() == 1 ? WindowWords::tr(" (1 byte)")
+                                     : WindowWords::tr(" (%1 bytes)").arg(bytes.size()));
 }

@@ -15,6 +15,7 @@
 #include "ui/transcript_saving.h"
 #include "ui/twips.h"
 #include "ui/window_switch.h"
+#include "ui/window_words.h"
 
 namespace {
 
@@ -66,29 +67,29 @@ Control* Named(Control* control, const char* name) {
 
 MainWindow::MainWindow(HostResolver::LookupFunction lookup)
     : LaidOutWindow(kPointSize),
-      ConnectButton(Named(new QPushButton(QStringLiteral("&Connect"), this), "ConnectButton")),
-      RemoteHostIPLabel(
-          Named(new QLabel(QStringLiteral("Remote Host-IP      Port"), this), "RemoteHostIPLabel")),
+      ConnectButton(Named(new QPushButton(WindowWords::tr("&Connect"), this), "ConnectButton")),
+      RemoteHostIPLabel(Named(new QLabel(WindowWords::tr("Remote Host-IP      Port"), this),
+                              "RemoteHostIPLabel")),
       RemoteHostIPTextBox(
           Named(new QLineEdit(QStringLiteral("localhost"), this), "RemoteHostIPTextBox")),
       RemotePortTextBox(Named(new QLineEdit(QStringLiteral("4321"), this), "RemotePortTextBox")),
       TlsMarkLabel(Named(new QLabel(this), "TlsMarkLabel")),
       Line1(Named(new HorizontalLine(this, 0, kLine1Y, kLineX2, kLineBorderWidth), "Line1")),
       TransmitTextLable(
-          Named(new QLabel(QStringLiteral("Te&xt to send"), this), "TransmitTextLable")),
+          Named(new QLabel(WindowWords::tr("Te&xt to send"), this), "TransmitTextLable")),
       TransmitTextBox(Named(new TextToSendBox(this), "TransmitTextBox")),
       SendCrLFCheckBox(
-          Named(new QCheckBox(QStringLiteral("&Append CRLF"), this), "SendCrLFCheckBox")),
+          Named(new QCheckBox(WindowWords::tr("&Append CRLF"), this), "SendCrLFCheckBox")),
       SendToRemoteButton(
-          Named(new QPushButton(QStringLiteral("&Send"), this), "SendToRemoteButton")),
+          Named(new QPushButton(WindowWords::tr("&Send"), this), "SendToRemoteButton")),
       Line2(Named(new HorizontalLine(this, 0, kLine2Y, kLineX2, kLineBorderWidth), "Line2")),
-      TextResultLabel(Named(new QLabel(QStringLiteral("&Result"), this), "TextResultLabel")),
+      TextResultLabel(Named(new QLabel(WindowWords::tr("&Result"), this), "TextResultLabel")),
       ResultTextBox(Named(new ResultBox(this), "ResultTextBox")),
-      ShowAsHexAction(new QAction(QStringLiteral("Show as &Hex"), this)),
-      ShowTranscriptAction(new QAction(QStringLiteral("Show &Transcript"), this)),
-      ClearTranscriptAction(new QAction(QStringLiteral("Clear Transcr&ipt"), this)),
-      SaveTranscriptAction(new QAction(QStringLiteral("&Save Transcript\u2026"), this)),
-      InterpretEscapesAction(new QAction(QStringLiteral("Interpret &Escapes"), this)),
+      ShowAsHexAction(new QAction(WindowWords::tr("Show as &Hex"), this)),
+      ShowTranscriptAction(new QAction(WindowWords::tr("Show &Transcript"), this)),
+      ClearTranscriptAction(new QAction(WindowWords::tr("Clear Transcr&ipt"), this)),
+      SaveTranscriptAction(new QAction(WindowWords::tr("&Save Transcript\u2026"), this)),
+      InterpretEscapesAction(new QAction(WindowWords::tr("Interpret &Escapes"), this)),
       announcer_(new Announcer(this)),
       resultPane_(new ResultPane(ResultTextBox, transcript_,
                                  [this](const QString& sWords) { announcer_->Announce(sWords); })),
@@ -102,7 +103,7 @@ MainWindow::MainWindow(HostResolver::LookupFunction lookup)
           *this, *RemoteHostIPTextBox, *TlsMarkLabel, conversation_,
           [this](const QString& sWords) { announcer_->Announce(sWords); },
           [this] { DescribeHostBoxes(); })) {
-    setWindowTitle(QStringLiteral("Kelvaro Interface"));
+    setWindowTitle(WindowWords::tr("Kelvaro Interface"));
     setWindowIcon(AppIcon());
 
     PlaceControls();
@@ -183,10 +184,10 @@ void MainWindow::SetUpForKeyboardAndScreenReaders() {
         connect(shortcut, &QShortcut::activated, box,
                 [target = box] { target->setFocus(Qt::ShortcutFocusReason); });
     }
-    RemoteHostIPTextBox->setAccessibleName(QStringLiteral("Remote Host-IP"));
-    RemotePortTextBox->setAccessibleName(QStringLiteral("Port"));
-    TransmitTextBox->setAccessibleName(QStringLiteral("Text to send"));
-    ResultTextBox->setAccessibleName(QStringLiteral("Result"));
+    RemoteHostIPTextBox->setAccessibleName(WindowWords::tr("Remote Host-IP"));
+    RemotePortTextBox->setAccessibleName(WindowWords::tr("Port"));
+    TransmitTextBox->setAccessibleName(WindowWords::tr("Text to send"));
+    ResultTextBox->setAccessibleName(WindowWords::tr("Result"));
 }
 
 // Showing a window clears the mark of keyboard focus until the first key; the window is meant to
@@ -285,7 +286,7 @@ void MainWindow::SendToRemoteButton_Click() {
 // host and port stay where the connection goes until it ends: read-only, and said to be.
 void MainWindow::PhaseChanged(Conversation::Phase phase) {
     const bool bIdle = phase == Conversation::Phase::kIdle;
-    ConnectButton->setText(bIdle ? QStringLiteral("&Connect") : QStringLiteral("&Disconnect"));
+    ConnectButton->setText(bIdle ? WindowWords::tr("&Connect") : WindowWords::tr("&Disconnect"));
     TellScreenReadersOfTheNewName(ConnectButton);
     keys_->PhaseChanged(bIdle);
     for (QLineEdit* box : {RemoteHostIPTextBox, RemotePortTextBox}) {
@@ -305,7 +306,7 @@ void MainWindow::DescribeHostBoxes() {
     const QString sReadOnly =
         conversation_.CurrentPhase() == Conversation::Phase::kIdle
             ? QString()
-            : QStringLiteral("Read-only while connected to %1").arg(conversation_.Where());
+            : WindowWords::tr("Read-only while connected to %1").arg(conversation_.Where());
     if (!sReadOnly.isEmpty()) hostWords << sReadOnly;
     RemoteHostIPTextBox->setAccessibleDescription(hostWords.join(QStringLiteral(". ")));
     RemoteHostIPTextBox->setToolTip(RemoteHostIPTextBox->accessibleDescription());

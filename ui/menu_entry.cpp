@@ -1,4 +1,5 @@
 #include "ui/menu_entry.h"
+#include "ui/window_words.h"
 
 MenuEntry::MenuEntry(QAction* action) : QAccessibleObject(action) {}
 
@@ -35,7 +36,7 @@ QString MenuEntry::text(QAccessible::Text t) const {
             const QString sCaption = QString(Action()->text()).remove(QLatin1Char('&'));
             return !Action()->isCheckable() || Action()->isChecked()
                        ? sCaption
-                       : sCaption + QStringLiteral(", not checked");
+                       : sCaption + WindowWords::tr(", not checked");
         }
         case QAccessible::Accelerator:
             return Action()->shortcut().toString(QKeySequence::NativeText);

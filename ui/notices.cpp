@@ -1,4 +1,5 @@
 #include "ui/notices.h"
+#include "ui/window_words.h"
 
 #include <QStringList>
 
@@ -35,22 +36,22 @@ QString Closed(const std::string& sHow, const NoticeFacts& facts) {
 
 // A TLS switch made while connected applies from the next Connect, and is said to.
 QString Switched(const QString& sWhat, const NoticeFacts& facts) {
-    return facts.bFromTheNextConnect ? sWhat + QStringLiteral(", from the next Connect") : sWhat;
+    return facts.bFromTheNextConnect ? sWhat + WindowWords::tr(", from the next Connect") : sWhat;
 }
 
 // What in the host box's menu gets past a refused certificate, for what it was refused.
 QString WayPastTheRefusal(int iRefusedFor) {
     switch (iRefusedFor) {
         case KELVARO_TLS_REFUSED_FOR_ISSUER:
-            return QStringLiteral(
+            return WindowWords::tr(
                 "\nTrust Certificate File\u2026 or Skip Certificate Check, in the host box's "
                 "menu, lets it connect.");
         case KELVARO_TLS_REFUSED_FOR_STRICT:
-            return QStringLiteral(
+            return WindowWords::tr(
                 "\nCheck Without Strict Rules, in the host box's menu, lets it connect with "
                 "every other check.");
         default:
-            return QStringLiteral(
+            return WindowWords::tr(
                 "\nSkip Certificate Check, in the host box's menu, lets it connect.");
     }
 }
@@ -107,7 +108,7 @@ const Row kNotices[] = {
      Recorded::kAsNotice, Spoken::kAtOnce},
     {NoticeKind::kBadPort,
      [](const NoticeFacts& f) {
-         return QStringLiteral("%1 is not a port number.\nEnter a whole number from 1 to 65535.")
+         return WindowWords::tr("%1 is not a port number.\nEnter a whole number from 1 to 65535.")
              .arg(Words(words::Quoted(f.sText.toStdString())));
      },
      Showing::kUntilTheNextClick, Recorded::kAsNotice, Spoken::kAtOnce},
@@ -116,15 +117,15 @@ const Row kNotices[] = {
      Showing::kUntilTheNextClick, Recorded::kAsNotice, Spoken::kAtOnce},
     {NoticeKind::kBlankHost,
      [](const NoticeFacts&) {
-         return QStringLiteral("No remote host to connect to.\nEnter its name or address.");
+         return WindowWords::tr("No remote host to connect to.\nEnter its name or address.");
      },
      Showing::kUntilTheNextClick, Recorded::kAsNotice, Spoken::kAtOnce},
     {NoticeKind::kNotConnected,
-     [](const NoticeFacts& f) { return QStringLiteral("No connected to ") + f.sText; },
+     [](const NoticeFacts& f) { return WindowWords::tr("No connected to ") + f.sText; },
      Showing::kUntilTheNextClick, Recorded::kAsNotice, Spoken::kAtOnce},
     {NoticeKind::kEscapeRefused,
      [](const NoticeFacts& f) {
-         return QStringLiteral("%1 at %2: %3\nNothing was sent.")
+         return WindowWords::tr("%1 at %2: %3\nNothing was sent.")
              .arg(f.sText)
              .arg(f.iBytes)
              .arg(f.sReason);
@@ -138,71 +139,72 @@ const Row kNotices[] = {
      Showing::kInPlaceOfSending, Recorded::kNot, Spoken::kUnlessAReplyComes},
     // The switches show for themselves: they are heard and nothing more.
     {NoticeKind::kShowingHex,
-     [](const NoticeFacts&) { return QStringLiteral("Showing the bytes in hex"); }, Showing::kNot,
+     [](const NoticeFacts&) { return WindowWords::tr("Showing the bytes in hex"); }, Showing::kNot,
      Recorded::kNot, Spoken::kAtOnce},
     {NoticeKind::kShowingText,
-     [](const NoticeFacts&) { return QStringLiteral("Showing the text"); }, Showing::kNot,
+     [](const NoticeFacts&) { return WindowWords::tr("Showing the text"); }, Showing::kNot,
      Recorded::kNot, Spoken::kAtOnce},
     {NoticeKind::kShowingTranscript,
-     [](const NoticeFacts&) { return QStringLiteral("Showing the transcript"); }, Showing::kNot,
+     [](const NoticeFacts&) { return WindowWords::tr("Showing the transcript"); }, Showing::kNot,
      Recorded::kNot, Spoken::kAtOnce},
     {NoticeKind::kShowingLatestBlock,
-     [](const NoticeFacts&) { return QStringLiteral("Showing the latest block"); }, Showing::kNot,
+     [](const NoticeFacts&) { return WindowWords::tr("Showing the latest block"); }, Showing::kNot,
      Recorded::kNot, Spoken::kAtOnce},
     {NoticeKind::kTranscriptCleared,
-     [](const NoticeFacts&) { return QStringLiteral("Transcript cleared"); }, Showing::kNot,
+     [](const NoticeFacts&) { return WindowWords::tr("Transcript cleared"); }, Showing::kNot,
      Recorded::kNot, Spoken::kAtOnce},
     {NoticeKind::kTranscriptSaved,
-     [](const NoticeFacts& f) { return QStringLiteral("Transcript saved in %1").arg(f.sText); },
+     [](const NoticeFacts& f) { return WindowWords::tr("Transcript saved in %1").arg(f.sText); },
      Showing::kNot, Recorded::kNot, Spoken::kAtOnce},
     {NoticeKind::kTranscriptNotSaved,
      [](const NoticeFacts& f) {
-         return QStringLiteral("The transcript could not be saved in %1\n%2")
+         return WindowWords::tr("The transcript could not be saved in %1\n%2")
              .arg(f.sText, f.sReason);
      },
      Showing::kNot, Recorded::kNot, Spoken::kNot},
     {NoticeKind::kNothingSentYet,
-     [](const NoticeFacts&) { return QStringLiteral("Nothing sent yet"); }, Showing::kNot,
+     [](const NoticeFacts&) { return WindowWords::tr("Nothing sent yet"); }, Showing::kNot,
      Recorded::kNot, Spoken::kAtOnce},
     {NoticeKind::kNoOlderText,
-     [](const NoticeFacts&) { return QStringLiteral("No older text sent"); }, Showing::kNot,
+     [](const NoticeFacts&) { return WindowWords::tr("No older text sent"); }, Showing::kNot,
      Recorded::kNot, Spoken::kAtOnce},
     {NoticeKind::kNoNewerText,
-     [](const NoticeFacts&) { return QStringLiteral("No newer text sent"); }, Showing::kNot,
+     [](const NoticeFacts&) { return WindowWords::tr("No newer text sent"); }, Showing::kNot,
      Recorded::kNot, Spoken::kAtOnce},
-    {NoticeKind::kEscapesOn, [](const NoticeFacts&) { return QStringLiteral("Escapes on"); },
+    {NoticeKind::kEscapesOn, [](const NoticeFacts&) { return WindowWords::tr("Escapes on"); },
      Showing::kNot, Recorded::kNot, Spoken::kAtOnce},
-    {NoticeKind::kEscapesOff, [](const NoticeFacts&) { return QStringLiteral("Escapes off"); },
+    {NoticeKind::kEscapesOff, [](const NoticeFacts&) { return WindowWords::tr("Escapes off"); },
      Showing::kNot, Recorded::kNot, Spoken::kAtOnce},
-    {NoticeKind::kTlsOn, [](const NoticeFacts& f) { return Switched(QStringLiteral("TLS on"), f); },
-     Showing::kNot, Recorded::kNot, Spoken::kAtOnce},
+    {NoticeKind::kTlsOn,
+     [](const NoticeFacts& f) { return Switched(WindowWords::tr("TLS on"), f); }, Showing::kNot,
+     Recorded::kNot, Spoken::kAtOnce},
     {NoticeKind::kTlsOff,
-     [](const NoticeFacts& f) { return Switched(QStringLiteral("TLS off"), f); }, Showing::kNot,
+     [](const NoticeFacts& f) { return Switched(WindowWords::tr("TLS off"), f); }, Showing::kNot,
      Recorded::kNot, Spoken::kAtOnce},
     {NoticeKind::kCheckSkipped,
-     [](const NoticeFacts& f) { return Switched(QStringLiteral("Certificate check skipped"), f); },
+     [](const NoticeFacts& f) { return Switched(WindowWords::tr("Certificate check skipped"), f); },
      Showing::kNot, Recorded::kNot, Spoken::kAtOnce},
     {NoticeKind::kCheckOn,
-     [](const NoticeFacts& f) { return Switched(QStringLiteral("Certificate check on"), f); },
+     [](const NoticeFacts& f) { return Switched(WindowWords::tr("Certificate check on"), f); },
      Showing::kNot, Recorded::kNot, Spoken::kAtOnce},
     {NoticeKind::kStrictRulesOff,
      [](const NoticeFacts& f) {
-         return Switched(QStringLiteral("Checking without the strict rules"), f);
+         return Switched(WindowWords::tr("Checking without the strict rules"), f);
      },
      Showing::kNot, Recorded::kNot, Spoken::kAtOnce},
     {NoticeKind::kStrictRulesOn,
      [](const NoticeFacts& f) {
-         return Switched(QStringLiteral("Checking with the strict rules"), f);
+         return Switched(WindowWords::tr("Checking with the strict rules"), f);
      },
      Showing::kNot, Recorded::kNot, Spoken::kAtOnce},
     {NoticeKind::kTrusting,
      [](const NoticeFacts& f) {
-         return Switched(QStringLiteral("Trusting the certificates in %1").arg(f.sText), f);
+         return Switched(WindowWords::tr("Trusting the certificates in %1").arg(f.sText), f);
      },
      Showing::kNot, Recorded::kNot, Spoken::kAtOnce},
     {NoticeKind::kClientCertificate,
      [](const NoticeFacts& f) {
-         return Switched(QStringLiteral("Sending the client certificate in %1").arg(f.sText), f);
+         return Switched(WindowWords::tr("Sending the client certificate in %1").arg(f.sText), f);
      },
      Showing::kNot, Recorded::kNot, Spoken::kAtOnce},
 };

@@ -5,6 +5,7 @@
 
 #include "ui/hex_dump.h"
 #include "ui/notices.h"
+#include "ui/window_words.h"
 
 namespace {
 
@@ -12,10 +13,10 @@ constexpr int kRefreshIntervalMs = 50;
 
 // The result box's description names its view: [transcript][hex].
 const QString kViewDescriptions[2][2] = {
-    {QStringLiteral("The latest block received, as text"),
-     QStringLiteral("The latest block received, as bytes in hex, 16 to a line")},
-    {QStringLiteral("Transcript: the conversation since the window opened, as text"),
-     QStringLiteral("Transcript: the conversation since the window opened, as bytes in hex")},
+    {WindowWords::tr("The latest block received, as text"),
+     WindowWords::tr("The latest block received, as bytes in hex, 16 to a line")},
+    {WindowWords::tr("Transcript: the conversation since the window opened, as text"),
+     WindowWords::tr("Transcript: the conversation since the window opened, as bytes in hex")},
 };
 
 bool GoesWithTheConnection(Showing showing) {

@@ -11,6 +11,7 @@
 #include "codec/escapes.h"
 #include "ui/focus_style.h"
 #include "ui/notices.h"
+#include "ui/window_words.h"
 
 namespace {
 
@@ -43,8 +44,8 @@ QIcon EscapesMark(const QLineEdit& box) {
 }  // namespace
 
 TextToSendBox::TextToSendBox(QWidget* parent)
-    : QLineEdit(parent), mark_(new QAction(QStringLiteral("Escapes are on"), this)) {
-    mark_->setToolTip(QStringLiteral("Escapes are on: \\\\ \\r \\n \\t \\0 \\xHH"));
+    : QLineEdit(parent), mark_(new QAction(WindowWords::tr("Escapes are on"), this)) {
+    mark_->setToolTip(WindowWords::tr("Escapes are on: \\\\ \\r \\n \\t \\0 \\xHH"));
 }
 
 void TextToSendBox::SetEscapes(bool bOn) {

@@ -10,18 +10,19 @@
 #include "ui/focus_back.h"
 #include "ui/notices.h"
 #include "ui/window_switch.h"
+#include "ui/window_words.h"
 
 TlsSwitches::TlsSwitches(QWidget& window, QLineEdit& hostBox, QLabel& mark,
                          Conversation& conversation, std::function<void(const QString&)> say,
                          std::function<void()> changed)
     : QObject(&window),
-      UseTlsAction(new QAction(QStringLiteral("Use T&LS"), this)),
-      SkipCertificateCheckAction(new QAction(QStringLiteral("S&kip Certificate Check"), this)),
-      WithoutStrictRulesAction(new QAction(QStringLiteral("Check &Without Strict Rules"), this)),
+      UseTlsAction(new QAction(WindowWords::tr("Use T&LS"), this)),
+      SkipCertificateCheckAction(new QAction(WindowWords::tr("S&kip Certificate Check"), this)),
+      WithoutStrictRulesAction(new QAction(WindowWords::tr("Check &Without Strict Rules"), this)),
       TrustCertificateFileAction(
-          new QAction(QStringLiteral("Trust Certificate &File\u2026"), this)),
-      ClientCertificateAction(new QAction(QStringLiteral("Cl&ient Certificate\u2026"), this)),
-      StartTlsNowAction(new QAction(QStringLiteral("Start TLS &Now"), this)),
+          new QAction(WindowWords::tr("Trust Certificate &File\u2026"), this)),
+      ClientCertificateAction(new QAction(WindowWords::tr("Cl&ient Certificate\u2026"), this)),
+      StartTlsNowAction(new QAction(WindowWords::tr("Start TLS &Now"), this)),
       window_(window),
       hostBox_(hostBox),
       mark_(mark),
@@ -41,8 +42,8 @@ TlsSwitches::TlsSwitches(QWidget& window, QLineEdit& hostBox, QLabel& mark,
     });
     connect(TrustCertificateFileAction, &QAction::triggered, this, [this] {
         const QString sChosen = ChooseFile(
-            QStringLiteral("Trust Certificate File"),
-            QStringLiteral("Certificates (*.pem *.crt *.cer);;All files (*)"), sTrustFile_);
+            WindowWords::tr("Trust Certificate File"),
+            WindowWords::tr("Certificates (*.pem *.crt *.cer);;All files (*)"), sTrustFile_);
         if (sChosen.isEmpty()) return;
         sTrustFile_ = sChosen;
         SwitchChanged(NoticeKind::kTrusting, QFileInfo(sChosen).fileName());
@@ -51,8 +52,8 @@ TlsSwitches::TlsSwitches(QWidget& window, QLineEdit& hostBox, QLabel& mark,
     // or PKCS#12, the passphrase asked for here when the key is locked.
     connect(ClientCertificateAction, &QAction::triggered, this, [this] {
         const QString sChosen = ChooseFile(
-            QStringLiteral("Client Certificate"),
-            QStringLiteral("Certificate and key (*.pem *.p12 *.pfx *.der *.crt);;All files (*)"),
+            WindowWords::tr("Client Certificate"),
+            WindowWords::tr("Certificate and key (*.pem *.p12 *.pfx *.der *.crt);;All files (*)"),
             sCertificateFile_);
         if (sChosen.isEmpty()) return;
         std::optional<SecretText> passphrase = PassphraseFor(sChosen);
@@ -82,18 +83,18 @@ TlsOptions TlsSwitches::Options() const {
 
 // Nothing else in the window says where TLS is: the box's menu, which Shift+F10 opens.
 QString TlsSwitches::Description() const {
-    const QString sWhere = QStringLiteral("TLS in this box's menu, Shift+F10");
+    const QString sWhere = WindowWords::tr("TLS in this box's menu, Shift+F10");
     if (!UseTlsAction->isChecked()) return sWhere;
     QString sWords = SkipCertificateCheckAction->isChecked()
-                         ? QStringLiteral("TLS on, certificate not checked")
-                         : QStringLiteral("TLS on");
+                         ? WindowWords::tr("TLS on, certificate not checked")
+                         : WindowWords::tr("TLS on");
     if (WithoutStrictRulesAction->isChecked())
-        sWords += QStringLiteral(", without the strict rules");
+        sWords += WindowWords::tr(", without the strict rules");
     if (!sTrustFile_.isEmpty())
-        sWords += QStringLiteral(", trusting %1").arg(QFileInfo(sTrustFile_).fileName());
+        sWords += WindowWords::tr(", trusting %1").arg(QFileInfo(sTrustFile_).fileName());
     if (!sCertificateFile_.isEmpty()) {
         sWords +=
-            QStringLiteral(", client certificate %1").arg(QFileInfo(sCertificateFile_).fileName());
+            WindowWords::tr(", client certificate %1").arg(QFileInfo(sCertificateFile_).fileName());
     }
     return sWords + QStringLiteral(". ") + sWhere;
 }
@@ -130,9 +131,9 @@ std::optional<SecretText> TlsSwitches::PassphraseFor(const QString& sFile) {
         return SecretText();
     }
     QInputDialog dialog(&window_);
-    dialog.setWindowTitle(QStringLiteral("Client Certificate"));
+    dialog.setWindowTitle(WindowWords::tr("Client Certificate"));
     dialog.setLabelText(
-        QStringLiteral("Passphrase for the key in %1:").arg(QFileInfo(sFile).fileName()));
+        WindowWords::tr("Passphrase for the key in %1:").arg(QFileInfo(sFile).fileName()));
     dialog.setTextEchoMode(QLineEdit::Password);
     const int iResult = dialog.exec();
     GiveTheFocusBack(window_, hostBox_);
@@ -145,8 +146,8 @@ std::optional<SecretText> TlsSwitches::PassphraseFor(const QString& sFile) {
 // A change while connected applies from the next Connect, and is said to.
 void TlsSwitches::SwitchChanged(NoticeKind kind, const QString& sFile) {
     const bool bOn = UseTlsAction->isChecked();
-    mark_.setText(SkipCertificateCheckAction->isChecked() ? QStringLiteral("TLS, unchecked")
-                                                          : QStringLiteral("TLS"));
+    mark_.setText(SkipCertificateCheckAction->isChecked() ? WindowWords::tr("TLS, unchecked")
+                                                          : WindowWords::tr("TLS"));
     mark_.setVisible(bOn);
     const bool bIdle = conversation_.CurrentPhase() == Conversation::Phase::kIdle;
     // A file chosen while TLS is on is heard with the host box, whose description names it, as

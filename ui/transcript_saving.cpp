@@ -8,6 +8,7 @@
 #include "ui/focus_back.h"
 #include "ui/notices.h"
 #include "ui/transcript_text.h"
+#include "ui/window_words.h"
 
 namespace {
 
@@ -24,8 +25,8 @@ bool Write(const QString& sPath, const QByteArray& bytes, QString& sWhy) {
 }  // namespace
 
 void TranscriptSaving::Save(const Transcript& transcript, bool bHex) const {
-    QFileDialog dialog(&window, QStringLiteral("Save Transcript"), QString(),
-                       QStringLiteral("Text (*.txt);;All files (*)"));
+    QFileDialog dialog(&window, WindowWords::tr("Save Transcript"), QString(),
+                       WindowWords::tr("Text (*.txt);;All files (*)"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("txt"));
@@ -43,7 +44,7 @@ void TranscriptSaving::SaveTo(const QString& sPath, const Transcript& transcript
         say(MakeNotice(NoticeKind::kTranscriptSaved, {.sText = sName}).sWords);
     } else {
         QMessageBox::warning(
-            &window, QStringLiteral("Save Transcript"),
+            &window, WindowWords::tr("Save Transcript"),
             MakeNotice(NoticeKind::kTranscriptNotSaved, {.sText = sName, .sReason = sWhy}).sWords);
         GiveTheFocusBack(window, focusBack);
     }

@@ -4,6 +4,7 @@
 
 #include "codec/utf8.h"
 #include "ui/hex_dump.h"
+#include "ui/window_words.h"
 #include "words/connection_words.h"
 
 namespace {
@@ -22,13 +23,13 @@ QString What(const Transcript::Entry& entry) {
     const QString sText = QString::fromStdU16String(entry.sText);
     switch (entry.kind) {
         case Transcript::kConnecting:
-            return QStringLiteral("\u2500\u2500 Connecting to %1 \u2500\u2500").arg(sText);
+            return WindowWords::tr("\u2500\u2500 Connecting to %1 \u2500\u2500").arg(sText);
         case Transcript::kSent:
-            return QStringLiteral("\u2192 sent %1").arg(Bytes(entry.iSize));
+            return WindowWords::tr("\u2192 sent %1").arg(Bytes(entry.iSize));
         case Transcript::kNotSent:
-            return QStringLiteral("\u2192 not sent %1").arg(Bytes(entry.iSize));
+            return WindowWords::tr("\u2192 not sent %1").arg(Bytes(entry.iSize));
         case Transcript::kReceived:
-            return QStringLiteral("\u2190 received %1").arg(Bytes(entry.iSize));
+            return WindowWords::tr("\u2190 received %1").arg(Bytes(entry.iSize));
         case Transcript::kNotice:
             return sText;
     }
@@ -41,7 +42,7 @@ QString What(const Transcript::Entry& entry) {
 QString Heading(const Transcript::Entry& entry) {
     QString sWhat = What(entry);
     if (entry.bytes.size() < entry.iSize && entry.kind != Transcript::kNotSent) {
-        sWhat += QStringLiteral(" (the first %1 kept)").arg(entry.bytes.size());
+        sWhat += WindowWords::tr(" (the first %1 kept)").arg(entry.bytes.size());
     }
     sWhat.replace(QLatin1Char('\n'), QStringLiteral("\n  "));
     return Time(entry.when) + QStringLiteral("  ") + sWhat + QLatin1Char('\n');
@@ -64,7 +65,7 @@ void AddEntry(BoxText& text, const Transcript::Entry& entry, bool bHex) {
 
 QString DroppedLine(const Transcript& transcript) {
     if (transcript.DroppedEntries() == 0) return {};
-    return QStringLiteral("(%1 earlier entries, %2 bytes, dropped)")
+    return WindowWords::tr("(%1 earlier entries, %2 bytes, dropped)")
         .arg(transcript.DroppedEntries())
         .arg(transcript.DroppedBytes());
 }

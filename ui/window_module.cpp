@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLocale>
 #include <QVBoxLayout>
 #include <cstdio>
 
@@ -13,9 +14,17 @@
 #include "ui/app_icon.h"
 #include "ui/main_window.h"
 #include "ui/platform_start.h"
+#include "ui/window_translation.h"
 #include "words/translation.h"
 
 namespace {
+
+// The window follows the locale as QApplication has set it: the shared words from the program's
+// catalogue, the window's own and Qt's from theirs.
+QLocale Translated() {
+    words::FollowTheLocale(words::Marks::Unicode);
+    return QLocale::system();
+}
 
 // Qt reads options such as -reverse from its command line; the program's own words are not
 // meant for it, so it only gets the program's name.
@@ -24,11 +33,14 @@ struct Application {
     char* argv[2];
     PlatformStart start;
     QApplication app;
+    WindowTranslation translation;
 
     Application(char* name, const char* sWhat, int iFailureStatus, bool bSayWhy)
-        : argv{name, nullptr}, start(sWhat, iFailureStatus, bSayWhy), app(argc, argv) {
+        : argv{name, nullptr},
+          start(sWhat, iFailureStatus, bSayWhy),
+          app(argc, argv),
+          translation(Translated()) {
         start.Done();
-        words::FollowTheLocale(words::Marks::Unicode);
         // A desktop finds the window's launcher, and its icon, by this name (Wayland's app id).
         QGuiApplication::setDesktopFileName(QStringLiteral("org.kelvaro.Kelvaro"));
     }

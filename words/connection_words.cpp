@@ -14,7 +14,7 @@ std::string Where(std::string_view sHost, int iPort) {
 }
 
 std::string ByteCount(std::size_t iBytes) {
-    return iBytes == 1 ? "1 byte" : std::to_string(iBytes) + " bytes";
+    return iBytes == 1 ? Say("1 byte") : Say("%1 bytes", {std::to_string(iBytes)});
 }
 
 std::string Connecting(std::string_view sWhere) {
@@ -22,7 +22,7 @@ std::string Connecting(std::string_view sWhere) {
 }
 
 std::string Connected(std::string_view sWhere) {
-    return "Connected to " + std::string(sWhere);
+    return Say("Connected to %1", {sWhere});
 }
 
 std::string ConnectedWithTls(std::string_view sWhere, std::string_view sVersion, bool bChecked,
@@ -39,23 +39,23 @@ std::string StartingTls() {
 }
 
 std::string CouldNotConnect(std::string_view sWhere) {
-    return "Could not connect to " + std::string(sWhere);
+    return Say("Could not connect to %1", {sWhere});
 }
 
 std::string Lost(std::string_view sWhere) {
-    return "Connection to " + std::string(sWhere) + " lost";
+    return Say("Connection to %1 lost", {sWhere});
 }
 
 std::string ClosedBy(std::string_view sWhere) {
-    return "Connection closed by " + std::string(sWhere);
+    return Say("Connection closed by %1", {sWhere});
 }
 
 std::string ClosedWithoutCloseNotify(std::string_view sWhere) {
-    return ClosedBy(sWhere) + " without close_notify";
+    return Say("Connection closed by %1 without close_notify", {sWhere});
 }
 
 std::string TlsFailed(std::string_view sWhere) {
-    return "TLS with " + std::string(sWhere) + " failed";
+    return Say("TLS with %1 failed", {sWhere});
 }
 
 std::string KeyReadableByOthers(std::string_view sFile) {
@@ -84,11 +84,11 @@ std::string NoPassphrase(std::string_view sKeyFile) {
 }
 
 std::string NotChecked(std::string_view sWhere) {
-    return "The certificate of " + std::string(sWhere) + " is not checked";
+    return Say("The certificate of %1 is not checked", {sWhere});
 }
 
 std::string Disconnected(std::string_view sWhere) {
-    return "Disconnected from " + std::string(sWhere);
+    return Say("Disconnected from %1", {sWhere});
 }
 
 std::string Sending(std::size_t iBytes) {
@@ -96,19 +96,19 @@ std::string Sending(std::size_t iBytes) {
 }
 
 std::string Sent(std::size_t iBytes, std::string_view sWhere) {
-    return "Sent " + ByteCount(iBytes) + " to " + std::string(sWhere);
+    return Say("Sent %1 to %2", {ByteCount(iBytes), sWhere});
 }
 
 std::string PartlySent(std::size_t iSent, std::size_t iTotal) {
-    return std::to_string(iSent) + " of " + ByteCount(iTotal) + " sent";
+    return Say("%1 of %2 sent", {std::to_string(iSent), ByteCount(iTotal)});
 }
 
 std::string AllSent(std::size_t iBytes) {
-    return "All " + ByteCount(iBytes) + " sent";
+    return Say("All %1 sent", {ByteCount(iBytes)});
 }
 
 std::string Received(std::size_t iBytes) {
-    return "Received " + ByteCount(iBytes);
+    return Say("Received %1", {ByteCount(iBytes)});
 }
 
 std::string Quoted(std::string_view sText) {
@@ -129,14 +129,14 @@ std::string Quoted(std::string_view sText) {
 }
 
 std::string NotAHost(std::string_view sText) {
-    return Quoted(sText) +
-           " is not a host name or address.\nEnter a name, IPv6, or n.n.n.n (0-255).";
+    return Say("%1 is not a host name or address.\nEnter a name, IPv6, or n.n.n.n (0-255).",
+               {Quoted(sText)});
 }
 
 std::string NotAnAddress(std::string_view sText) {
-    return Quoted(sText) +
-           " is not an address.\nGive four numbers from 0 to 255 joined by dots, or a name with "
-           "-H.";
+    return Say("%1 is not an address.\nGive four numbers from 0 to 255 joined by dots, or a name "
+               "with -H.",
+               {Quoted(sText)});
 }
 
 std::string Duration(long long iMilliseconds) {
@@ -145,7 +145,7 @@ std::string Duration(long long iMilliseconds) {
 }
 
 std::string NoReplyWithin(long long iMilliseconds) {
-    return "No reply within " + Duration(iMilliseconds);
+    return Say("No reply within %1", {Duration(iMilliseconds)});
 }
 
 std::string OneLine(std::string sWords) {
