@@ -24,6 +24,7 @@
 #include "net/interval_timer.h"
 #include "net/poll_loop.h"
 #include "words/connection_words.h"
+#include "words/say.h"
 #include "words/timing_words.h"
 
 namespace {
@@ -55,8 +56,8 @@ void WarnOfTheTlsSettings(const BatchRequest& request) {
     constexpr int kTls12 = 0x0303;
     if (request.tls.bUse && request.tls.iMinVersion != 0 && request.tls.iMinVersion < kTls12) {
         WriteLine(
-            "versions below TLS 1.2 are offered: OpenSSL's security level is lowered to 0 "
-            "for this run alone");
+            words::Say("versions below TLS 1.2 are offered: OpenSSL's security level is "
+                       "lowered to 0 for this run alone"));
     }
     if (request.tls.bUse && !request.tls.bCheck) {
         WriteLine(words::NotChecked(words::Where(request.host.sHost, request.iPort)) + " (-k)");

@@ -8,6 +8,7 @@
 #include "app/chain_file.h"
 #include "codec/escapes.h"
 #include "words/connection_words.h"
+#include "words/say.h"
 
 BatchView::BatchView(ReplyOutput* output, bool bVerbose, std::string sHost, int iPort,
                      bool bPortGiven)
@@ -56,11 +57,11 @@ void BatchView::ShowTheChain(const std::string& sChain) const {
 void BatchView::KeepTheChain(const std::string& sPem) const {
     if (sChainFile_.empty()) return;
     if (sPem.empty()) {
-        WriteLine("the service sent no certificate: " + sChainFile_ + " was not written");
+        WriteLine(words::Say("the service sent no certificate: %1 was not written", {sChainFile_}));
         return;
     }
     if (std::string sWhy; !SaveChain(sChainFile_, sPem, sWhy)) {
-        WriteLine("cannot write the certificates to " + sChainFile_ + ": " + sWhy);
+        WriteLine(words::Say("cannot write the certificates to %1: %2", {sChainFile_, sWhy}));
     }
 }
 
@@ -94,6 +95,7 @@ void BatchView::ConnectionFailed(const SocketFailure& failure) {
         return;
     }
     if (MemoryRanOut()) {
+        // Not translated: what memory there is goes to saying so.
         WriteLine("out of memory");
         return;
     }
@@ -104,7 +106,7 @@ void BatchView::ConnectionFailed(const SocketFailure& failure) {
     }
     const bool bNoPort = failure.kind == SocketFailure::kInvalidPort && !bPortGiven_;
     WriteLine(words::OneLine(words::CouldNotConnect(sWhere_) + "\n" +
-                             (bNoPort ? std::string("No port given (-p)")
+                             (bNoPort ? words::Say("No port given (-p)")
                                       : words::FailureReason(failure, sHost_, iPort_))));
 }
 
@@ -113,7 +115,8 @@ void BatchView::ConnectionFailed(const SocketFailure& failure) {
 void BatchView::ConnectionClosedByHost(bool bWithoutCloseNotify) {
     if (until_ != nullptr) until_->End();
     if (bWithoutCloseNotify) {
-        WriteLine(words::ClosedWithoutCloseNotify(sWhere_) + ": the reply may be cut short");
+        WriteLine(words::Say("%1: the reply may be cut short",
+                             {words::ClosedWithoutCloseNotify(sWhere_)}));
     } else {
         Say(words::ClosedBy(sWhere_));
     }

@@ -5,13 +5,14 @@
 #include <string>
 
 #include "words/connection_words.h"
+#include "words/say.h"
 
 namespace {
 
 // "5 of 7 bytes", or "5 bytes of standard input" while its end has not been read.
 std::string HowMuch(std::size_t iSent, std::optional<std::size_t> iTotal) {
-    if (!iTotal) return std::to_string(iSent) + " bytes of standard input";
-    return std::to_string(iSent) + " of " + std::to_string(*iTotal) + " bytes";
+    if (!iTotal) return words::Say("%1 bytes of standard input", {std::to_string(iSent)});
+    return words::Say("%1 of %2 bytes", {std::to_string(iSent), std::to_string(*iTotal)});
 }
 
 // What became of a text that did not all go out, in one line on standard error: the exit status
@@ -24,18 +25,19 @@ void SayWhatWasNotSent(Sending sending, const BatchView& view, std::size_t iSent
         case Sending::kInputFailed:
             return;
         case Sending::kAnswered:
-            WriteLine(HowMuch(iSent, iTotal) + " sent when the reply ended the run");
+            WriteLine(words::Say("%1 sent when the reply ended the run", {HowMuch(iSent, iTotal)}));
             return;
         case Sending::kStalled:
-            WriteLine("the service took " + HowMuch(iSent, iTotal) + ", then nothing for " +
-                      words::Duration(replyWait.count()));
+            WriteLine(words::Say("the service took %1, then nothing for %2",
+                                 {HowMuch(iSent, iTotal), words::Duration(replyWait.count())}));
             return;
         case Sending::kStopped:
             // Memory that ran out, and TLS that failed, have been said, in the one line such a run
             // ends with.
             if (!view.Failure() || view.MemoryRanOut() || TlsFailed(view)) return;
-            WriteLine(HowMuch(iSent, iTotal) + " sent when the connection was lost: " +
-                      words::FailureReason(*view.Failure(), {}, 0));
+            WriteLine(
+                words::Say("%1 sent when the connection was lost: %2",
+                           {HowMuch(iSent, iTotal), words::FailureReason(*view.Failure(), {}, 0)}));
             return;
     }
 }
@@ -47,7 +49,8 @@ bool TlsFailed(const BatchView& view) {
 }
 
 ExitStatus InputUnreadable(int iError) {
-    std::fprintf(stderr, "kelvaro: cannot read standard input: %s\n", std::strerror(iError));
+    std::fprintf(stderr, "kelvaro: %s\n",
+                 words::Say("cannot read standard input: %1", {std::strerror(iError)}).c_str());
     return kExitInputFailed;
 }
 
@@ -151,9 +154,11 @@ ExitStatus BatchWaits::Finish(Sending sending, std::optional<std::size_t> iTotal
     if (const ReplyUntil* until = view.Until()) {
         if (until->Matched()) return kExitReply;
         if (state.bReplyReceived) {
-            view.Say("No line matched --until " + until->Pattern().Text() +
-                     (state.bTimedOut ? " within " + words::Duration(replyWait.count())
-                                      : " before the connection ended"));
+            view.Say(state.bTimedOut
+                         ? words::Say("No line matched --until %1 within %2",
+                                      {until->Pattern().Text(), words::Duration(replyWait.count())})
+                         : words::Say("No line matched --until %1 before the connection ended",
+                                      {until->Pattern().Text()}));
         }
         return TlsFailed(view) ? kExitTlsFailed : kExitNoReply;
     }

@@ -13,6 +13,7 @@
 #include "net/tls_session.h"
 #include "net/unique_fd.h"
 #include "words/connection_words.h"
+#include "words/say.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ bool ReadFirstLine(const std::string& sPath, std::string& sLine, std::string& sW
         return false;
     }
     if (!S_ISREG(status.st_mode) || static_cast<std::size_t>(status.st_size) > kMostPassFileBytes) {
-        sWhy = "it is not a regular file of a passphrase's size";
+        sWhy = words::Say("it is not a regular file of a passphrase's size");
         return false;
     }
     std::string sBytes(static_cast<std::size_t>(status.st_size), '\0');

@@ -10,6 +10,9 @@
 #include "codec/utf8.h"
 #include "net/host_text.h"
 #include "net/port_number.h"
+#include "words/say.h"
+
+using words::Say;
 
 namespace {
 
@@ -67,22 +70,21 @@ std::optional<UsageError> CheckCombinations(const GivenOptions& given,
         if (!given.Has(row)) continue;
         for (const OptionRow::NotWith& other : row.notWith) {
             if (!given.Has(other.sOther)) continue;
-            return UsageError{"kelvaro: " + std::string(row.sWord) + " and " +
-                              std::string(other.sOther) + ": " + std::string(other.sWhy)};
+            return UsageError{"kelvaro: " +
+                              Say("%1 and %2: %3", {row.sWord, other.sOther, Say(other.sWhy)})};
         }
     }
     if (auto error = CheckServerName(request)) return error;
     if (request.tls.iMinVersion != 0 && request.tls.iMaxVersion != 0 &&
         request.tls.iMinVersion > request.tls.iMaxVersion) {
-        return UsageError{
-            "kelvaro: --tls-min and --tls-max: the lowest version offered is above "
-            "the highest"};
+        return UsageError{"kelvaro: " + Say("--tls-min and --tls-max: the lowest version offered "
+                                            "is above the highest")};
     }
     for (const OptionRow& row : OptionTable()) {
         if (!given.Has(row)) continue;
         for (const OptionRow::Needs& needed : row.needs) {
             if (given.Has(needed.sOther)) continue;
-            return UsageError{"kelvaro: " + std::string(needed.sWhy)};
+            return UsageError{"kelvaro: " + Say(needed.sWhy)};
         }
     }
     return std::nullopt;
@@ -128,11 +130,9 @@ std::optional<UsageError> HostAndPortAsWords(const Words& words) {
     }
     const std::string sHost = WithUnprintableEscaped(words[0]);
     const bool bAddress = ReadHostText(words[0], HostTextMode::kBatch).kind == HostText::kAddress;
-    return UsageError{"kelvaro: " + sHost + " " + std::string(words[1]) +
-                      ": kelvaro takes the host by -h (an address) or -H (a name), and the port "
-                      "by -p: kelvaro " +
-                      (bAddress ? "-h " : "-H ") + sHost + " -p " + std::string(words[1]) +
-                      " -s TEXT"};
+    return UsageError{"kelvaro: " + Say("%1 %2: kelvaro takes the host by -h (an address) or -H "
+                                        "(a name), and the port by -p: kelvaro %3 %1 -p %2 -s TEXT",
+                                        {sHost, words[1], bAddress ? "-h" : "-H"})};
 }
 
 // Why a word that belongs to no option is there, as far as the words tell. sAfter is the last
@@ -143,25 +143,32 @@ UsageError StrayWord(const Words& words, std::size_t i, const std::string& sAfte
         if (auto error = HostAndPortAsWords(words)) return std::move(*error);
     }
     if (const OptionRow* row = FindOption(sWord); row != nullptr) {
-        return UsageError{"kelvaro: " + std::string(sWord) + " is given alone"};
+        return UsageError{"kelvaro: " + Say("%1 is given alone", {sWord})};
     }
     const std::size_t iSpace = sWord.find(' ');
     if (iSpace != std::string_view::npos && IsOption(sWord.substr(0, iSpace))) {
-        return UsageError{"kelvaro: " + Quoted(sWord) +
-                          " is one word: give the option and its value as two"};
+        return UsageError{"kelvaro: " + Say("%1 is one word: give the option and its value as two",
+                                            {Quoted(sWord)})};
     }
     if (sWord.size() > 1 && sWord.front() == '-') {
-        return UsageError{"kelvaro: " + WithUnprintableEscaped(sWord) + " is not an option"};
+        return UsageError{"kelvaro: " +
+                          Say("%1 is not an option", {WithUnprintableEscaped(sWord)})};
     }
-    const std::string sWhere = sAfter.empty() ? "" : " after " + sAfter;
-    return UsageError{"kelvaro: " + Quoted(sWord) + sWhere +
-                      " belongs to no option; only the text of -s goes on over several words"};
+    if (sAfter.empty()) {
+        return UsageError{"kelvaro: " + Say("%1 belongs to no option; only the text of -s goes on "
+                                            "over several words",
+                                            {Quoted(sWord)})};
+    }
+    return UsageError{"kelvaro: " +
+                      Say("%1 after %2 belongs to no option; only the text of -s goes "
+                          "on over several words",
+                          {Quoted(sWord), sAfter})};
 }
 
 // An option that ends the command line without its value.
 UsageError NoValue(std::string_view sOption) {
-    return UsageError{"kelvaro: " + std::string(sOption) + " is the last word: give " +
-                      std::string(FindOption(sOption)->sValueRule) + " after it"};
+    return UsageError{"kelvaro: " + Say("%1 is the last word: give %2 after it",
+                                        {sOption, Say(FindOption(sOption)->sValueRule)})};
 }
 
 // What -e asks of the text once every word has been read: a session reads each line through its
@@ -174,8 +181,10 @@ std::optional<UsageError> ApplyEscapes(const GivenOptions& given, BatchRequest& 
     if (!given.Has("-e")) return std::nullopt;
     EscapedBytes read = ReadEscapes(request.sText);
     if (auto* refused = std::get_if<EscapeRefused>(&read)) {
-        return UsageError{"kelvaro: -s: " + WithUnprintableEscaped(UTF8_Encode(refused->sEscape)) +
-                          " at " + std::to_string(refused->iPosition) + ": " + refused->sRule};
+        return UsageError{
+            "kelvaro: " +
+            Say("-s: %1 at %2: %3", {WithUnprintableEscaped(UTF8_Encode(refused->sEscape)),
+                                     std::to_string(refused->iPosition), Say(refused->sRule)})};
     }
     request.bytes = std::move(std::get<std::string>(read));
     request.sText = std::u16string();
@@ -191,7 +200,7 @@ std::optional<UsageError> ApplyGnuSpelling(const GnuWord& word, GivenOptions& gi
         return std::nullopt;
     }
     if (word.row->kind != OptionRow::kValue) {
-        return UsageError{"kelvaro: " + std::string(word.sName) + " takes no value after ="};
+        return UsageError{"kelvaro: " + Say("%1 takes no value after =", {word.sName})};
     }
     given.Add(*word.row);
     return word.row->apply(*word.row, *word.value, request);

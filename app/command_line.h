@@ -13,6 +13,7 @@
 #include "net/proxy_options.h"
 #include "net/starttls_steps.h"
 #include "net/tls_session.h"
+#include "words/say.h"
 
 // What a batch run is asked to do.
 struct BatchRequest {
@@ -68,7 +69,7 @@ using CommandLine =
 inline constexpr const char* kUsageText =
     "Usage Kelvaro -h RemoteHostIP -p RemoteHostPort -c Y|N {Send CrLF} -s StringToSend";
 // The line after the usage text of a usage error.
-inline constexpr const char* kHelpHint = "kelvaro --help lists every option";
+inline constexpr const char* kHelpHint = words::ToTranslate("kelvaro --help lists every option");
 
 // The longest reply wait that -w takes.
 inline constexpr std::chrono::milliseconds kLongestReplyWait{3600 * 1000};

@@ -5,16 +5,17 @@
 #include <string_view>
 
 #include "app/option_table.h"
+#include "words/say.h"
 
 namespace {
 
-constexpr std::string_view kIntroduction =
+constexpr std::string_view kIntroduction = words::ToTranslate(
     "\n"
     "With fewer than two words kelvaro opens its window. With two or more it connects, sends\n"
     "the text once, waits for the first block of the reply or 5 s, and ends:\n"
-    "\n";
+    "\n");
 
-constexpr std::string_view kStatusesAndExamples =
+constexpr std::string_view kStatusesAndExamples = words::ToTranslate(
     "\n"
     "A long option's value may follow it after = in the same word (--cert=me.pem), and -v -v\n"
     "may be written -vv.\n"
@@ -40,7 +41,7 @@ constexpr std::string_view kStatusesAndExamples =
     "              a host given by name takes -H\n"
     "  kelvaro -t -f ca.pem -H mail.example.test -p 465 -v -s QUIT\n"
     "              TLS, the service's certificate checked against the CA in ca.pem too, and\n"
-    "              each step said\n";
+    "              each step said\n");
 
 // Where the help of every option begins, two spaces in.
 constexpr std::size_t kHelpColumn = 14;
@@ -66,16 +67,16 @@ void AppendOption(std::string& sHelp, const OptionRow& row) {
     } else {
         sHelp.append("\n").append(kHelpColumn, ' ');
     }
-    AppendIndented(sHelp, row.sHelp);
+    AppendIndented(sHelp, words::Say(row.sHelp));
 }
 
 }  // namespace
 
 std::string HelpText() {
-    std::string sHelp(kIntroduction);
+    std::string sHelp = words::Say(kIntroduction);
     for (const OptionRow& row : OptionTable())
         AppendOption(sHelp, row);
-    return sHelp.append(kStatusesAndExamples);
+    return sHelp.append(words::Say(kStatusesAndExamples));
 }
 
 const char* const kVersionText = "kelvaro " KELVARO_VERSION "\n";

@@ -3,11 +3,12 @@
 #include <utility>
 
 #include "app/pattern_size.h"
+#include "words/say.h"
 
 std::shared_ptr<const LinePattern> LinePattern::Compile(const std::string& sPattern,
                                                         std::string& sWhy) {
     if (auto sTooLarge = WhyPatternIsTooLarge(sPattern)) {
-        sWhy = std::move(*sTooLarge);
+        sWhy = words::Say(*sTooLarge);
         return nullptr;
     }
     std::shared_ptr<LinePattern> pattern(new LinePattern(sPattern));

@@ -14,6 +14,7 @@
 #include "app/help_text.h"
 #include "app/standard_descriptors.h"
 #include "app/window_loader.h"
+#include "words/say.h"
 #include "words/translation.h"
 
 namespace {
@@ -30,7 +31,10 @@ template <typename... Texts>
 int Print(const Texts&... texts) {
     (std::fputs(texts, stdout), ...);
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return EXIT_SUCCESS;
-    std::fprintf(stderr, "kelvaro: cannot write to standard output: %s\n", std::strerror(errno));
+    const int iError = errno;
+    std::fprintf(
+        stderr, "kelvaro: %s\n",
+        words::Say("cannot write to standard output: %1", {std::strerror(iError)}).c_str());
     return kExitOutputFailed;
 }
 
@@ -43,7 +47,7 @@ int Run(int argc, char** argv, const ClosedStandardDescriptors& closed) {
             [&](const UsageError& error) {
                 std::fprintf(stderr, "%s\n", kUsageText);
                 if (!error.sDetail.empty()) std::fprintf(stderr, "%s\n", error.sDetail.c_str());
-                std::fprintf(stderr, "%s\n", kHelpHint);
+                std::fprintf(stderr, "%s\n", words::Say(kHelpHint).c_str());
                 ShowUsageBox(argc, argv);
                 return static_cast<int>(kExitUsage);
             },

@@ -1,4 +1,5 @@
 #include "app/pattern_size.h"
+#include "words/say.h"
 
 #include <algorithm>
 #include <tuple>
@@ -83,8 +84,8 @@ std::optional<std::string> WhyPatternIsTooLarge(std::string_view sPattern) {
         }
         if (iTimes > 0) {
             Group& group = groups.back();
-            if (group.bLastRepeated) return "a repetition right after another";
-            if (iTimes > kLargestBound + 1) return "a bound over 255";
+            if (group.bLastRepeated) return words::ToTranslate("a repetition right after another");
+            if (iTimes > kLargestBound + 1) return words::ToTranslate("a bound over 255");
             group.iPieces += group.iLastAtom * (iTimes - 1);
             group.iLastAtom *= iTimes;
             group.bLastRepeated = true;
@@ -92,7 +93,8 @@ std::optional<std::string> WhyPatternIsTooLarge(std::string_view sPattern) {
             // The library takes \1 to \9 as back-references, which extended expressions do not
             // have and whose matching can take time without bound.
             if (i + 1 < sPattern.size() && sPattern[i + 1] >= '1' && sPattern[i + 1] <= '9') {
-                return "a back-reference, which extended expressions do not have";
+                return words::ToTranslate(
+                    "a back-reference, which extended expressions do not have");
             }
             iNext = std::min(i + 2, sPattern.size());
             atom(1);
@@ -108,7 +110,8 @@ std::optional<std::string> WhyPatternIsTooLarge(std::string_view sPattern) {
         } else {
             atom(1);
         }
-        if (groups.back().iPieces > kMostPieces) return "it repeats too much to be compiled";
+        if (groups.back().iPieces > kMostPieces)
+            return words::ToTranslate("it repeats too much to be compiled");
         i = iNext;
     }
     return std::nullopt;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "net/port_number.h"
+#include "words/say.h"
 
 namespace {
 
@@ -28,18 +29,19 @@ std::optional<ProxyOptions> ReadProxyUrl(std::string_view sUrl, std::string& sWh
     const auto* const scheme = std::ranges::find_if(
         kSchemes, [sUrl](const auto& known) { return sUrl.starts_with(known.first); });
     if (scheme == kSchemes.end()) {
-        sWhy = "it begins with none of socks5://, socks5h:// and http://";
+        sWhy = words::Say("it begins with none of socks5://, socks5h:// and http://");
         return std::nullopt;
     }
     proxy.kind = scheme->second;
     std::string_view sAuthority = sUrl.substr(scheme->first.size());
     if (sAuthority.ends_with('/')) sAuthority.remove_suffix(1);
     if (sAuthority.find('@') != std::string_view::npos) {
-        sWhy = "credentials are not taken on the command line, where every user sees them";
+        sWhy =
+            words::Say("credentials are not taken on the command line, where every user sees them");
         return std::nullopt;
     }
     if (sAuthority.find('/') != std::string_view::npos) {
-        sWhy = "a proxy is a host and a port, with no path";
+        sWhy = words::Say("a proxy is a host and a port, with no path");
         return std::nullopt;
     }
     const std::size_t iColon = PortColon(sAuthority);
@@ -48,7 +50,7 @@ std::optional<ProxyOptions> ReadProxyUrl(std::string_view sUrl, std::string& sWh
         const std::optional<std::uint16_t> port =
             ParsePortNumber(std::u16string(sPort.begin(), sPort.end()));
         if (!port || !IsConnectablePort(*port)) {
-            sWhy = "its port is not a whole number from 1 to 65535";
+            sWhy = words::Say("its port is not a whole number from 1 to 65535");
             return std::nullopt;
         }
         proxy.iPort = *port;
@@ -56,7 +58,7 @@ std::optional<ProxyOptions> ReadProxyUrl(std::string_view sUrl, std::string& sWh
     }
     proxy.host = ReadHostText(sAuthority, HostTextMode::kWindow);
     if (proxy.host.kind != HostText::kAddress && proxy.host.kind != HostText::kName) {
-        sWhy = "its host is no name or address";
+        sWhy = words::Say("its host is no name or address");
         return std::nullopt;
     }
     return proxy;

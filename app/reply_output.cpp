@@ -1,4 +1,5 @@
 #include "app/reply_output.h"
+#include "words/say.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -40,7 +41,9 @@ void ReplyOutput::Write(std::string_view bytes) {
 void ReplyOutput::Fail(int error) {
     bFailed_ = true;
     if (error != 0 && error != EPIPE) {
-        std::fprintf(stderr, "kelvaro: cannot write the reply to standard output: %s\n",
-                     std::strerror(error));
+        std::fprintf(
+            stderr, "kelvaro: %s\n",
+            words::Say("cannot write the reply to standard output: %1", {std::strerror(error)})
+                .c_str());
     }
 }

@@ -6,6 +6,7 @@
 
 #include "codec/escapes.h"
 #include "codec/utf8.h"
+#include "words/say.h"
 
 namespace {
 
@@ -93,10 +94,13 @@ std::optional<std::string> SessionLines::Read(std::string_view sTyped) {
     if (!bEscapes_) return std::string(sTyped);
     EscapedBytes read = ReadEscapes(UTF8_Decode(sTyped));
     if (const auto* refused = std::get_if<EscapeRefused>(&read)) {
-        refused_(
-            "-e: " + UTF8_Encode(refused->sEscape) + " at " +
-            std::to_string(iLineGone_ + refused->iPosition) + ": " + refused->sRule +
-            (iLineGone_ > 0 ? "; the rest of the line was not sent" : "; the line was not sent"));
+        const std::string sEscape = UTF8_Encode(refused->sEscape);
+        const std::string sAt = std::to_string(iLineGone_ + refused->iPosition);
+        const std::string sRule = words::Say(refused->sRule);
+        refused_(iLineGone_ > 0 ? words::Say("-e: %1 at %2: %3; the rest of the line was not sent",
+                                             {sEscape, sAt, sRule})
+                                : words::Say("-e: %1 at %2: %3; the line was not sent",
+                                             {sEscape, sAt, sRule}));
         return std::nullopt;
     }
     return std::move(std::get<std::string>(read));

@@ -4,6 +4,7 @@
 
 #include "app/input_pump.h"
 #include "app/session_lines.h"
+#include "words/say.h"
 
 ExitStatus RunSession(BatchWaits& waits, BatchView& view, const BatchRequest& request) {
     Connection& connection = waits.connection;
@@ -27,9 +28,9 @@ ExitStatus RunSession(BatchWaits& waits, BatchView& view, const BatchRequest& re
     if (sending == Sending::kStopped && !view.Failure() && !waits.output.Failed() &&
         !input.Ended()) {
         WriteLine(
-            "the service closed its sending side before the end of standard input, which "
-            "ended the session (" +
-            std::to_string(input.BytesRead()) + " bytes of it read and sent)");
+            words::Say("the service closed its sending side before the end of standard "
+                       "input, which ended the session (%1 bytes of it read and sent)",
+                       {std::to_string(input.BytesRead())}));
     }
     return waits.Finish(sending, input.Total(), request.bEndSending, request.replyWait);
 }

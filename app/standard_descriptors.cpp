@@ -1,4 +1,5 @@
 #include "app/standard_descriptors.h"
+#include "words/say.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -27,14 +28,16 @@ ClosedStandardDescriptors OpenClosedStandardDescriptors() {
 std::optional<ExitStatus> RefuseWithoutNeededDescriptors(const BatchRequest& request,
                                                          const ClosedStandardDescriptors& closed) {
     if (request.bPrintReply && closed.bOutput) {
-        std::fputs("kelvaro: standard output is closed, so nothing can take the reply (-o)\n",
-                   stderr);
+        std::fprintf(
+            stderr, "kelvaro: %s\n",
+            words::Say("standard output is closed, so nothing can take the reply (-o)").c_str());
         return kExitOutputFailed;
     }
     if ((request.bStandardInput || request.bSession) && closed.bInput) {
-        std::fprintf(stderr,
-                     "kelvaro: standard input is closed, so there is nothing to send (%s)\n",
-                     request.bSession ? "-I" : "-i");
+        std::fprintf(stderr, "kelvaro: %s\n",
+                     words::Say("standard input is closed, so there is nothing to send (%1)",
+                                {request.bSession ? "-I" : "-i"})
+                         .c_str());
         return kExitInputFailed;
     }
     return std::nullopt;

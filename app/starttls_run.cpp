@@ -7,6 +7,7 @@
 
 #include "net/starttls_steps.h"
 #include "words/connection_words.h"
+#include "words/say.h"
 #include "words/starttls_words.h"
 
 std::optional<ExitStatus> OpenTheWayToTls(PollLoop& loop, Connection& connection, BatchView& view,
@@ -42,7 +43,7 @@ std::optional<ExitStatus> OpenTheWayToTls(PollLoop& loop, Connection& connection
             case StartTlsDialogue::Turn::kWait:
                 break;
             case StartTlsDialogue::Turn::kSend:
-                view.Say(sProtocol + ": sent " + turn.sCalled);
+                view.Say(words::Say("%1: sent %2", {sProtocol, turn.sCalled}));
                 connection.Send(std::move(turn.sBytes));
                 break;
             case StartTlsDialogue::Turn::kGoAhead:
@@ -82,9 +83,10 @@ std::optional<ExitStatus> OpenTheWayToTls(PollLoop& loop, Connection& connection
     // A handshake that failed has been said by the connection's own words.
     if (view.Failure() && view.Failure()->kind == SocketFailure::kTlsFailed) return kExitTlsFailed;
     if (view.MemoryRanOut()) return kExitOutOfMemory;
-    if (!sFailure) sFailure = "the connection ended";
+    if (!sFailure) sFailure = words::Say("the connection ended");
     connection.Close();
-    WriteLine("STARTTLS (" + sProtocol + ") with " +
-              words::Where(connection.Host(), connection.Port()) + " failed: " + *sFailure);
+    WriteLine(
+        words::Say("STARTTLS (%1) with %2 failed: %3",
+                   {sProtocol, words::Where(connection.Host(), connection.Port()), *sFailure}));
     return kExitTlsFailed;
 }

@@ -12,6 +12,7 @@
 #include "app/exit_status.h"
 #include "app/window_interface.h"
 #include "net/program_module.h"
+#include "words/say.h"
 
 // The window's code and Qt are loaded with dlopen only when a window or the usage box is needed,
 // so batch mode starts like a small C program and works where no display, or not even Qt, is
@@ -60,20 +61,23 @@ bool NobodyReadsStandardError() {
 
 int RunWindow(int argc, char** argv) {
     if (!KELVARO_HAS_WINDOW) {
-        std::fputs("kelvaro: this build has no window; give two or more words for batch mode\n",
-                   stderr);
+        std::fprintf(
+            stderr, "kelvaro: %s\n",
+            words::Say("this build has no window; give two or more words for batch mode").c_str());
         return kExitNoWindow;
     }
     // Qt picks its own platform when told to (the offscreen one in tests); otherwise a window
     // needs a display, and without one Qt would abort rather than say so.
     if (!HasDisplay() && std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        std::fputs("kelvaro: no display to open the window on (DISPLAY is not set)\n", stderr);
+        std::fprintf(stderr, "kelvaro: %s\n",
+                     words::Say("no display to open the window on (DISPLAY is not set)").c_str());
         return kExitNoWindow;
     }
     std::string error;
     const auto windowMain = FindEntry<WindowMain>("kelvaro_window_main", error);
     if (windowMain == nullptr) {
-        std::fprintf(stderr, "kelvaro: cannot load the window: %s\n", error.c_str());
+        std::fprintf(stderr, "kelvaro: %s\n",
+                     words::Say("cannot load the window: %1", {error}).c_str());
         return kExitNoWindow;
     }
     return windowMain(argc, argv, kExitNoWindow);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "net/socket_address.h"
+#include "words/say.h"
 
 // What a host text means, in one place for both modes and the socket.
 //
@@ -42,5 +43,5 @@ HostText ReadHostText(std::string_view sText, HostTextMode mode);
 // bytes, an empty label, or a character that is no letter, digit, hyphen or underscore in ASCII
 // (a name in another script goes in its xn-- form).
 std::optional<std::string> ServerName(std::string_view sName);
-inline constexpr const char* kServerNameRule =
-    "a name is ASCII letters, digits, hyphens and underscores between dots, at most 253 in all";
+inline constexpr const char* kServerNameRule = words::ToTranslate(
+    "a name is ASCII letters, digits, hyphens and underscores between dots, at most 253 in all");

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "net/unique_fd.h"
+#include "words/say.h"
 
 namespace {
 
@@ -30,11 +31,11 @@ bool IsInstalledBinaryFolder(const std::filesystem::path& folder) {
 // others where that lets them put something in its place.
 std::optional<std::string> Untrusted(const std::filesystem::path& path, const struct stat& status) {
     if (status.st_uid != 0 && status.st_uid != getuid()) {
-        return path.string() + ": refused: it is owned by another user";
+        return words::Say("%1: refused: it is owned by another user", {path.string()});
     }
     const bool bSticky = S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX) != 0;
     if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !bSticky) {
-        return path.string() + ": refused: it is writable by other users";
+        return words::Say("%1: refused: it is writable by other users", {path.string()});
     }
     return std::nullopt;
 }
@@ -47,7 +48,9 @@ std::optional<std::string> UntrustedFolder(const std::filesystem::path& file) {
         struct stat status {};
         if (lstat(folder.c_str(), &status) != 0)
             return folder.string() + ": " + std::strerror(errno);
-        if (!S_ISDIR(status.st_mode)) return folder.string() + ": refused: it is not a folder";
+        if (!S_ISDIR(status.st_mode)) {
+            return words::Say("%1: refused: it is not a folder", {folder.string()});
+        }
         if (auto why = Untrusted(folder, status)) return why;
     }
     return std::nullopt;
@@ -117,11 +120,12 @@ CheckedModule OpenCheckedModule(const std::filesystem::path& file) {
     if (!fd.Valid() || fstat(fd.Get(), &status) != 0) {
         checked.sWhy = real.string() + ": " + std::strerror(errno);
     } else if (!S_ISREG(status.st_mode)) {
-        checked.sWhy = real.string() + ": refused: it is not a regular file";
+        checked.sWhy = words::Say("%1: refused: it is not a regular file", {real.string()});
     } else if (auto why = Untrusted(real, status)) {
         checked.sWhy = *why;
     } else if (!HoldsWhatItsHeadersSay(fd.Get(), status.st_size)) {
-        checked.sWhy = real.string() + ": refused: it is cut short, or no module for this machine";
+        checked.sWhy = words::Say("%1: refused: it is cut short, or no module for this machine",
+                                  {real.string()});
     } else {
         checked.fd = std::move(fd);
     }
@@ -155,8 +159,10 @@ std::optional<std::string> OtherBuild(void* module, const std::filesystem::path&
         stamp->iSize == expected.iSize) {
         return std::nullopt;
     }
-    return path.string() + ": refused: it was built for another interface than this program's " +
-           "(" + expected.sInterface + "), as a module an upgrade left behind";
+    return words::Say(
+        "%1: refused: it was built for another interface than this program's (%2), "
+        "as a module an upgrade left behind",
+        {path.string(), expected.sInterface});
 }
 
 // Loads the checked module through the descriptor that was checked.
@@ -172,7 +178,8 @@ void* LoadChecked(const std::filesystem::path& candidate, const KelvaroModuleSta
     void* const module = dlopen(sLoaded.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
         const char* const reason = dlerror();
-        const std::string sWhy = reason != nullptr ? reason : sLoaded + " cannot be loaded";
+        const std::string sWhy =
+            reason != nullptr ? reason : words::Say("%1 cannot be loaded", {sLoaded});
         bNoMemory = LoadFailedForMemory(sWhy, sLoaded);
         error = Named(sWhy, sLoaded, candidate.string());
         return nullptr;
@@ -194,7 +201,7 @@ void* OpenProgramModule(std::string_view sModuleName, const KelvaroModuleStamp& 
     const auto executable = std::filesystem::read_symlink("/proc/self/exe", ignored);
     const auto candidates = ModuleCandidates(executable, sModuleName);
     if (candidates.empty()) {
-        error = "the program's own folder is unknown (/proc/self/exe cannot be read)";
+        error = words::Say("the program's own folder is unknown (/proc/self/exe cannot be read)");
         return nullptr;
     }
     for (const auto& candidate : candidates) {
@@ -209,6 +216,6 @@ void* OpenProgramModule(std::string_view sModuleName, const KelvaroModuleStamp& 
         return LoadChecked(candidate, expected, error, bNoMemory);
     }
     error =
-        std::string(sModuleName) + " was not found next to " + executable.parent_path().string();
+        words::Say("%1 was not found next to %2", {sModuleName, executable.parent_path().string()});
     return nullptr;
 }

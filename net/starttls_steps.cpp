@@ -1,4 +1,5 @@
 #include "net/starttls_steps.h"
+#include "words/say.h"
 
 #include <algorithm>
 
@@ -41,7 +42,11 @@ constexpr Step kSieve[] = {
 };
 // PostgreSQL's SSLRequest: its length (8) and the code 80877103; S says go ahead, N no.
 constexpr Step kPostgres[] = {
-    {std::string_view("\0\0\0\x08\x04\xd2\x16\x2f", 8), Step::kByte, "S", {}, "the SSLRequest"},
+    {std::string_view("\0\0\0\x08\x04\xd2\x16\x2f", 8),
+     Step::kByte,
+     "S",
+     {},
+     words::ToTranslate("the SSLRequest")},
 };
 
 constexpr StartTlsProtocol kProtocols[] = {
@@ -87,7 +92,7 @@ std::string StartTlsDialogue::Command() const {
 
 // Its line end left out; one that is not text, by its name.
 std::string StartTlsDialogue::Called() const {
-    if (!Step().sCalled.empty()) return std::string(Step().sCalled);
+    if (!Step().sCalled.empty()) return words::Say(Step().sCalled);
     const std::string sCommand = Command();
     return sCommand.substr(0, sCommand.find_last_not_of("\r\n") + 1);
 }

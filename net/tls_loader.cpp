@@ -6,6 +6,7 @@
 
 #include "net/module_stamp.h"
 #include "net/program_module.h"
+#include "words/say.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ constexpr KelvaroModuleStamp kTlsStamp = {KELVARO_TLS_INTERFACE, sizeof(KelvaroT
 Loaded Load() {
     Loaded loaded;
     if (!KELVARO_HAS_TLS) {
-        loaded.sWhy = "this build has none";
+        loaded.sWhy = words::Say("this build has none");
         return loaded;
     }
     void* const module =
@@ -35,7 +36,8 @@ Loaded Load() {
     }
     loaded.api = entry();
     if (loaded.api == nullptr) {
-        loaded.sWhy = std::string(KELVARO_TLS_MODULE_NAME) + " gave no functions (kelvaro_tls_api)";
+        loaded.sWhy =
+            words::Say("%1 gave no functions (kelvaro_tls_api)", {KELVARO_TLS_MODULE_NAME});
     }
     return loaded;
 }
@@ -50,7 +52,7 @@ const KelvaroTlsApi* TlsModule(TlsFailure& failure) {
     const Loaded loaded = Load();
     api = loaded.api;
     if (api == nullptr) {
-        failure = {.sWords = "TLS is not available: " + loaded.sWhy,
+        failure = {.sWords = words::Say("TLS is not available: %1", {loaded.sWhy}),
                    .iSystemError = loaded.bNoMemory ? ENOMEM : 0};
     }
     return api;

@@ -2,6 +2,7 @@
 
 #include "net/host_text.h"
 #include "net/tls_loader.h"
+#include "words/say.h"
 
 namespace {
 
@@ -52,8 +53,8 @@ std::unique_ptr<TlsSession> TlsSession::Start(int fd, const TlsOptions& options,
     if (!sName.empty()) {
         const std::optional<std::string> sServerName = ServerName(sName);
         if (!sServerName) {
-            failure = {.sWords = sName +
-                                 " cannot be sent as the server's name (SNI): " + kServerNameRule};
+            failure = {.sWords = words::Say("%1 cannot be sent as the server's name (SNI): %2",
+                                            {sName, words::Say(kServerNameRule)})};
             return nullptr;
         }
         sName = *sServerName;

@@ -885,14 +885,24 @@ TEST(BatchRun, SaysItsSentencesInTheLocalesLanguage) {
         std::vector<std::string> environment;
         std::string sConnecting;
         std::string sFailed;
+        std::string sNotAnOption;
+        std::string sStatuses;  // a heading of --help
     } cases[] = {
-        {{"LC_ALL=C"}, "Connecting to " + where + "...", "Could not connect to " + where + ". "},
+        {{"LC_ALL=C"},
+         "Connecting to " + where + "...",
+         "Could not connect to " + where + ". ",
+         "-x is not an option",
+         "Exit status:"},
         {{"LC_ALL=C", "LANGUAGE=de"},
          "Connecting to " + where + "...",
-         "Could not connect to " + where + ". "},
+         "Could not connect to " + where + ". ",
+         "-x is not an option",
+         "Exit status:"},
         {{"LC_ALL=C.UTF-8", "LANGUAGE=de"},
          "Verbindung mit " + where + " wird hergestellt\u2026",
-         "Keine Verbindung mit " + where + " m\u00f6glich. "},
+         "Keine Verbindung mit " + where + " m\u00f6glich. ",
+         "-x ist keine Option",
+         "Exit-Status:"},
     };
     for (const auto& test : cases) {
         std::vector<std::string> environment = test.environment;
@@ -904,6 +914,11 @@ TEST(BatchRun, SaysItsSentencesInTheLocalesLanguage) {
             run.err.starts_with("kelvaro: " + test.sConnecting + "\nkelvaro: " + test.sFailed))
             << run.err;
         EXPECT_EQ(run.status, kExitNoConnection);
+        const ProgramRun usage = RunProgram(KELVARO_BINARY, {"-x", "y"}, environment);
+        EXPECT_NE(usage.err.find("\nkelvaro: " + test.sNotAnOption + "\n"), std::string::npos)
+            << usage.err;
+        const ProgramRun help = RunProgram(KELVARO_BINARY, {"--help"}, environment);
+        EXPECT_NE(help.out.find("\n" + test.sStatuses + "\n"), std::string::npos) << help.out;
     }
 }
 

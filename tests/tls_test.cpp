@@ -715,6 +715,23 @@ TEST(Tls, AServiceWithoutTlsFailsWithItsOwnStatus) {
     EXPECT_EQ(refused.status, kExitNoConnection);
 }
 
+// The TLS module's own sentences are in the run's language as the program's are, though the
+// module words them with its own copy of the words.
+TEST(Tls, TheModulesSentencesAreInTheRunsLanguage) {
+    LocalServer server([](int client) {
+        WriteAll(client, "220 mail.test ESMTP ready\r\n");
+        ReadUntilClosed(client);
+    });
+    const ProgramRun run =
+        Kelvaro(Join(To(server.Port()), {"-t", "-f", Made().sAuthorityFile, "-s", "hi"}),
+                {"LC_ALL=C.UTF-8", "LANGUAGE=de"});
+    EXPECT_EQ(run.status, kExitTlsFailed);
+    EXPECT_EQ(run.err, Placed("kelvaro: TLS mit %W fehlgeschlagen: der Dienst hat nicht in TLS "
+                              "geantwortet (wrong version number); ein Dienst, der im Klartext "
+                              "beginnt, verlangt --starttls PROTOKOLL\n",
+                              server.Port()));
+}
+
 // A service that wants a client certificate refuses in the handshake under TLS 1.2, and only at
 // the first read under TLS 1.3: both are TLS refused, not a missing reply.
 TEST(Tls, AServiceThatDemandsAClientCertificateRefusesTls) {

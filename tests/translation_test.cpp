@@ -60,7 +60,7 @@ TEST(WindowTranslation, QtsOwnWordsComeInTheSameLanguage) {
     }
     EXPECT_EQ(QCoreApplication::translate("QLineEdit", "&Undo"), QStringLiteral("&Undo"));
     {
-        const WindowTranslation translation(QLocale(QLocale::German));
+        const WindowTranslation translation{QLocale(QLocale::German)};
         EXPECT_EQ(QCoreApplication::translate("QLineEdit", "&Undo"),
                   QStringLiteral("&R\u00fcckg\u00e4ngig"));
     }

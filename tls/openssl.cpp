@@ -22,6 +22,7 @@
 #include "tls/openssl_socket.h"
 #include "tls/openssl_trust.h"
 #include "tls/openssl_words.h"
+#include "words/say.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ bool SetUpSession(KelvaroTls& session, int fd, const KelvaroTlsSettings& setting
     if (settings.sServerName != nullptr &&
         SSL_set_tlsext_host_name(session.ssl, settings.sServerName) != 1) {
         if (!MemoryRanOut(session))
-            sWhy = std::string("cannot send ") + settings.sServerName + " as the server name";
+            sWhy = words::Say("cannot send %1 as the server name", {settings.sServerName});
         return false;
     }
     if (!session.bCheck) {

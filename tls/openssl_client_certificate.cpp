@@ -4,6 +4,7 @@
 
 #include "tls/openssl_credentials.h"
 #include "tls/openssl_session.h"
+#include "words/say.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ bool UseKey(SSL_CTX* context, EVP_PKEY* key, const std::string& sFile, std::stri
     ERR_clear_error();
     const bool bMatches =
         SSL_CTX_use_PrivateKey(context, key) == 1 && SSL_CTX_check_private_key(context) == 1;
-    if (!bMatches) sWhy = "the key in " + sFile + " is not the client certificate's";
+    if (!bMatches) sWhy = words::Say("the key in %1 is not the client certificate's", {sFile});
     return bMatches;
 }
 

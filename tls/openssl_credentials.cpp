@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "tls/openssl_pem_file.h"
+#include "words/say.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ struct KeyBytes {
     ~KeyBytes() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
 };
 
-constexpr std::string_view kHeld = "certificate chain with its key";
+constexpr const char* kHeld = words::ToTranslate("certificate chain with its key");
 
 // The passphrase OpenSSL asks for, given only when there is one; that it asked is what tells a
 // locked key from one that is not a key at all.
@@ -39,13 +40,21 @@ int GivePassphrase(char* sOut, int iSize, int, void* context) {
     return iLength;
 }
 
-// What a passphrase that was asked for came to.
-void SayLocked(const Asked& asked, const std::string& sWhat, Credentials& read) {
+// What a passphrase that was asked for came to, for a key in sFile or (bKey false) the file
+// itself.
+void SayLocked(const Asked& asked, const std::string& sFile, bool bKey, Credentials& read) {
+    using words::Say;
     if (asked.sPassphrase == nullptr) {
         read.bLocked = true;
-        read.sWhy = sWhat + " is encrypted, and no passphrase is given (--pass-file gives one)";
+        read.sWhy = bKey ? Say("the key in %1 is encrypted, and no passphrase is given "
+                               "(--pass-file gives one)",
+                               {sFile})
+                         : Say("%1 is encrypted, and no passphrase is given (--pass-file gives "
+                               "one)",
+                               {sFile});
     } else {
-        read.sWhy = "the passphrase given does not open " + sWhat;
+        read.sWhy = bKey ? Say("the passphrase given does not open the key in %1", {sFile})
+                         : Say("the passphrase given does not open %1", {sFile});
     }
 }
 
@@ -66,7 +75,7 @@ void ReadPem(const std::string& bytes, const std::string& sFile, Asked& asked, C
     read.key =
         file != nullptr ? PEM_read_bio_PrivateKey(file, nullptr, GivePassphrase, &asked) : nullptr;
     BIO_free(file);
-    if (read.key == nullptr && asked.bAsked) SayLocked(asked, "the key in " + sFile, read);
+    if (read.key == nullptr && asked.bAsked) SayLocked(asked, sFile, true, read);
 }
 
 // A key in DER, as PKCS#8 (encrypted or not) or in its type's own form.
@@ -80,7 +89,7 @@ bool ReadDerKey(const std::string& bytes, const std::string& sFile, Asked& asked
     std::size_t iLeft = bytes.size();
     OSSL_DECODER_from_data(decoder, &data, &iLeft);
     OSSL_DECODER_CTX_free(decoder);
-    if (read.key == nullptr && asked.bAsked) SayLocked(asked, "the key in " + sFile, read);
+    if (read.key == nullptr && asked.bAsked) SayLocked(asked, sFile, true, read);
     return read.key != nullptr || asked.bAsked;
 }
 
@@ -111,11 +120,12 @@ bool ReadPkcs12(const std::string& bytes, const std::string& sFile, const Asked&
     STACK_OF(X509)* chain = nullptr;
     const char* const sOpening = OpeningPassphrase(bundle, asked.sPassphrase);
     if (sOpening == nullptr) {
-        SayLocked(asked, sFile, read);
+        SayLocked(asked, sFile, false, read);
     } else if (PKCS12_parse(bundle, sOpening, &read.key, &certificate, &chain) != 1) {
         const char* const sReason = ERR_reason_error_string(ERR_peek_last_error());
-        read.sWhy = sFile + " is PKCS#12 that OpenSSL cannot open (" +
-                    (sReason != nullptr ? sReason : "no reason given") + ")";
+        read.sWhy =
+            words::Say("%1 is PKCS#12 that OpenSSL cannot open (%2)",
+                       {sFile, sReason != nullptr ? sReason : words::Say("no reason given")});
     }
     PKCS12_free(bundle);
     if (certificate != nullptr) read.certificates.push_back(certificate);

@@ -1,4 +1,5 @@
 #include "tls/openssl_offer.h"
+#include "words/say.h"
 
 #include <string_view>
 
@@ -30,24 +31,24 @@ bool SetVersions(SSL_CTX* context, const KelvaroTlsSettings& settings) {
 
 bool SetTheOffer(SSL_CTX* context, const KelvaroTlsSettings& settings, std::string& sWhy) {
     if (!SetVersions(context, settings)) {
-        sWhy = "cannot offer the TLS versions asked for";
+        sWhy = words::Say("cannot offer the TLS versions asked for");
         return false;
     }
     if (settings.sCiphers != nullptr && SSL_CTX_set_cipher_list(context, settings.sCiphers) != 1) {
-        sWhy = std::string("no cipher in ") + settings.sCiphers + " is known to OpenSSL";
+        sWhy = words::Say("no cipher in %1 is known to OpenSSL", {settings.sCiphers});
         return false;
     }
     if (settings.sTls13Ciphers != nullptr &&
         SSL_CTX_set_ciphersuites(context, settings.sTls13Ciphers) != 1) {
-        sWhy = std::string("no TLS 1.3 cipher suite in ") + settings.sTls13Ciphers +
-               " is known to OpenSSL";
+        sWhy = words::Say("no TLS 1.3 cipher suite in %1 is known to OpenSSL",
+                          {settings.sTls13Ciphers});
         return false;
     }
     if (settings.sAlpn == nullptr) return true;
     std::string wire;
     if (!WireFormat(settings.sAlpn, wire)) {
-        sWhy = std::string("cannot offer ") + settings.sAlpn +
-               ": each protocol is 1 to 255 bytes, parted by commas";
+        sWhy = words::Say("cannot offer %1: each protocol is 1 to 255 bytes, parted by commas",
+                          {settings.sAlpn});
         return false;
     }
     // 0 is success here, unlike OpenSSL's other calls.
@@ -60,6 +61,6 @@ std::string AlpnAgreed(const SSL* ssl, const std::string& sOffered) {
     const unsigned char* sAgreed = nullptr;
     unsigned int iLength = 0;
     SSL_get0_alpn_selected(ssl, &sAgreed, &iLength);
-    if (iLength == 0) return "ALPN: the service agreed on none of " + sOffered;
+    if (iLength == 0) return words::Say("ALPN: the service agreed on none of %1", {sOffered});
     return "ALPN " + std::string(reinterpret_cast<const char*>(sAgreed), iLength);
 }

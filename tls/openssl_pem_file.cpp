@@ -10,12 +10,13 @@
 #include <cstring>
 
 #include "net/unique_fd.h"
+#include "words/say.h"
 
 namespace {
 
 // Opened without waiting for a writer, and looked at through the descriptor that is read, so
 // that what was checked is what is read.
-UniqueFd OpenRegularFile(const std::string& sPath, std::string& sWhy, std::string_view sHeld) {
+UniqueFd OpenRegularFile(const std::string& sPath, std::string& sWhy, const char* sHeld) {
     UniqueFd fd(open(sPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     struct stat status {};
     if (!fd.Valid() || fstat(fd.Get(), &status) != 0) {
@@ -23,12 +24,12 @@ UniqueFd OpenRegularFile(const std::string& sPath, std::string& sWhy, std::strin
         return UniqueFd();
     }
     if (!S_ISREG(status.st_mode)) {
-        sWhy = "it is not a regular file";
+        sWhy = words::Say("it is not a regular file");
         return UniqueFd();
     }
     if (static_cast<std::size_t>(status.st_size) > kMostTrustFileBytes) {
-        sWhy = "it is over " + std::to_string(kMostTrustFileBytes / (1024 * 1024)) +
-               " MiB, far more than any " + std::string(sHeld);
+        sWhy = words::Say("it is over %1 MiB, far more than any %2",
+                          {std::to_string(kMostTrustFileBytes / (1024 * 1024)), words::Say(sHeld)});
         return UniqueFd();
     }
     return fd;
@@ -78,7 +79,7 @@ int ForEachCertificate(const std::string& bytes, const std::function<void(X509*)
 }
 
 bool ReadPemFile(const std::string& sPath, std::string& bytes, std::string& sWhy,
-                 std::string_view sHeld) {
+                 const char* sHeld) {
     const UniqueFd fd = OpenRegularFile(sPath, sWhy, sHeld);
     return fd.Valid() && ReadWhole(fd.Get(), bytes, sWhy);
 }
@@ -92,6 +93,6 @@ bool LoadPemFile(X509_STORE* store, const std::string& sPath, std::string& sWhy)
     });
     if (iAdded > 0) return true;
     const char* const sReason = ERR_reason_error_string(ERR_peek_error());
-    sWhy = sReason != nullptr ? sReason : "it holds no certificate";
+    sWhy = sReason != nullptr ? sReason : words::Say("it holds no certificate");
     return false;
 }

@@ -9,14 +9,16 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+
 #include <string_view>
+#include "words/say.h"
 
 constexpr std::size_t kMostTrustFileBytes = 16 * 1024 * 1024;
 
 // The file's bytes, read whole; false, with why in sWhy, when it cannot be read or is refused.
 // sHeld says what such a file holds, for the words on one too large ("trusted certificates").
 bool ReadPemFile(const std::string& sPath, std::string& bytes, std::string& sWhy,
-                 std::string_view sHeld = "set of trusted certificates");
+                 const char* sHeld = words::ToTranslate("set of trusted certificates"));
 
 // A passphrase callback that gives none: a key that needs one is never opened, as there is nobody
 // to ask, and OpenSSL's own would ask at the terminal.

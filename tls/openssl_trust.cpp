@@ -3,6 +3,7 @@
 #include "tls/openssl_hashed_folders.h"
 #include "tls/openssl_memory.h"
 #include "tls/openssl_pem_file.h"
+#include "words/say.h"
 
 #include <openssl/err.h>
 #include <openssl/x509v3.h>
@@ -116,7 +117,7 @@ bool LoadTrust(KelvaroTls& session, const KelvaroTlsSettings& settings, std::str
         return true;
     }
     // Left in the queue: memory that ran out is told from a file that is wrong by it.
-    sWhy = std::string("cannot use the certificates in ") + settings.sTrustFile + ": " + sReason;
+    sWhy = words::Say("cannot use the certificates in %1: %2", {settings.sTrustFile, sReason});
     return false;
 }
 

@@ -12,6 +12,10 @@
 #include "codec/escapes.h"
 #include "tls/openssl_certificate_facts.h"
 #include "tls/openssl_offer.h"
+#include "words/say.h"
+
+using words::Say;
+using words::ToTranslate;
 
 namespace {
 
@@ -19,7 +23,7 @@ namespace {
 // today".
 std::string Date(const ASN1_TIME* time) {
     struct tm when {};
-    if (ASN1_TIME_to_tm(time, &when) != 1) return "an unknown date";
+    if (ASN1_TIME_to_tm(time, &when) != 1) return Say("an unknown date");
     char date[32];
     std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S UTC", &when);
     return date;
@@ -65,20 +69,22 @@ std::string ForWhom(X509* certificate) {
 // a name, so one that has nothing else names nothing.
 std::string WhomFor(X509* certificate) {
     if (const std::string sFor = ForWhom(certificate); !sFor.empty()) {
-        return "the certificate is for " + sFor;
+        return Say("the certificate is for %1", {sFor});
     }
-    return "the certificate names no host or address (only its subject, " +
-           NameOf(X509_get_subject_name(certificate)) + ", which is never checked)";
+    return Say(
+        "the certificate names no host or address (only its subject, %1, which is never "
+        "checked)",
+        {NameOf(X509_get_subject_name(certificate))});
 }
 
 // Which certificate of the chain a finding is on: the service's own, or one above it by its
 // subject.
 std::string WhichCertificate(const KelvaroTls& session) {
     X509* const certificate = session.failedCertificate;
-    if (session.iVerifyDepth == 0) return "the service's certificate";
+    if (session.iVerifyDepth == 0) return Say("the service's certificate");
     const bool bRoot = (X509_get_extension_flags(certificate) & EXFLAG_SS) != 0;
-    return std::string(bRoot ? "the root " : "the intermediate ") +
-           NameOf(X509_get_subject_name(certificate));
+    const std::string sSubject = NameOf(X509_get_subject_name(certificate));
+    return bRoot ? Say("the root %1", {sSubject}) : Say("the intermediate %1", {sSubject});
 }
 
 // What the check found, on which certificate, named and dated: OpenSSL's own words name only
@@ -90,32 +96,34 @@ std::string CheckFailure(const KelvaroTls& session) {
     // A certificate OpenSSL could not read whole fails for whatever it lacked as a result (its
     // issuer, most often): that it could not be read is what to say.
     if ((X509_get_extension_flags(certificate) & EXFLAG_INVALID) != 0) {
-        return WhichCertificate(session) + " cannot be read: it holds an extension that is not " +
-               "well formed, or one twice (" + sKind + ")";
+        return Say(
+            "%1 cannot be read: it holds an extension that is not well formed, or one "
+            "twice (%2)",
+            {WhichCertificate(session), sKind});
     }
     switch (session.iVerifyError) {
         case X509_V_ERR_CERT_HAS_EXPIRED:
-            return sKind + " on " + Date(X509_get0_notAfter(certificate)) + " (" +
-                   WhichCertificate(session) + ")";
+            return Say("%1 on %2 (%3)",
+                       {sKind, Date(X509_get0_notAfter(certificate)), WhichCertificate(session)});
         case X509_V_ERR_CERT_NOT_YET_VALID:
-            return sKind + ": valid from " + Date(X509_get0_notBefore(certificate)) + " (" +
-                   WhichCertificate(session) + ")";
+            return Say("%1: valid from %2 (%3)",
+                       {sKind, Date(X509_get0_notBefore(certificate)), WhichCertificate(session)});
         case X509_V_ERR_HOSTNAME_MISMATCH:
         case X509_V_ERR_IP_ADDRESS_MISMATCH:
-            return sKind + ": " + WhomFor(certificate) + ", not " + session.sName;
+            return Say("%1: %2, not %3", {sKind, WhomFor(certificate), session.sName});
         case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
-            return sKind + " (" + WhichCertificate(session) + ", which is not trusted)";
+            return Say("%1 (%2, which is not trusted)", {sKind, WhichCertificate(session)});
         case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
             if (const std::string sFor = ForWhom(certificate); !sFor.empty()) {
-                return sKind + " for " + sFor;
+                return Say("%1 for %2", {sKind, sFor});
             }
-            return sKind + " of " + NameOf(X509_get_subject_name(certificate));
+            return Say("%1 of %2", {sKind, NameOf(X509_get_subject_name(certificate))});
         default:
             if (session.iVerifyDepth == 0) {
-                return sKind + " (issued by " + NameOf(X509_get_issuer_name(certificate)) + ")";
+                return Say("%1 (issued by %2)", {sKind, NameOf(X509_get_issuer_name(certificate))});
             }
-            return sKind + " (" + WhichCertificate(session) + ", issued by " +
-                   NameOf(X509_get_issuer_name(certificate)) + ")";
+            return Say("%1 (%2, issued by %3)", {sKind, WhichCertificate(session),
+                                                 NameOf(X509_get_issuer_name(certificate))});
     }
 }
 
@@ -149,7 +157,7 @@ std::string NameOf(const X509_NAME* name) {
     std::string sName(bytes != nullptr ? bytes : "",
                       iLength > 0 ? static_cast<std::size_t>(iLength) : 0);
     BIO_free(text);
-    return sName.empty() ? "an empty name" : WithUnprintableEscaped(sName);
+    return sName.empty() ? Say("an empty name") : WithUnprintableEscaped(sName);
 }
 
 bool IsPlainText(unsigned long error) {
@@ -164,21 +172,21 @@ bool IsPlainText(unsigned long error) {
 const char* RefusalOfTheClientCertificate(int reason) {
     switch (reason) {
         case SSL_R_TLSV1_ALERT_UNKNOWN_CA:
-            return "it does not know its issuer";
+            return ToTranslate("it does not know its issuer");
         case SSL_R_SSLV3_ALERT_BAD_CERTIFICATE:
-            return "it finds it bad";
+            return ToTranslate("it finds it bad");
         case SSL_R_SSLV3_ALERT_CERTIFICATE_EXPIRED:
-            return "it has expired";
+            return ToTranslate("it has expired");
         case SSL_R_SSLV3_ALERT_CERTIFICATE_REVOKED:
-            return "it has been revoked";
+            return ToTranslate("it has been revoked");
         case SSL_R_SSLV3_ALERT_UNSUPPORTED_CERTIFICATE:
-            return "it does not take a certificate of that kind";
+            return ToTranslate("it does not take a certificate of that kind");
         case SSL_R_SSLV3_ALERT_CERTIFICATE_UNKNOWN:
-            return "it could not accept it";
+            return ToTranslate("it could not accept it");
         case SSL_R_TLSV1_ALERT_ACCESS_DENIED:
-            return "it does not let that certificate in";
+            return ToTranslate("it does not let that certificate in");
         case SSL_R_TLSV1_ALERT_DECRYPT_ERROR:
-            return "the signature made with its key did not verify";
+            return ToTranslate("the signature made with its key did not verify");
         default:
             return nullptr;
     }
@@ -192,27 +200,28 @@ std::string WhyFailed(const KelvaroTls& session, unsigned long queued) {
     }
     const int reason = ERR_GET_REASON(queued);
     if (queued == 0 || reason == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
-        return session.bHandshakeDone ? "the service closed the connection"
-                                      : "the service closed the connection in the handshake";
+        return session.bHandshakeDone ? Say("the service closed the connection")
+                                      : Say("the service closed the connection in the handshake");
     }
     const char* const sReason = ERR_reason_error_string(queued);
-    const std::string sOpenSsl = sReason != nullptr ? sReason : "TLS failed";
-    if (IsPlainText(queued)) return "the service did not answer in TLS (" + sOpenSsl + ")";
+    const std::string sOpenSsl = sReason != nullptr ? sReason : Say("TLS failed");
+    if (IsPlainText(queued)) return Say("the service did not answer in TLS (%1)", {sOpenSsl});
     const std::string sSent = ClientCertificateOf(session);
     if (const char* const sMeaning = RefusalOfTheClientCertificate(reason);
         sMeaning != nullptr && !sSent.empty()) {
-        return "the service refused the client certificate " + sSent + ": " + sMeaning + " (" +
-               sOpenSsl + ")";
+        return Say("the service refused the client certificate %1: %2 (%3)",
+                   {sSent, Say(sMeaning), sOpenSsl});
     }
     if (reason == SSL_R_EXCESSIVE_MESSAGE_SIZE && !session.bHandshakeDone) {
-        return "the service's certificates are larger than the " +
-               std::to_string(SSL_get_max_cert_list(session.ssl) / 1024) +
-               " KiB a handshake message may hold (" + sOpenSsl + ")";
+        return Say(
+            "the service's certificates are larger than the %1 KiB a handshake message may "
+            "hold (%2)",
+            {std::to_string(SSL_get_max_cert_list(session.ssl) / 1024), sOpenSsl});
     }
     // What a service that wants a client certificate answers varies, a bare "handshake failure"
     // under TLS 1.2 among them; that it asked says why.
     if (session.bCertificateAsked) {
-        return "the service asks for a client certificate, and none is given (" + sOpenSsl + ")";
+        return Say("the service asks for a client certificate, and none is given (%1)", {sOpenSsl});
     }
     return sOpenSsl;
 }
@@ -232,32 +241,22 @@ std::string ChainOf(const KelvaroTls& session) {
         X509* const certificate = sk_X509_value(chain, i);
         const std::string sNames = ForWhom(certificate);
         if (i > 0) sChain += '\n';
-        sChain.append("certificate ")
-            .append(std::to_string(i + 1))
-            .append(" of ")
-            .append(std::to_string(iCount))
-            .append(": subject ")
-            .append(NameOf(X509_get_subject_name(certificate)))
-            .append("\n  issuer ")
-            .append(NameOf(X509_get_issuer_name(certificate)))
-            .append("\n  valid from ")
-            .append(Date(X509_get0_notBefore(certificate)))
-            .append(" to ")
-            .append(Date(X509_get0_notAfter(certificate)))
-            .append("\n  names ")
-            .append(sNames.empty() ? "none" : sNames)
-            .append("\n  serial ")
-            .append(SerialOf(certificate))
-            .append("\n  key ")
-            .append(KeyOf(certificate))
-            .append(", signed with ")
-            .append(SignatureOf(certificate))
-            .append(IsAuthority(certificate) ? ", a CA" : ", not a CA")
-            .append("\n  SHA-256 ")
-            .append(Fingerprint(certificate));
+        sChain +=
+            Say("certificate %1 of %2: subject %3", {std::to_string(i + 1), std::to_string(iCount),
+                                                     NameOf(X509_get_subject_name(certificate))});
+        sChain += Say("\n  issuer %1", {NameOf(X509_get_issuer_name(certificate))});
+        sChain += Say("\n  valid from %1 to %2", {Date(X509_get0_notBefore(certificate)),
+                                                  Date(X509_get0_notAfter(certificate))});
+        sChain += Say("\n  names %1", {sNames.empty() ? Say("none") : sNames});
+        sChain += Say("\n  serial %1", {SerialOf(certificate)});
+        sChain += IsAuthority(certificate) ? Say("\n  key %1, signed with %2, a CA",
+                                                 {KeyOf(certificate), SignatureOf(certificate)})
+                                           : Say("\n  key %1, signed with %2, not a CA",
+                                                 {KeyOf(certificate), SignatureOf(certificate)});
+        sChain += "\n  SHA-256 " + Fingerprint(certificate);
     }
     if (const std::string sAnchor = AnchorOf(session); !sAnchor.empty()) {
-        sChain.append("\nchain completed by ").append(sAnchor).append(", trusted here");
+        sChain += Say("\nchain completed by %1, trusted here", {sAnchor});
     }
     return sChain;
 }
@@ -271,20 +270,24 @@ std::string ClientCertificateOf(const KelvaroTls& session) {
 std::string AgreedOf(const KelvaroTls& session) {
     std::string sAgreed = VersionOf(session.ssl) + ", " + SSL_get_cipher_name(session.ssl);
     if (X509* const certificate = SSL_get1_peer_certificate(session.ssl)) {
-        sAgreed += "\nsubject " + NameOf(X509_get_subject_name(certificate)) + "\nissuer " +
-                   NameOf(X509_get_issuer_name(certificate)) + "\nvalid until " +
-                   Date(X509_get0_notAfter(certificate)) + "\nSHA-256 " + Fingerprint(certificate);
+        sAgreed +=
+            Say("\nsubject %1\nissuer %2\nvalid until %3",
+                {NameOf(X509_get_subject_name(certificate)),
+                 NameOf(X509_get_issuer_name(certificate)), Date(X509_get0_notAfter(certificate))});
+        sAgreed += "\nSHA-256 " + Fingerprint(certificate);
         X509_free(certificate);
     }
-    sAgreed += session.bCheck ? (session.bStrict ? "\ncertificate checked"
-                                                 : "\ncertificate checked without the strict rules")
-                              : "\ncertificate not checked";
+    sAgreed += session.bCheck
+                   ? (session.bStrict ? Say("\ncertificate checked")
+                                      : Say("\ncertificate checked without the strict rules"))
+                   : Say("\ncertificate not checked");
     if (const std::string sAlpn = AlpnAgreed(session.ssl, session.sAlpnOffered); !sAlpn.empty()) {
         sAgreed += "\n" + sAlpn;
     }
     if (X509* const mine = SSL_get_certificate(session.ssl)) {
-        sAgreed += "\nclient certificate " + NameOf(X509_get_subject_name(mine)) +
-                   (session.bCertificateSent ? " sent" : " not asked for");
+        const std::string sMine = NameOf(X509_get_subject_name(mine));
+        sAgreed += session.bCertificateSent ? Say("\nclient certificate %1 sent", {sMine})
+                                            : Say("\nclient certificate %1 not asked for", {sMine});
     }
     return sAgreed;
 }

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "tls/interface.h"
-#include "words/translation.h"
+#include "words/say.h"
 
 namespace words {
 
@@ -27,11 +27,17 @@ std::string Connected(std::string_view sWhere) {
 
 std::string ConnectedWithTls(std::string_view sWhere, std::string_view sVersion, bool bChecked,
                              std::string_view sClientCertificate) {
-    std::string sWords = Connected(sWhere) + " with " + std::string(sVersion) +
-                         (bChecked ? ", certificate checked" : ", certificate not checked");
-    if (!sClientCertificate.empty())
-        sWords += ", client certificate " + std::string(sClientCertificate) + " sent";
-    return sWords;
+    if (sClientCertificate.empty()) {
+        return bChecked
+                   ? Say("Connected to %1 with %2, certificate checked", {sWhere, sVersion})
+                   : Say("Connected to %1 with %2, certificate not checked", {sWhere, sVersion});
+    }
+    return bChecked
+               ? Say("Connected to %1 with %2, certificate checked, client certificate %3 sent",
+                     {sWhere, sVersion, sClientCertificate})
+               : Say("Connected to %1 with %2, certificate not checked, client certificate "
+                     "%3 sent",
+                     {sWhere, sVersion, sClientCertificate});
 }
 
 std::string StartingTls() {
@@ -59,28 +65,25 @@ std::string TlsFailed(std::string_view sWhere) {
 }
 
 std::string KeyReadableByOthers(std::string_view sFile) {
-    const std::string sName(sFile);
-    return "the key in " + sName + " can be read by other users: chmod 600 " + sName +
-           " keeps it yours";
+    return Say("the key in %1 can be read by other users: chmod 600 %1 keeps it yours", {sFile});
 }
 
 std::string PassphraseReadableByOthers(std::string_view sFile) {
-    const std::string sName(sFile);
-    return "the passphrase in " + sName + " can be read by other users: chmod 600 " + sName +
-           " keeps it yours";
+    return Say("the passphrase in %1 can be read by other users: chmod 600 %1 keeps it yours",
+               {sFile});
 }
 
 std::string PassFileUnreadable(std::string_view sFile, std::string_view sWhy) {
-    return "the passphrase cannot be read from " + std::string(sFile) + ": " + std::string(sWhy);
+    return Say("the passphrase cannot be read from %1: %2", {sFile, sWhy});
 }
 
 std::string PassphrasePrompt(std::string_view sKeyFile) {
-    return OneLine("Passphrase for " + std::string(sKeyFile) + ": ");
+    return OneLine(Say("Passphrase for %1: ", {sKeyFile}));
 }
 
 std::string NoPassphrase(std::string_view sKeyFile) {
-    return "the key in " + std::string(sKeyFile) +
-           " is encrypted, and no passphrase is given (--pass-file gives one)";
+    return Say("the key in %1 is encrypted, and no passphrase is given (--pass-file gives one)",
+               {sKeyFile});
 }
 
 std::string NotChecked(std::string_view sWhere) {
@@ -134,9 +137,10 @@ std::string NotAHost(std::string_view sText) {
 }
 
 std::string NotAnAddress(std::string_view sText) {
-    return Say("%1 is not an address.\nGive four numbers from 0 to 255 joined by dots, or a name "
-               "with -H.",
-               {Quoted(sText)});
+    return Say(
+        "%1 is not an address.\nGive four numbers from 0 to 255 joined by dots, or a name "
+        "with -H.",
+        {Quoted(sText)});
 }
 
 std::string Duration(long long iMilliseconds) {
@@ -163,25 +167,26 @@ std::string OneList(std::string sLines) {
 // Why TLS failed: the module's words, or the handshake's time limit.
 std::string TlsReason(const SocketFailure& failure) {
     if (failure.iHandshakeLimitMs == 0) return failure.sTls;
-    return "the service did not finish the TLS handshake within " +
-           Duration(failure.iHandshakeLimitMs);
+    return Say("the service did not finish the TLS handshake within %1",
+               {Duration(failure.iHandshakeLimitMs)});
 }
 
 std::string TlsWayForward(const SocketFailure& failure, bool bStartTlsGiven) {
     if (failure.bCertificateRefused) {
         switch (failure.iRefusedFor) {
             case KELVARO_TLS_REFUSED_FOR_ISSUER:
-                return "; -f FILE trusts its issuer, -k skips the check";
+                return Say("; -f FILE trusts its issuer, -k skips the check");
             case KELVARO_TLS_REFUSED_FOR_NAME:
-                return "; -n NAME checks it against another name, -k skips the check";
+                return Say("; -n NAME checks it against another name, -k skips the check");
             case KELVARO_TLS_REFUSED_FOR_STRICT:
-                return "; --no-strict lets it through with every other check, -k skips the check";
+                return Say(
+                    "; --no-strict lets it through with every other check, -k skips the check");
             default:
-                return "; -k skips the check";
+                return Say("; -k skips the check");
         }
     }
     if (failure.bPlainAnswer && !bStartTlsGiven) {
-        return "; a service that begins in plain text wants --starttls PROTOCOL";
+        return Say("; a service that begins in plain text wants --starttls PROTOCOL");
     }
     return {};
 }
@@ -190,74 +195,80 @@ namespace {
 
 // What a SOCKS5 proxy's reply code means (RFC 1928).
 std::string SocksReply(int iCode) {
-    static constexpr const char* kReplies[] = {"succeeded",
-                                               "general SOCKS server failure",
-                                               "connection not allowed by ruleset",
-                                               "network unreachable",
-                                               "host unreachable",
-                                               "connection refused",
-                                               "TTL expired",
-                                               "command not supported",
-                                               "address type not supported"};
+    static constexpr const char* kReplies[] = {ToTranslate("succeeded"),
+                                               ToTranslate("general SOCKS server failure"),
+                                               ToTranslate("connection not allowed by ruleset"),
+                                               ToTranslate("network unreachable"),
+                                               ToTranslate("host unreachable"),
+                                               ToTranslate("connection refused"),
+                                               ToTranslate("TTL expired"),
+                                               ToTranslate("command not supported"),
+                                               ToTranslate("address type not supported")};
     return iCode >= 0 && iCode < static_cast<int>(std::size(kReplies))
-               ? kReplies[iCode]
-               : "reply " + std::to_string(iCode);
+               ? Say(kReplies[iCode])
+               : Say("reply %1", {std::to_string(iCode)});
 }
 
 }  // namespace
 
 std::string ProxyReason(const SocketFailure& failure) {
-    const std::string sProxy = "The proxy " + failure.sProxyWhere;
+    const std::string& sProxy = failure.sProxyWhere;
     const std::string sAnswer = "\"" + failure.sProxyAnswer + "\"";
+    const bool bAnswered = !failure.sProxyAnswer.empty();
     switch (failure.iProxyTrouble) {
         case SocketFailure::kProxyUnreachable: {
             const SocketFailure reaching{
                 .kind = static_cast<SocketFailure::Kind>(failure.iProxyCode),
                 .iError = failure.iError};
-            return sProxy +
-                   " cannot be reached: " + FailureReason(reaching, failure.sProxyWhere, 0);
+            return Say("The proxy %1 cannot be reached: %2",
+                       {sProxy, FailureReason(reaching, failure.sProxyWhere, 0)});
         }
         case SocketFailure::kProxyTimedOut:
-            return sProxy + " did not open the way within the connect time-out";
+            return Say("The proxy %1 did not open the way within the connect time-out", {sProxy});
         case SocketFailure::kProxyClosed:
-            return sProxy + " closed the connection before it answered";
+            return Say("The proxy %1 closed the connection before it answered", {sProxy});
         case SocketFailure::kProxyWantsCredentials:
-            return sProxy + " asks for credentials" +
-                   (failure.sProxyAnswer.empty() ? std::string() : " (" + sAnswer + ")") +
-                   ", which kelvaro does not send";
+            return bAnswered ? Say("The proxy %1 asks for credentials (%2), which kelvaro does not "
+                                   "send",
+                                   {sProxy, sAnswer})
+                             : Say("The proxy %1 asks for credentials, which kelvaro does not send",
+                                   {sProxy});
         case SocketFailure::kProxyRefused:
-            return failure.sProxyAnswer.empty()
-                       ? sProxy + " could not open the way: " + SocksReply(failure.iProxyCode)
-                       : sProxy + " answered CONNECT with " + sAnswer;
+            return bAnswered ? Say("The proxy %1 answered CONNECT with %2", {sProxy, sAnswer})
+                             : Say("The proxy %1 could not open the way: %2",
+                                   {sProxy, SocksReply(failure.iProxyCode)});
         case SocketFailure::kProxyLookupFailed:
-            return "The name could not be looked up for the proxy " + failure.sProxyWhere + ": " +
-                   (failure.iProxyCode == EAI_SYSTEM ? std::strerror(failure.iError)
-                                                     : gai_strerror(failure.iProxyCode));
+            return Say(
+                "The name could not be looked up for the proxy %1: %2",
+                {sProxy, failure.iProxyCode == EAI_SYSTEM ? std::strerror(failure.iError)
+                                                          : gai_strerror(failure.iProxyCode)});
         default:
-            return sProxy + " answered in no way its protocol has" +
-                   (failure.sProxyAnswer.empty() ? std::string() : " (" + sAnswer + ")");
+            return bAnswered ? Say("The proxy %1 answered in no way its protocol has (%2)",
+                                   {sProxy, sAnswer})
+                             : Say("The proxy %1 answered in no way its protocol has", {sProxy});
     }
 }
 
 std::string ThroughTheProxy(const ProxyOptions& proxy) {
-    constexpr const char* kKinds[] = {"SOCKS5, the name looked up here",
-                                      "SOCKS5, the name looked up by the proxy", "HTTP CONNECT"};
-    return "Through the proxy " + proxy.Where() + " (" + kKinds[proxy.kind] + ")";
+    constexpr const char* kKinds[] = {ToTranslate("SOCKS5, the name looked up here"),
+                                      ToTranslate("SOCKS5, the name looked up by the proxy"),
+                                      ToTranslate("HTTP CONNECT")};
+    return Say("Through the proxy %1 (%2)", {proxy.Where(), Say(kKinds[proxy.kind])});
 }
 
 std::string FailureReason(const SocketFailure& failure, std::string_view sHost, int iPort) {
     switch (failure.kind) {
         case SocketFailure::kInvalidPort:
-            return "Invalid port " + std::to_string(iPort);
+            return Say("Invalid port %1", {std::to_string(iPort)});
         case SocketFailure::kSystemError:
             return std::strerror(failure.iError);
         case SocketFailure::kLookupFailed:
             // The resolver's own words ("Name or service not known") say it was the name.
             return gai_strerror(failure.iError);
         case SocketFailure::kLookupTimedOut:
-            return "Looking up " + std::string(sHost) + " timed out";
+            return Say("Looking up %1 timed out", {sHost});
         case SocketFailure::kLookupNotStarted:
-            return std::string("Cannot look up the host name: ") + std::strerror(failure.iError);
+            return Say("Cannot look up the host name: %1", {std::strerror(failure.iError)});
         case SocketFailure::kTlsFailed:
             return TlsReason(failure);
         case SocketFailure::kProxyFailed:

@@ -1,61 +1,86 @@
 #include "words/starttls_words.h"
 
+#include <array>
+
 #include "words/connection_words.h"
+#include "words/say.h"
 
 namespace words {
 
 namespace {
 
-// Bytes that came where none may: until TLS has begun, anyone on the path may have put them there.
-std::string Planted(const StartTlsRefusal& refusal, std::string_view sWhen) {
-    return "the service sent " + ByteCount(refusal.iCount) + std::string(sWhen) +
-           ": refused, as anyone on the path could have put them there";
-}
-
-// " to EHLO localhost", or nothing for the greeting.
-std::string ToTheCommand(const StartTlsRefusal& refusal) {
-    return refusal.sCommand.empty() ? std::string() : " to " + refusal.sCommand;
-}
-
-std::string AfterHeard(const StartTlsRefusal& refusal) {
-    return refusal.sHeard.empty() ? std::string() : ", after \"" + refusal.sHeard + "\"";
+// One of four sentences, by whether there was a command (%1) and something heard (%3).
+std::string PausedOrUnfinished(bool bToCommand, bool bHeard,
+                               const std::array<const char*, 4>& sentences,
+                               std::initializer_list<std::string_view> parts) {
+    return Say(sentences[(bToCommand ? 2 : 0) + (bHeard ? 1 : 0)], parts);
 }
 
 }  // namespace
 
 std::string StartTlsRefused(const StartTlsRefusal& refusal) {
+    const std::string sBytes = ByteCount(refusal.iCount);
+    const std::string sCount = std::to_string(refusal.iCount);
+    const std::string sFor = Duration(refusal.limit.count());
+    const std::string& sCommand = refusal.sCommand;
+    const std::string sHeard = "\"" + refusal.sHeard + "\"";
+    const bool bToCommand = !sCommand.empty();
+    const bool bHeard = !refusal.sHeard.empty();
     switch (refusal.kind) {
+        // Bytes that came where none may: until TLS has begun, anyone on the path may have put
+        // them there.
         case StartTlsRefusal::kBytesAfterGoAhead:
-            return Planted(refusal, " after its go-ahead and before TLS");
+            return Say(
+                "the service sent %1 after its go-ahead and before TLS: refused, as anyone "
+                "on the path could have put them there",
+                {sBytes});
         case StartTlsRefusal::kBytesWithGoAhead:
-            return Planted(refusal, " with its go-ahead, before TLS");
+            return Say(
+                "the service sent %1 with its go-ahead, before TLS: refused, as anyone on "
+                "the path could have put them there",
+                {sBytes});
         case StartTlsRefusal::kAnswerBeforeCommand:
-            return "the service sent " + ByteCount(refusal.iCount) + " before " + refusal.sCommand +
-                   " was sent: an answer before its question is refused, as anyone on the path "
-                   "could have put it there";
+            return Say(
+                "the service sent %1 before %2 was sent: an answer before its question is "
+                "refused, as anyone on the path could have put it there",
+                {sBytes, sCommand});
         case StartTlsRefusal::kTooManyLines:
-            return "the service sent over " + std::to_string(refusal.iCount) +
-                   " lines without ending its answer" + ToTheCommand(refusal);
+            return bToCommand
+                       ? Say("the service sent over %1 lines without ending its answer to "
+                             "%2",
+                             {sCount, sCommand})
+                       : Say("the service sent over %1 lines without ending its answer", {sCount});
         case StartTlsRefusal::kLineTooLong:
-            return "the service sent a line of over " + std::to_string(refusal.iCount / 1024) +
-                   " KiB";
+            return Say("the service sent a line of over %1 KiB",
+                       {std::to_string(refusal.iCount / 1024)});
         case StartTlsRefusal::kNotTheGoAhead:
-            return (refusal.sCommand.empty()
-                        ? std::string("the service greeted with")
-                        : "the service answered " + refusal.sCommand + " with") +
-                   " \"" + refusal.sHeard + "\", not " + refusal.sExpected;
+            return bToCommand
+                       ? Say("the service answered %1 with %2, not %3",
+                             {sCommand, sHeard, refusal.sExpected})
+                       : Say("the service greeted with %1, not %2", {sHeard, refusal.sExpected});
         case StartTlsRefusal::kSilentGreeting:
-            return "the service said nothing for " + Duration(refusal.limit.count()) +
-                   "; a port that speaks TLS from its start wants -t without --starttls";
+            return Say(
+                "the service said nothing for %1; a port that speaks TLS from its start "
+                "wants -t without --starttls",
+                {sFor});
         case StartTlsRefusal::kSilent:
-            return "the service said nothing for " + Duration(refusal.limit.count()) +
-                   (refusal.sCommand.empty() ? std::string() : " after " + refusal.sCommand);
+            return bToCommand ? Say("the service said nothing for %1 after %2", {sFor, sCommand})
+                              : Say("the service said nothing for %1", {sFor});
         case StartTlsRefusal::kPaused:
-            return "the service's answer" + ToTheCommand(refusal) + " stopped for " +
-                   Duration(refusal.limit.count()) + " before its end" + AfterHeard(refusal);
+            return PausedOrUnfinished(
+                bToCommand, bHeard,
+                {ToTranslate("the service's answer stopped for %2 before its end"),
+                 ToTranslate("the service's answer stopped for %2 before its end, after %3"),
+                 ToTranslate("the service's answer to %1 stopped for %2 before its end"),
+                 ToTranslate("the service's answer to %1 stopped for %2 before its end, after %3")},
+                {sCommand, sFor, sHeard});
         case StartTlsRefusal::kNoWholeAnswer:
-            return "no whole answer" + ToTheCommand(refusal) + " within " +
-                   Duration(refusal.limit.count()) + AfterHeard(refusal);
+            return PausedOrUnfinished(bToCommand, bHeard,
+                                      {ToTranslate("no whole answer within %2"),
+                                       ToTranslate("no whole answer within %2, after %3"),
+                                       ToTranslate("no whole answer to %1 within %2"),
+                                       ToTranslate("no whole answer to %1 within %2, after %3")},
+                                      {sCommand, sFor, sHeard});
     }
     return {};
 }

@@ -1,13 +1,9 @@
 #pragma once
 
-#include <initializer_list>
-#include <string>
-#include <string_view>
+#include "words/say.h"
 
-// Kelvaro's own sentences in the person's language. Each is written whole in English in the code,
-// with %1, %2, … where its parts go, so that a translator may put them in any order; the
-// catalogue that translates them lies where the program was built or installed, found as its
-// modules are.
+// Where the program's catalogue of translations lies (where it was built or installed, found as
+// its modules are), and what the locale asks of kelvaro's own sentences.
 namespace words {
 
 // How the marks of kelvaro's own sentences (… and the like) are written.
@@ -23,12 +19,5 @@ enum class Marks {
 // LC_CTYPE, LANG), once, before anything is said. Without it, every sentence is said in English in
 // Unicode. Numbers keep the C locale's form, as everything else reads them.
 void FollowTheLocale(Marks marks);
-
-// sEnglish in the person's language, its marks fitted, its %1 … %9 filled with arguments, which
-// are put in as they are (outside text is escaped before it gets here).
-std::string Say(const char* sEnglish, std::initializer_list<std::string_view> arguments = {});
-
-// Marks alone (a quote cut short ends in …), fitted as Say fits them, for no one to translate.
-std::string FittedMarks(std::string sMarks);
 
 }  // namespace words
