@@ -18,22 +18,6 @@
         <translation>Ein leerer Block von %1 Bytes</translation>
     </message>
     <message>
-        <source>An empty line, then </source>
-        <translation>Eine leere Zeile, dann </translation>
-    </message>
-    <message>
-        <source>%1 empty lines, then </source>
-        <translation>%1 leere Zeilen, dann </translation>
-    </message>
-    <message>
-        <source>, and 1 more line</source>
-        <translation> und 1 weitere Zeile</translation>
-    </message>
-    <message>
-        <source>, and %1 more lines</source>
-        <translation> und %1 weitere Zeilen</translation>
-    </message>
-    <message>
         <source> (1 byte)</source>
         <translation> (1 Byte)</translation>
     </message>
@@ -112,14 +96,6 @@
     <message>
         <source>Read-only while connected to %1</source>
         <translation>Schreibgeschützt, solange mit %1 verbunden</translation>
-    </message>
-    <message>
-        <source>, not checked</source>
-        <translation>, nicht geprüft</translation>
-    </message>
-    <message>
-        <source>, from the next Connect</source>
-        <translation>, ab dem nächsten Verbinden</translation>
     </message>
     <message>
         <source>
@@ -370,6 +346,30 @@ Es wurde nichts gesendet.</translation>
     <message>
         <source>(%1 earlier entries, %2 bytes, dropped)</source>
         <translation>(%1 frühere Einträge, %2 Bytes, verworfen)</translation>
+    </message>
+    <message>
+        <source>%1, and 1 more line</source>
+        <translation>%1 und 1 weitere Zeile</translation>
+    </message>
+    <message>
+        <source>%1, and %2 more lines</source>
+        <translation>%1 und %2 weitere Zeilen</translation>
+    </message>
+    <message>
+        <source>An empty line, then %1</source>
+        <translation>Eine leere Zeile, dann %1</translation>
+    </message>
+    <message>
+        <source>%1 empty lines, then %2</source>
+        <translation>%1 leere Zeilen, dann %2</translation>
+    </message>
+    <message>
+        <source>%1, not checked</source>
+        <translation>%1, nicht aktiviert</translation>
+    </message>
+    <message>
+        <source>%1, from the next Connect</source>
+        <translation>%1, ab dem nächsten Verbinden</translation>
     </message>
 </context>
 </TS>

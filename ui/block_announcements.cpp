@@ -38,14 +38,18 @@ QString BlockAnnouncements::Words(std::u16string_view sText, std::size_t iBytes)
         return iBytes == 1 ? WindowWords::tr("An empty block of 1 byte")
                            : WindowWords::tr("An empty block of %1 bytes").arg(iBytes);
     }
-    QString words;
-    if (iBefore == 1) words = WindowWords::tr("An empty line, then ");
-    if (iBefore > 1) words = WindowWords::tr("%1 empty lines, then ").arg(iBefore);
-    words +=
+    // Each filled in one call: a line that holds "%2" stays as it came.
+    QString sLine =
         WithEscapes(QString::fromStdU16String(std::u16string(first.substr(0, kLongest)))).sText;
-    if (iAfter == 1) words += WindowWords::tr(", and 1 more line");
-    if (iAfter > 1) words += WindowWords::tr(", and %1 more lines").arg(iAfter);
-    return words;
+    if (iAfter == 1) sLine = WindowWords::tr("%1, and 1 more line").arg(sLine);
+    if (iAfter > 1) {
+        sLine = WindowWords::tr("%1, and %2 more lines").arg(sLine, QString::number(iAfter));
+    }
+    if (iBefore == 1) return WindowWords::tr("An empty line, then %1").arg(sLine);
+    if (iBefore > 1) {
+        return WindowWords::tr("%1 empty lines, then %2").arg(QString::number(iBefore), sLine);
+    }
+    return sLine;
 }
 
 void BlockAnnouncements::Restart() {

@@ -9,6 +9,7 @@
 #include "net/host_text.h"
 #include "net/port_number.h"
 #include "words/connection_words.h"
+#include "words/say.h"
 
 Conversation::Conversation(ResultView& result, Transcript& transcript,
                            std::function<void(const QString&, Lasting)> say,
@@ -76,9 +77,10 @@ Conversation::SendOutcome Conversation::Send(const QString& sText, bool bEscapes
     if (bEscapes) {
         EscapedBytes read = ReadEscapes(sUnits);
         if (const auto* refused = std::get_if<EscapeRefused>(&read)) {
-            Tell(NoticeKind::kEscapeRefused, {.sText = QString::fromStdU16String(refused->sEscape),
-                                              .sReason = QString::fromStdString(refused->sRule),
-                                              .iBytes = refused->iPosition});
+            Tell(NoticeKind::kEscapeRefused,
+                 {.sText = QString::fromStdU16String(refused->sEscape),
+                  .sReason = QString::fromStdString(words::Say(refused->sRule)),
+                  .iBytes = refused->iPosition});
             return {SendOutcome::kEscapeRefused, refused->iOffset};
         }
         bytes = std::move(std::get<std::string>(read));

@@ -36,7 +36,7 @@ QString MenuEntry::text(QAccessible::Text t) const {
             const QString sCaption = QString(Action()->text()).remove(QLatin1Char('&'));
             return !Action()->isCheckable() || Action()->isChecked()
                        ? sCaption
-                       : sCaption + WindowWords::tr(", not checked");
+                       : WindowWords::tr("%1, not checked").arg(sCaption);
         }
         case QAccessible::Accelerator:
             return Action()->shortcut().toString(QKeySequence::NativeText);

@@ -36,7 +36,8 @@ QString Closed(const std::string& sHow, const NoticeFacts& facts) {
 
 // A TLS switch made while connected applies from the next Connect, and is said to.
 QString Switched(const QString& sWhat, const NoticeFacts& facts) {
-    return facts.bFromTheNextConnect ? sWhat + WindowWords::tr(", from the next Connect") : sWhat;
+    return facts.bFromTheNextConnect ? WindowWords::tr("%1, from the next Connect").arg(sWhat)
+                                     : sWhat;
 }
 
 // What in the host box's menu gets past a refused certificate, for what it was refused.
@@ -126,9 +127,7 @@ const Row kNotices[] = {
     {NoticeKind::kEscapeRefused,
      [](const NoticeFacts& f) {
          return WindowWords::tr("%1 at %2: %3\nNothing was sent.")
-             .arg(f.sText)
-             .arg(f.iBytes)
-             .arg(f.sReason);
+             .arg(f.sText, QString::number(f.iBytes), f.sReason);
      },
      Showing::kUntilTheNextClick, Recorded::kAsNotice, Spoken::kAtOnce},
     // The transcript has the send. A reply is heard in its stead; a send that gets none is heard
