@@ -2,7 +2,10 @@
 
 #include <libintl.h>
 
+#include <cstdlib>
 #include <utility>
+
+#include "words/locale_environment.h"
 
 namespace words {
 namespace {
@@ -24,6 +27,14 @@ std::string InAscii(std::string sText) {
 
 }  // namespace
 
+bool Translating() {
+    static const bool bTranslating = [] {
+        const char* const sLanguage = std::getenv("LANGUAGE");
+        return AsksForTranslation(LocaleFor("LC_MESSAGES"), sLanguage != nullptr ? sLanguage : "");
+    }();
+    return bTranslating;
+}
+
 void UseAsciiMarks(bool bAscii) {
     bAsciiMarks = bAscii;
 }
@@ -33,7 +44,8 @@ std::string FittedMarks(std::string sMarks) {
 }
 
 std::string Say(const char* sEnglish, std::initializer_list<std::string_view> arguments) {
-    const std::string sTemplate = FittedMarks(dgettext(kTextDomain, sEnglish));
+    const std::string sTemplate =
+        FittedMarks(Translating() ? dgettext(kTextDomain, sEnglish) : sEnglish);
     std::string sSaid;
     sSaid.reserve(sTemplate.size());
     for (std::size_t i = 0; i < sTemplate.size(); ++i) {

@@ -28,6 +28,10 @@ constexpr const char* ToTranslate(const char* sEnglish) {
 // Marks alone (a quote cut short ends in …), fitted as Say fits them, for no one to translate.
 std::string FittedMarks(std::string sMarks);
 
+// Whether the environment asks for sentences in another language than English, decided once:
+// where it does not, Say looks nothing up.
+bool Translating();
+
 // Whether Say and FittedMarks write … and typographic quotes in ASCII; they do not unless told.
 void UseAsciiMarks(bool bAscii);
 

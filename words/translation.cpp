@@ -1,22 +1,16 @@
 #include "words/translation.h"
 
-#include <langinfo.h>
 #include <libintl.h>
 
 #include <clocale>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "net/program_module.h"
+#include "words/locale_environment.h"
 
 namespace words {
 namespace {
-
-bool IsPlainC(const char* sLocale) {
-    return sLocale == nullptr || std::strcmp(sLocale, "C") == 0 ||
-           std::strcmp(sLocale, "POSIX") == 0;
-}
 
 // The folder of catalogues beside the executable (the build tree's) or installed with it.
 void BindCatalogue() {
@@ -33,12 +27,12 @@ void BindCatalogue() {
 }  // namespace
 
 void FollowTheLocale(Marks marks) {
+    UseAsciiMarks(marks == Marks::AsTheLocaleShows && !NamesUtf8(LocaleFor("LC_CTYPE")));
+    if (!Translating()) return;
+    // The catalogue's sentences are turned into the character set of LC_CTYPE as they are read.
     std::setlocale(LC_CTYPE, "");
-    if (marks == Marks::AsTheLocaleShows) {
-        UseAsciiMarks(std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0);
-    }
-    // In the C locale, and for the benchmarks' runs, nothing is looked up or read.
-    if (!IsPlainC(std::setlocale(LC_MESSAGES, ""))) BindCatalogue();
+    std::setlocale(LC_MESSAGES, "");
+    BindCatalogue();
 }
 
 }  // namespace words
