@@ -14,7 +14,7 @@ std::string Where(std::string_view sHost, int iPort) {
 }
 
 std::string ByteCount(std::size_t iBytes) {
-    return iBytes == 1 ? Say("1 byte") : Say("%1 bytes", {std::to_string(iBytes)});
+    return SayCount("%1 byte", "%1 bytes", iBytes);
 }
 
 std::string Connecting(std::string_view sWhere) {

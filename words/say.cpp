@@ -25,6 +25,27 @@ std::string InAscii(std::string sText) {
     return sText;
 }
 
+// sTemplate with each %1 … %9 that has an argument replaced by it, in one pass, so that an
+// argument that holds "%2" stays as it is.
+std::string Filled(const std::string& sTemplate,
+                   std::initializer_list<std::string_view> arguments) {
+    std::string sSaid;
+    sSaid.reserve(sTemplate.size());
+    for (std::size_t i = 0; i < sTemplate.size(); ++i) {
+        const char c = sTemplate[i];
+        const bool bPlace = c == '%' && i + 1 < sTemplate.size() && sTemplate[i + 1] >= '1' &&
+                            sTemplate[i + 1] <= '9';
+        const std::size_t iArgument = bPlace ? static_cast<std::size_t>(sTemplate[i + 1] - '1') : 0;
+        if (bPlace && iArgument < arguments.size()) {
+            sSaid += arguments.begin()[iArgument];
+            ++i;
+        } else {
+            sSaid += c;
+        }
+    }
+    return sSaid;
+}
+
 }  // namespace
 
 bool Translating() {
@@ -44,27 +65,20 @@ std::string FittedMarks(std::string sMarks) {
 }
 
 std::string Say(const char* sEnglish, std::initializer_list<std::string_view> arguments) {
-    const std::string sTemplate =
-        FittedMarks(Translating() ? dgettext(kTextDomain, sEnglish) : sEnglish);
-    std::string sSaid;
-    sSaid.reserve(sTemplate.size());
-    for (std::size_t i = 0; i < sTemplate.size(); ++i) {
-        const char c = sTemplate[i];
-        const bool bPlace = c == '%' && i + 1 < sTemplate.size() && sTemplate[i + 1] >= '1' &&
-                            sTemplate[i + 1] <= '9';
-        const std::size_t iArgument = bPlace ? static_cast<std::size_t>(sTemplate[i + 1] - '1') : 0;
-        if (bPlace && iArgument < arguments.size()) {
-            sSaid += arguments.begin()[iArgument];
-            ++i;
-        } else {
-            sSaid += c;
-        }
-    }
-    return sSaid;
+    return Filled(FittedMarks(Translating() ? dgettext(kTextDomain, sEnglish) : sEnglish),
+                  arguments);
 }
 
 std::string Say(std::string_view sEnglish, std::initializer_list<std::string_view> arguments) {
     return Say(std::string(sEnglish).c_str(), arguments);
+}
+
+std::string SayCount(const char* sOne, const char* sMany, std::size_t iCount) {
+    const char* const sEnglish = iCount == 1 ? sOne : sMany;
+    const char* const sTemplate =
+        Translating() ? dngettext(kTextDomain, sOne, sMany, static_cast<unsigned long>(iCount))
+                      : sEnglish;
+    return Filled(FittedMarks(sTemplate), {std::to_string(iCount)});
 }
 
 }  // namespace words

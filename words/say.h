@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@ inline constexpr const char* kTextDomain = "kelvaro";
 // sEnglish in the person's language, its marks fitted, its %1 … %9 filled with arguments, which
 // are put in as they are (outside text is escaped before it gets here).
 std::string Say(const char* sEnglish, std::initializer_list<std::string_view> arguments = {});
+// A phrase about iCount things, in the form the language gives that number (sOne in English for
+// 1, sMany for every other), its %1 the count.
+std::string SayCount(const char* sOne, const char* sMany, std::size_t iCount);
 // The same of a sentence kept in a table as a view (marked there by ToTranslate).
 std::string Say(std::string_view sEnglish, std::initializer_list<std::string_view> arguments = {});
 
