@@ -6,8 +6,8 @@
 # DEB_BUILD_OPTIONS says is followed (nocheck leaves the suite out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+mkdir -p "$1/source"
 out=$(realpath "$1")
-mkdir -p "$out/source"
 git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$out/source"
 (cd "$out/source" && dpkg-buildpackage -us -uc -b >"$out/build.log" 2>&1) ||
     { tail -n 80 "$out/build.log" >&2; exit 1; }
