@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/ioctl.h>
 
 #include <algorithm>
@@ -920,6 +921,38 @@ TEST(BatchRun, SaysItsSentencesInTheLocalesLanguage) {
         const ProgramRun help = RunProgram(KELVARO_BINARY, {"--help"}, environment);
         EXPECT_NE(help.out.find("\n" + test.sStatuses + "\n"), std::string::npos) << help.out;
     }
+}
+
+// In a German locale as a system has it: a UTF-8 terminal gets the German as it is written, one
+// of another character set gets it in ASCII, as its locale spells the letters beyond it.
+TEST(BatchRun, SpeaksGermanInAGermanLocaleOfEitherCharacterSet) {
+    const int port = RefusingPort();
+    const std::string where = "127.0.0.1:" + std::to_string(port);
+    const struct {
+        const char* sLocale;
+        std::string sSaid;
+    } cases[] = {
+        {"de_DE.UTF-8", "kelvaro: Verbindung mit " + where +
+                            " wird hergestellt\u2026\nkelvaro: Keine Verbindung mit " + where +
+                            " m\u00f6glich. "},
+        {"de_DE.ISO-8859-1", "kelvaro: Verbindung mit " + where +
+                                 " wird hergestellt...\nkelvaro: Keine Verbindung mit " + where +
+                                 " moeglich. "},
+    };
+    int iRun = 0;
+    for (const auto& test : cases) {
+        if (locale_t locale = newlocale(LC_ALL_MASK, test.sLocale, nullptr)) {
+            freelocale(locale);
+        } else {
+            continue;
+        }
+        ++iRun;
+        const ProgramRun run = RunProgram(
+            KELVARO_BINARY, {"-h", "127.0.0.1", "-p", std::to_string(port), "-v", "-s", "x"},
+            {"PATH=/usr/bin:/bin", std::string("LC_ALL=") + test.sLocale});
+        EXPECT_TRUE(run.err.starts_with(test.sSaid)) << test.sLocale << ": " << run.err;
+    }
+    if (iRun == 0) GTEST_SKIP() << "needs the de_DE locales (locales: localedef -i de_DE)";
 }
 
 // What -v says comes in the order it happened: a send is over before the answer to it arrives,

@@ -27,12 +27,17 @@ void BindCatalogue() {
 }  // namespace
 
 void FollowTheLocale(Marks marks) {
-    UseAsciiMarks(marks == Marks::AsTheLocaleShows && !NamesUtf8(LocaleFor("LC_CTYPE")));
+    const bool bAscii = marks == Marks::AsTheLocaleShows && !NamesUtf8(LocaleFor("LC_CTYPE"));
+    UseAsciiMarks(bAscii);
     if (!Translating()) return;
-    // The catalogue's sentences are turned into the character set of LC_CTYPE as they are read.
     std::setlocale(LC_CTYPE, "");
     std::setlocale(LC_MESSAGES, "");
     BindCatalogue();
+    // Every text inside is UTF-8, the window's included, whatever the locale's character set.
+    // Where that is not UTF-8, a translation is written in ASCII, its letters beyond it spelled
+    // as the locale spells them there ("moeglich"): in the locale's own character set, they
+    // would pass for bytes that are not UTF-8, and be escaped as such.
+    bind_textdomain_codeset(kTextDomain, bAscii ? "ASCII" : "UTF-8");
 }
 
 }  // namespace words
