@@ -46,7 +46,7 @@ has_file() { [ -n "$(find "$root/usr" -path "$root/usr/$1" -type f)" ]; }
 for file in bin/kelvaro 'lib/*/kelvaro/kelvaro-window.so' 'lib/*/kelvaro/kelvaro-tls.so' \
     share/applications/org.kelvaro.Kelvaro.desktop \
     share/metainfo/org.kelvaro.Kelvaro.metainfo.xml share/man/man1/kelvaro.1.gz \
-    share/doc/kelvaro/copyright share/doc/kelvaro/changelog.gz \
+    share/doc/kelvaro/copyright share/doc/kelvaro/changelog.gz share/locale/de/LC_MESSAGES/kelvaro.mo \
     share/bash-completion/completions/kelvaro share/icons/hicolor/scalable/apps/kelvaro.svg; do
     check has_file "$file"
 done
@@ -69,6 +69,11 @@ env -i "$kelvaro" -t -h 127.0.0.1 -p "$(cat "$work/port")" -s hello 2>"$work/tls
 check [ $status -eq 9 ]
 check grep -q "did not answer in TLS" "$work/tls"
 check grep -q libssl3 <(dpkg-deb -f "$deb" Depends)
+# The installed catalogue is found from the installed binary folder, and the desktop entry carries
+# its translation.
+env -i LC_ALL=C.UTF-8 LANGUAGE=de "$kelvaro" -h 127.0.0.1 -p 1 -v -s x 2>"$work/german" || true
+check grep -q "^kelvaro: Keine Verbindung mit 127.0.0.1:1 m" "$work/german"
+check grep -q "^Comment\[de\]=" "$root/usr/share/applications/org.kelvaro.Kelvaro.desktop"
 
 # The window opens from the unpacked module, says nothing, and ends when told to.
 mkdir -m 700 "$work/runtime"
