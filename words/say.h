@@ -18,11 +18,12 @@ inline constexpr const char* kTextDomain = "kelvaro";
 // sEnglish in the person's language, its marks fitted, its %1 … %9 filled with arguments, which
 // are put in as they are (outside text is escaped before it gets here).
 std::string Say(const char* sEnglish, std::initializer_list<std::string_view> arguments = {});
+// The same of a sentence kept in a table as a view (marked there by ToTranslate).
+std::string Say(std::string_view sEnglish, std::initializer_list<std::string_view> arguments = {});
+
 // A phrase about iCount things, in the form the language gives that number (sOne in English for
 // 1, sMany for every other), its %1 the count.
 std::string SayCount(const char* sOne, const char* sMany, std::size_t iCount);
-// The same of a sentence kept in a table as a view (marked there by ToTranslate).
-std::string Say(std::string_view sEnglish, std::initializer_list<std::string_view> arguments = {});
 
 // Marks a sentence in a table as one to translate, for Say to translate where it is used.
 constexpr const char* ToTranslate(const char* sEnglish) {
