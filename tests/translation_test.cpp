@@ -25,19 +25,23 @@ TEST(WindowTranslation, TheWindowSpeaksTheLocalesLanguage) {
         QLocale locale;
         QStringList captions;  // the Connect button's, the labels', the check box's, Send's
         QString sTitle;
+        QString sResultDescription;  // what screen readers hear of the result box's view
     } cases[] = {
         {QLocale::c(),
          {"&Connect", "Remote Host-IP      Port", "Te&xt to send", "&Append CRLF", "&Send",
           "&Result"},
-         "Kelvaro Interface"},
+         "Kelvaro Interface",
+         "The latest block received, as text"},
         {QLocale(QLocale::English, QLocale::UnitedKingdom),
          {"&Connect", "Remote Host-IP      Port", "Te&xt to send", "&Append CRLF", "&Send",
           "&Result"},
-         "Kelvaro Interface"},
+         "Kelvaro Interface",
+         "The latest block received, as text"},
         {QLocale(QLocale::German, QLocale::Germany),
          {"&Verbinden", "Entfernter Host/IP      Port", "Te&xt senden", "CRLF &anh\u00e4ngen",
           "&Senden", "&Ergebnis"},
-         "Kelvaro-Oberfl\u00e4che"},
+         "Kelvaro-Oberfl\u00e4che",
+         "Der zuletzt empfangene Block, als Text"},
     };
     for (const auto& test : cases) {
         const WindowTranslation translation(test.locale);
@@ -48,6 +52,8 @@ TEST(WindowTranslation, TheWindowSpeaksTheLocalesLanguage) {
                   test.captions)
             << test.locale.name().toStdString();
         EXPECT_EQ(window.windowTitle(), test.sTitle) << test.locale.name().toStdString();
+        EXPECT_EQ(window.ResultTextBox->accessibleDescription(), test.sResultDescription)
+            << test.locale.name().toStdString();
     }
 }
 

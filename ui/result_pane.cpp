@@ -11,13 +11,18 @@ namespace {
 
 constexpr int kRefreshIntervalMs = 50;
 
-// The result box's description names its view: [transcript][hex].
-const QString kViewDescriptions[2][2] = {
-    {WindowWords::tr("The latest block received, as text"),
-     WindowWords::tr("The latest block received, as bytes in hex, 16 to a line")},
-    {WindowWords::tr("Transcript: the conversation since the window opened, as text"),
-     WindowWords::tr("Transcript: the conversation since the window opened, as bytes in hex")},
-};
+// The result box's description names its view; translated when it is asked for, once the
+// window's translation is in place.
+QString ViewDescription(bool bTranscript, bool bHex) {
+    if (bTranscript) {
+        return bHex ? WindowWords::tr(
+                          "Transcript: the conversation since the window opened, as bytes in hex")
+                    : WindowWords::tr(
+                          "Transcript: the conversation since the window opened, as text");
+    }
+    return bHex ? WindowWords::tr("The latest block received, as bytes in hex, 16 to a line")
+                : WindowWords::tr("The latest block received, as text");
+}
 
 bool GoesWithTheConnection(Showing showing) {
     return showing == Showing::kWithTheConnection || showing == Showing::kInPlaceOfConnecting;
@@ -192,5 +197,5 @@ void ResultPane::ShowResult() {
 }
 
 void ResultPane::Describe() {
-    box_->setAccessibleDescription(kViewDescriptions[bTranscript_][bHex_]);
+    box_->setAccessibleDescription(ViewDescription(bTranscript_, bHex_));
 }
