@@ -2,24 +2,16 @@
  * connect, the handshake with the certificate checked against the CA file and the address given,
  * write the text (and CR LF), read once, close. OpenSSL linked as a shared library, as
  * distributions have it; no C++ runtime to load. */
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
-#include <stdlib.h>
-#include <string.h>
-#include <sys/socket.h>
 #include <unistd.h>
+
+#include "bare_connect.h"
 
 int main(int argc, char** argv) {
     if (argc < 5) return 2; /* address port ca-file text */
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    struct sockaddr_in address;
-    memset(&address, 0, sizeof address);
-    address.sin_family = AF_INET;
-    address.sin_port = htons((unsigned short)atoi(argv[2]));
-    inet_pton(AF_INET, argv[1], &address.sin_addr);
-    if (connect(fd, (struct sockaddr*)&address, sizeof address) != 0) return 4;
+    const int fd = ConnectTo(argv[1], argv[2]);
+    if (fd < 0) return 4;
     SSL_CTX* const context = SSL_CTX_new(TLS_client_method());
     if (context == NULL || SSL_CTX_load_verify_locations(context, argv[3], NULL) != 1) return 9;
     SSL_CTX_set_verify(context, SSL_VERIFY_PEER, NULL);
@@ -28,12 +20,9 @@ int main(int argc, char** argv) {
     SSL_set_fd(ssl, fd);
     if (SSL_connect(ssl) != 1) return 9;
     char buffer[65536];
-    const size_t length = strlen(argv[4]);
-    if (length > sizeof buffer - 2) return 2;
-    memcpy(buffer, argv[4], length);
-    buffer[length] = '\r';
-    buffer[length + 1] = '\n';
-    if (SSL_write(ssl, buffer, (int)length + 2) <= 0) return 1;
+    const size_t length = AsLine(argv[4], buffer, sizeof buffer);
+    if (length == 0) return 2;
+    if (SSL_write(ssl, buffer, (int)length) <= 0) return 1;
     const int got = SSL_read(ssl, buffer, sizeof buffer);
     SSL_shutdown(ssl);
     close(fd);
