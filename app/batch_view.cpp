@@ -72,7 +72,8 @@ void BatchView::BlockReceived(std::string_view bytes, std::u16string_view) {
     }
     if (UntilMatched()) return;
     if (iBlocks_++ == 0) firstBlockAt_ = std::chrono::steady_clock::now();
-    Say(words::Received(bytes.size()));
+    // Worded only for -v: each block's line is not made, and looked up in a catalogue, for nobody.
+    if (bVerbose_) WriteLine(words::Received(bytes.size()));
     if (until_ != nullptr) bytes = bytes.substr(0, until_->Take(bytes));
     if (output_ != nullptr) output_->Write(bytes);
 }
