@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "words/say.h"
+
 namespace {
 
 void WriteAll(int fd, const char* bytes, std::size_t size) {
@@ -60,13 +62,14 @@ bool MessagesAreMadeFatal() {
 }  // namespace
 
 PlatformStart::PlatformStart(const char* sWhat, int iFailureStatus, bool bSayWhy) {
-    sWhat_ = sWhat;
+    sWhat_ = words::Say(sWhat);
     iFailureStatus_ = iFailureStatus;
     bSayWhy_ = bSayWhy;
     const std::string settings = WindowSystemSettings();
-    sNoAnswerLine_ = "kelvaro: " + sWhat_ + " (" + settings +
-                     "): the display did not answer within " +
-                     std::to_string(kLongestStartSeconds) + " s\n";
+    sNoAnswerLine_ = "kelvaro: " +
+                     words::Say("%1 (%2): the display did not answer within %3 s",
+                                {sWhat_, settings, std::to_string(kLongestStartSeconds)}) +
+                     "\n";
     starting_ = true;
     if (!MessagesAreMadeFatal()) {
         savedStderr_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
@@ -136,7 +139,7 @@ std::string PlatformStart::CauseOfFailure(const std::string& sHeldBack) {
         }
     }
     if (cause.empty()) cause = firstOfPlatform;
-    if (cause.empty()) return "no window system could be reached";
+    if (cause.empty()) return words::Say("no window system could be reached");
     return std::string(WithoutCategory(cause));
 }
 

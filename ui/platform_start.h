@@ -21,7 +21,9 @@ class PlatformStart {
   public:
     static constexpr unsigned kLongestStartSeconds = 10;
 
-    // sWhat says what is being started ("cannot open the window" is said of it when it fails);
+    // sWhat says what is being started ("cannot open the window" is said of it when it fails),
+    // in English, translated here; the window module gives it before the window follows the
+    // locale, and the program it is loaded into already follows it.
     // bSayWhy false ends a failed start with the status alone, as when the usage text on standard
     // error already says all there is to say.
     PlatformStart(const char* sWhat, int iFailureStatus, bool bSayWhy);

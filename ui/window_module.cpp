@@ -79,7 +79,7 @@ extern "C" __attribute__((visibility("default"))) const KelvaroModuleStamp kelva
 // window's, to choose.
 extern "C" __attribute__((visibility("default"))) int kelvaro_window_main(int, char** argv,
                                                                           int iNoWindow) {
-    Application application(argv[0], "cannot open the window", iNoWindow, true);
+    Application application(argv[0], words::ToTranslate("cannot open the window"), iNoWindow, true);
     MainWindow window;
     window.show();
     return QApplication::exec();
@@ -89,7 +89,8 @@ extern "C" __attribute__((visibility("default"))) void kelvaro_usage_box(int, ch
                                                                          const char* text,
                                                                          int iUsage) {
     // The usage text is already on standard error; a box that cannot be shown adds nothing to it.
-    Application application(argv[0], "cannot show the usage box", iUsage, false);
+    Application application(argv[0], words::ToTranslate("cannot show the usage box"), iUsage,
+                            false);
     if (NobodyCanSee()) return;
     ShowUsage(text);
 }
